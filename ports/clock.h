@@ -1,0 +1,28 @@
+#pragma once
+// Time as the logic sees it. The system clock uses std::chrono; tests use a manual clock.
+#include <chrono>
+#include <cstdint>
+
+namespace rivelo {
+
+class Clock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using Duration = std::chrono::steady_clock::duration;
+    virtual ~Clock() = default;
+    virtual TimePoint now() = 0;
+    virtual void sleepUntil(TimePoint deadline) = 0;
+    void sleepFor(Duration d) { sleepUntil(now() + d); }
+    // Milliseconds since midnight UTC (the recorder measures pauses with it).
+    virtual std::uint32_t timeOfDayMs() = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    TimePoint now() override;
+    void sleepUntil(TimePoint deadline) override;
+    std::uint32_t timeOfDayMs() override;
+    static SystemClock& instance();
+};
+
+} // namespace rivelo

@@ -1,0 +1,178 @@
+#include "settings/macro_table.h"
+
+#include "settings/cell.h"
+
+#include <algorithm>
+
+namespace rivelo {
+
+std::u16string MacroRecord::name() const {
+    std::u16string out;
+    for (int i = 0; i < kNameUnits; ++i) {
+        const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (unit == 0) {
+            break;
+        }
+        out.push_back(unit);
+    }
+    return out;
+}
+
+void MacroRecord::setName(std::u16string_view name) {
+    std::size_t n = std::min<std::size_t>(name.size(), kNameUnits - 1);
+    if (n > 0 && n < name.size() && name[n - 1] >= 0xD800 && name[n - 1] <= 0xDBFF) {
+        --n; // keep surrogate pairs whole
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(name[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(name[i] >> 8);
+    }
+    bytes[2 * n] = 0;
+    bytes[2 * n + 1] = 0;
+}
+
+MacroStep MacroRecord::step(int k) const {
+    const auto i = static_cast<int>(indexIn(k, kStepSlots));
+    return MacroStep{bytes[kStepKeyOffset + 2 * i], bytes[kStepKeyOffset + 2 * i + 1],
+                     u16At(kStepDelayOffset + 2 * i)};
+}
+
+void MacroRecord::setStep(int k, const MacroStep& s) {
+    const auto i = static_cast<int>(indexIn(k, kStepSlots));
+    bytes[kStepKeyOffset + 2 * i] = s.code;
+    bytes[kStepKeyOffset + 2 * i + 1] = s.action;
+    setU16At(kStepDelayOffset + 2 * i, s.delayMs);
+}
+
+void MacroRecord::resetHeader() {
+    setRepeatMode(0);
+    setRepeatCount(1);
+    setStepCount(0);
+}
+
+int MacroTable::count() const {
+    std::lock_guard lock(mu_);
+    return count_;
+}
+
+void MacroTable::setCount(int n) {
+    std::lock_guard lock(mu_);
+    count_ = static_cast<std::int16_t>(n >= 0 && n <= kMacroSlots ? n : 0);
+}
+
+int MacroTable::selected() const {
+    std::lock_guard lock(mu_);
+    return selected_;
+}
+
+void MacroTable::setSelected(int slot) {
+    std::lock_guard lock(mu_);
+    selected_ = slot;
+}
+
+MacroRecord MacroTable::record(int slot) const {
+    std::lock_guard lock(mu_);
+    return slots_[indexIn(slot, kMacroSlots)];
+}
+
+void MacroTable::setRecord(int slot, const MacroRecord& r) {
+    modify(slot, [&](MacroRecord& dst) { dst = r; });
+}
+
+int MacroTable::findLocked(std::u16string_view name) const {
+    for (int i = 0; i < count_; ++i) {
+        if (slots_[static_cast<std::size_t>(i)].name() == name) {
+            return i;
+        }
+    }
+    return count_;
+}
+
+int MacroTable::findMacroByName(std::u16string_view name) const {
+    std::lock_guard lock(mu_);
+    return findLocked(name);
+}
+
+void MacroTable::addMacro(std::u16string_view name) {
+    std::lock_guard lock(mu_);
+    if (count_ >= kMacroSlots || name.empty()) {
+        return;
+    }
+    const int found = findLocked(name);
+    if (found < count_) {
+        selected_ = found;
+        return;
+    }
+    auto& r = slots_[static_cast<std::size_t>(count_)];
+    r.setName(name);
+    r.resetHeader();
+    selected_ = count_;
+    ++count_;
+}
+
+void MacroTable::deleteMacro(int index) {
+    std::lock_guard lock(mu_);
+    if (index < 0 || index >= count_) {
+        return;
+    }
+    for (int i = index; i + 1 < count_; ++i) {
+        slots_[static_cast<std::size_t>(i)] = slots_[static_cast<std::size_t>(i + 1)];
+    }
+    slots_[static_cast<std::size_t>(count_ - 1)].resetHeader();
+    --count_;
+    selected_ = index > 0 ? index - 1 : 0;
+}
+
+void MacroTable::clearMacro(int index, std::u16string_view name) {
+    std::lock_guard lock(mu_);
+    if (index < 0 || index >= kMacroSlots) {
+        return;
+    }
+    auto& r = slots_[static_cast<std::size_t>(index)];
+    r = MacroRecord{};
+    r.setName(name);
+    r.resetHeader();
+    selected_ = index;
+}
+
+bool MacroTable::insertStep(int slot, int a, std::uint8_t code, std::uint8_t action) {
+    std::lock_guard lock(mu_);
+    if (slot < 0 || slot >= kMacroSlots) {
+        return false;
+    }
+    auto& r = slots_[static_cast<std::size_t>(slot)];
+    const int n = r.steps();
+    if (n >= kMaxSteps) {
+        return false;
+    }
+    a = std::clamp(a, 0, n);
+    r.setStepCount(static_cast<std::uint8_t>(n + 1));
+    for (int i = n; i > a; --i) {
+        r.setStep(i, r.step(i - 1));
+    }
+    r.setStep(a, MacroStep{code, action, kInsertedStepDelayMs});
+    return true;
+}
+
+void MacroTable::deleteStep(int slot, int c) {
+    std::lock_guard lock(mu_);
+    if (slot < 0 || slot >= kMacroSlots) {
+        return;
+    }
+    auto& r = slots_[static_cast<std::size_t>(slot)];
+    const int n = r.steps();
+    const int left = n > 0 ? n - 1 : 0;
+    r.setStepCount(static_cast<std::uint8_t>(left));
+    for (int i = std::max(c, 0); i < left; ++i) {
+        r.setStep(i, r.step(i + 1));
+    }
+}
+
+void MacroTable::reset() {
+    std::lock_guard lock(mu_);
+    slots_ = {};
+    count_ = 0;
+    selected_ = 0;
+}
+
+} // namespace rivelo

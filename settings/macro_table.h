@@ -1,0 +1,116 @@
+#pragma once
+// The twelve-slot macro table. A MacroRecord is kept as its 1064 stored bytes, so files round-trip
+// byte for byte and playback reads fields straight from them.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace rivelo {
+
+inline constexpr int kMacroSlots = 12;
+inline constexpr int kRecordSize = 1064;
+inline constexpr int kNameUnits = 20; // 19 characters and a terminator
+inline constexpr int kStepSlots = 255;
+inline constexpr int kMaxSteps = 254;
+inline constexpr std::uint16_t kInsertedStepDelayMs = 30;
+
+// Step codes of the mouse buttons; every other code is a virtual-key code.
+inline constexpr std::uint8_t kStepLeftButton = 0xF0;
+inline constexpr std::uint8_t kStepRightButton = 0xF1;
+inline constexpr std::uint8_t kStepMiddleButton = 0xF2;
+inline constexpr std::uint8_t kActionPress = 1;
+inline constexpr std::uint8_t kActionRelease = 2;
+
+struct MacroStep {
+    std::uint8_t code = 0;
+    std::uint8_t action = 0;
+    std::uint16_t delayMs = 0;
+    bool operator==(const MacroStep&) const = default;
+};
+
+struct MacroRecord {
+    static constexpr int kRepeatModeOffset = 40;
+    static constexpr int kRepeatCountOffset = 41;
+    static constexpr int kStepCountOffset = 43;
+    static constexpr int kStepKeyOffset = 44;
+    static constexpr int kStepDelayOffset = 554;
+
+    std::array<std::uint8_t, kRecordSize> bytes{};
+
+    // The name up to its terminator (at most 20 code units when the field has none).
+    std::u16string name() const;
+    // Writes the name and its terminator; a longer name is cut to 19 code units (never inside a
+    // surrogate pair). Bytes after the terminator are left as they are.
+    void setName(std::u16string_view name);
+
+    std::uint8_t repeatMode() const { return bytes[kRepeatModeOffset]; }
+    void setRepeatMode(std::uint8_t m) { bytes[kRepeatModeOffset] = m; }
+    std::uint16_t repeatCount() const { return u16At(kRepeatCountOffset); }
+    void setRepeatCount(std::uint16_t c) { setU16At(kRepeatCountOffset, c); }
+    // As stored (0..255); use steps() for a count that is safe to iterate.
+    std::uint8_t stepCount() const { return bytes[kStepCountOffset]; }
+    void setStepCount(std::uint8_t n) { bytes[kStepCountOffset] = n; }
+    // stepCount bounded by the 255 step slots (a stored 255 walks every slot, never beyond).
+    int steps() const { return stepCount(); }
+
+    // Step slot k, 0..254 (clamped).
+    MacroStep step(int k) const;
+    void setStep(int k, const MacroStep& s);
+
+    // Header of a fresh macro: played once, repeat count 1, no steps.
+    void resetHeader();
+
+private:
+    std::uint16_t u16At(int off) const {
+        return static_cast<std::uint16_t>(bytes[off] | (bytes[off + 1] << 8));
+    }
+    void setU16At(int off, std::uint16_t v) {
+        bytes[off] = static_cast<std::uint8_t>(v & 0xFF);
+        bytes[off + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+};
+
+// All operations take the table's lock, so the action executor can copy a record while the UI
+// thread edits another (or the same) one without a torn read. Slot arguments are clamped into
+// 0..11 (see indexIn); operations on slots outside the table change nothing.
+class MacroTable {
+public:
+    int count() const;
+    // Sets macroCount, refusing values outside 0..12 (then 0 is taken).
+    void setCount(int n);
+    int selected() const;
+    void setSelected(int slot);
+
+    MacroRecord record(int slot) const;
+    void setRecord(int slot, const MacroRecord& r);
+    // Runs fn(MacroRecord&) on a slot under the lock.
+    template <class F> void modify(int slot, F&& fn) {
+        std::lock_guard lock(mu_);
+        if (slot >= 0 && slot < kMacroSlots) {
+            fn(slots_[static_cast<std::size_t>(slot)]);
+        }
+    }
+
+    int findMacroByName(std::u16string_view name) const;
+    void addMacro(std::u16string_view name);
+    void deleteMacro(int index);
+    void clearMacro(int index, std::u16string_view name);
+    // Inserts a step at position a (clamped into 0..stepCount) with a 30 ms pause. Returns false
+    // and changes nothing when the macro already holds 254 steps.
+    bool insertStep(int slot, int a, std::uint8_t code, std::uint8_t action);
+    // Removes step c together with its pause.
+    void deleteStep(int slot, int c);
+    // Every slot back to the blank record, no macros.
+    void reset();
+
+private:
+    int findLocked(std::u16string_view name) const;
+    mutable std::mutex mu_;
+    std::array<MacroRecord, kMacroSlots> slots_{};
+    std::int16_t count_ = 0;
+    std::int32_t selected_ = 0;
+};
+
+} // namespace rivelo

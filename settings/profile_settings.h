@@ -1,0 +1,48 @@
+#pragma once
+// The live settings of the profile being edited and their companion cells.
+#include "settings/cell.h"
+
+#include <array>
+#include <cstdint>
+
+namespace rivelo {
+
+inline constexpr int kButtonCount = 7;
+inline constexpr int kDpiLevels = 4;
+inline constexpr int kDpiStops = 5;
+inline constexpr int kProfileCount = 5;
+// First user-interface area code of the slider stops of DPI level 1; level i uses
+// kDpiSliderBase + 5 * i + stop.
+inline constexpr std::int32_t kDpiSliderBase = 45;
+
+struct ProfileSettings {
+    std::array<Cell<std::int32_t>, kButtonCount> buttonFunction{}; // K1..K7
+    Cell<std::int32_t> dpiLevel;                                  // DPI_LEVEL
+    Cell<std::int32_t> wheelStatus;                               // WHEEL_STATUS
+    Cell<std::int32_t> macroMode2;                                // MACRO_MODE2
+    std::array<Cell<std::uint8_t>, kDpiLevels> dpiSet{};          // DPI_SET1..4
+    std::array<Cell<std::uint8_t>, kDpiLevels> dpiSetEnabled{};   // DPI_SET_EN1..4
+    Cell<std::uint8_t> ledStatus;                                 // LED_STATUS
+    Cell<std::uint8_t> dpiSpeed;                                  // DPI_SPEED
+};
+
+// The factory profile 1.
+inline constexpr std::array<std::int32_t, kButtonCount> kFactoryButtons{1, 2, 3, 5, 4, 13, 6};
+inline constexpr std::array<std::uint8_t, kDpiLevels> kFactoryDpiStops{1, 2, 4, 0};
+
+// Live settings plus the cells derived from them.
+struct SettingsState {
+    ProfileSettings profile;
+    std::array<Cell<std::uint8_t>, kDpiLevels> dpiApplied{}; // stops in effect on the mouse
+    std::array<Cell<std::int32_t>, kDpiLevels> dpiSliderCode{};
+    Cell<std::int32_t> currentProfile; // 1..5; 0 when config.ini names none
+
+    // Sets the stop of level i (0..3) in dpiSet and its slider code.
+    void setDpiStop(int level, std::uint8_t stop);
+    // The stop in effect at the current level, with the level clamped into 0..3.
+    std::uint8_t appliedStopAtLevel() const;
+    // Factory profile 1 into the live settings (macroMode2 and dpiSpeed keep their values).
+    void applyFactoryProfile();
+};
+
+} // namespace rivelo

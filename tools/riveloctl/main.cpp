@@ -1,0 +1,79 @@
+// riveloctl: the headless companion of the configuration tool, for scripts and support.
+#include "tools/riveloctl/command.h"
+
+#include "app/core/paths.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace rivelo::ctl {
+namespace {
+
+std::vector<Command>& registry() {
+    static std::vector<Command> r;
+    return r;
+}
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "usage: riveloctl COMMAND [ARGS]\n\ncommands:\n");
+    for (const auto& c : registry()) {
+        std::string usage = c.usage;
+        std::size_t start = 0;
+        while (start < usage.size()) {
+            auto end = usage.find('\n', start);
+            if (end == std::string::npos) {
+                end = usage.size();
+            }
+            std::fprintf(out, "  riveloctl %s\n", usage.substr(start, end - start).c_str());
+            start = end + 1;
+        }
+    }
+    std::fprintf(out, "  riveloctl --help\n");
+}
+
+} // namespace
+
+Registrar::Registrar(const Command& c) { registry().push_back(c); }
+
+const std::vector<Command>& commands() { return registry(); }
+
+int usageError(const Command& c) {
+    std::string usage = c.usage;
+    std::fprintf(stderr, "usage:\n");
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        auto end = usage.find('\n', start);
+        if (end == std::string::npos) {
+            end = usage.size();
+        }
+        std::fprintf(stderr, "  riveloctl %s\n", usage.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    return 2;
+}
+
+std::string programFolder() { return runningProgramFolder(); }
+
+} // namespace rivelo::ctl
+
+int main(int argc, char** argv) {
+    using namespace rivelo::ctl;
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
+    }
+    for (const auto& c : commands()) {
+        if (std::strcmp(argv[1], c.name) == 0) {
+            return c.run(std::vector<std::string>(argv + 2, argv + argc));
+        }
+    }
+    std::fprintf(stderr, "riveloctl: unknown command '%s'\n", argv[1]);
+    printUsage(stderr);
+    return 2;
+}
