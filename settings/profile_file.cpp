@@ -1,0 +1,147 @@
+#include "settings/profile_file.h"
+
+#include "ports/ui_host.h"
+#include "settings/macro_file.h"
+#include "settings/macro_table.h"
+
+#include <string>
+
+namespace rivelo {
+namespace {
+
+constexpr std::size_t kShortLimit = 4 + 1; // buffer of 5: at most 4 characters
+constexpr std::size_t kDpiLimit = 9 + 1;
+constexpr std::size_t kRecordLimit = 259 + 1;
+
+std::string key(const char* prefix, int i) { return prefix + std::to_string(i); }
+
+void mergeFailure(ini::WriteResult& first, const ini::WriteResult& r) {
+    if (first && !r) {
+        first = r;
+    }
+}
+
+} // namespace
+
+std::string profileSection(int n, bool factory) {
+    return (factory ? "CfgReset" : "Config") + std::to_string(n);
+}
+
+void loadProfile(SettingsState& s, const std::string& path, int n, bool factory) {
+    const auto doc = ini::Document::load(path);
+    const auto section = profileSection(n, factory);
+    auto num = [&](const std::string& k, std::size_t limit) {
+        return ini::toNumber(doc.get(section, k, limit));
+    };
+    auto& p = s.profile;
+    for (int i = 1; i <= kButtonCount; ++i) {
+        p.buttonFunction[i - 1] = num(key("K", i), kShortLimit);
+    }
+    p.wheelStatus = num("WHEEL_STATUS", kShortLimit);
+    p.macroMode2 = num("MACRO_MODE2", kShortLimit);
+    p.dpiLevel = num("DPI_LEVEL", kShortLimit);
+    for (int i = 1; i <= kDpiLevels; ++i) {
+        const auto stop = static_cast<std::uint8_t>(num(key("DPI_SET", i), kDpiLimit) & 0xFF);
+        s.setDpiStop(i - 1, stop);
+        s.dpiApplied[i - 1] = stop;
+        p.dpiSetEnabled[i - 1] = num(key("DPI_SET_EN", i), kDpiLimit) != 0 ? 1 : 0;
+    }
+    p.ledStatus = static_cast<std::uint8_t>(num("LED_STATUS", kShortLimit) & 0xFF);
+    p.dpiSpeed = static_cast<std::uint8_t>(num("DPI_SPEED", kShortLimit) & 0xFF);
+}
+
+ini::WriteResult saveProfile(const SettingsState& s, const std::string& path, int n) {
+    const auto section = profileSection(n);
+    const auto& p = s.profile;
+    ini::Batch b(path);
+    for (int i = 1; i <= kButtonCount; ++i) {
+        b.set(section, key("K", i), std::to_string(p.buttonFunction[i - 1].load()));
+    }
+    b.set(section, "DPI_LEVEL", std::to_string(p.dpiLevel.load()));
+    b.set(section, "WHEEL_STATUS", std::to_string(p.wheelStatus.load()));
+    b.set(section, "MACRO_MODE2", std::to_string(p.macroMode2.load()));
+    for (int i = 1; i <= kDpiLevels; ++i) {
+        b.set(section, key("DPI_SET", i), std::to_string(p.dpiSet[i - 1].load()));
+        b.set(section, key("DPI_SET_EN", i), p.dpiSetEnabled[i - 1].load() != 0 ? "1" : "0");
+    }
+    b.set(section, "LED_STATUS", std::to_string(p.ledStatus.load()));
+    b.set(section, "DPI_SPEED", std::to_string(p.dpiSpeed.load()));
+    return b.commit();
+}
+
+ini::WriteResult saveDpiLevel(const SettingsState& s, const std::string& path, int n) {
+    return ini::writeString(path, profileSection(n), "DPI_LEVEL",
+                            std::to_string(s.profile.dpiLevel.load()));
+}
+
+int readCurrentProfile(const std::string& path) {
+    return ini::toNumber(ini::getString(path, "Init", "CurConfig", kShortLimit));
+}
+
+ini::WriteResult writeCurrentProfile(const std::string& path, int n) {
+    return ini::writeString(path, "Init", "CurConfig", std::to_string(n));
+}
+
+void loadStartupProfile(SettingsState& s, const std::string& path) {
+    s.currentProfile = readCurrentProfile(path);
+    loadProfile(s, path, s.currentProfile);
+}
+
+ini::WriteResult factoryReset(SettingsState& s, MacroTable& macros, const FactoryResetPaths& paths,
+                              UiHost& ui, SettingsSender& sender) {
+    s.applyFactoryProfile();
+    ini::WriteResult result = saveProfile(s, paths.configPath, 1);
+    for (int n = kProfileCount; n >= 2; --n) {
+        loadProfile(s, paths.configPath, n, true);
+        mergeFailure(result, saveProfile(s, paths.configPath, n));
+    }
+    loadProfile(s, paths.configPath, s.currentProfile);
+    loadMacros(macros, paths.defMacroPath, ui);
+    ui.invalidate();
+    mergeFailure(result, saveMacros(macros, paths.macroPath));
+    sender.sendSettings();
+    return result;
+}
+
+IniRecord splitIniRecord(std::string_view value, bool* tooManyCommas) {
+    IniRecord r;
+    std::size_t commas = 0;
+    for (const char c : value) {
+        commas += c == ',' ? 1 : 0;
+    }
+    if (tooManyCommas != nullptr) {
+        *tooManyCommas = commas > 6;
+    }
+    std::size_t field = 0;
+    std::size_t start = 0;
+    while (field < 6) {
+        const auto comma = value.find(',', start);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        r[field++] = std::string(value.substr(start, comma - start));
+        start = comma + 1;
+    }
+    // The rest (all of it when there is no comma) is the last field filled; with fewer than six
+    // commas the remaining fields stay empty.
+    r[field] = std::string(value.substr(start));
+    return r;
+}
+
+std::optional<IniRecord> readIniRecord(const std::string& path, std::string_view section, int index,
+                                       UiHost& ui) {
+    bool exists = false;
+    const auto doc = ini::Document::load(path, &exists);
+    if (!exists) {
+        ui.messageBox(kMsgFileMissing);
+        return std::nullopt;
+    }
+    bool tooMany = false;
+    auto r = splitIniRecord(doc.get(section, std::to_string(index), kRecordLimit), &tooMany);
+    if (tooMany) {
+        ui.messageBox(kMsgIniRecordError);
+    }
+    return r;
+}
+
+} // namespace rivelo

@@ -1,0 +1,200 @@
+#include "platform/text/text_support.h"
+#include "settings/private_profile.h"
+#include "settings/text_codec.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace rivelo {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+const char* kSample = "; comment line\r\n"
+                      "stray=before any section\r\n"
+                      "[Config1]\r\n"
+                      "  K1 = 12  \r\n"
+                      "k1=99\r\n"
+                      "Quoted=\"a b\"\r\n"
+                      "Single='x'\r\n"
+                      "Half=\"open\r\n"
+                      "Inline=5 ; not a comment\r\n"
+                      "Empty=\r\n"
+                      "no equals sign\r\n"
+                      "[ config1 ]\r\n"
+                      "K2=dup section\r\n"
+                      "[Other]\r\n"
+                      "K1=7\r\n";
+
+TEST(IniRead, WindowsLookupRules) {
+    const auto d = ini::Document::parse(kSample);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    } cases[] = {
+        {"Config1", "K1", "12"},           // trimmed, first duplicate wins
+        {"CONFIG1", "k1", "12"},           // case-insensitive names
+        {"Config1", "Quoted", "a b"},      // matching quotes dropped
+        {"Config1", "Single", "x"},
+        {"Config1", "Half", "\"open"},     // unmatched quote kept
+        {"Config1", "Inline", "5 ; not a comment"},
+        {"Config1", "Empty", ""},
+        {"Config1", "no equals sign", ""}, // not a key
+        {"Config1", "K2", ""},             // only the first of duplicate sections is seen
+        {"Other", "K1", "7"},
+        {"Missing", "K1", ""},
+        {"Config1", "stray", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(d.get(c.section, c.key), c.want) << c.section << "/" << c.key;
+    }
+    EXPECT_FALSE(d.find("Config1", "no equals sign").has_value());
+    EXPECT_TRUE(d.find("Config1", "Empty").has_value());
+}
+
+TEST(IniRead, ReadLimitCountsUtf16Units) {
+    const auto d = ini::Document::parse("[S]\nN=12345\nW=宏定义ab\n");
+    EXPECT_EQ(d.get("S", "N", 5), "1234"); // buffer of 5 holds 4 characters
+    EXPECT_EQ(d.get("S", "N", 1), "");
+    EXPECT_EQ(d.get("S", "N", 0), "12345");
+    EXPECT_EQ(d.get("S", "W", 3), "宏定");
+}
+
+TEST(IniRead, Encodings) {
+    platform::installTextSupport();
+    const std::string gbkName = "\xBA\xEA\xB6\xA8\xD2\xE5"; // 宏定义 in GBK
+    struct Case {
+        std::string bytes;
+        ini::Encoding enc;
+    } cases[] = {
+        {test::utf16le("[Main]\r\n0=1,2,3\r\n"), ini::Encoding::Utf16Le},
+        {"\xEF\xBB\xBF[Main]\r\n0=1,2,3\r\n", ini::Encoding::Utf8Bom},
+        {"[Main]\n0=1,2,3\n", ini::Encoding::Utf8},
+        {"[Main]\r\n0=1,2,3\r\n", ini::Encoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        const auto d = ini::Document::parse(c.bytes);
+        EXPECT_EQ(d.encoding(), c.enc);
+        EXPECT_EQ(d.get("main", "0"), "1,2,3");
+    }
+    const auto gbk = ini::Document::parse("[Main]\r\nname=" + gbkName + "\r\n");
+    EXPECT_EQ(gbk.encoding(), ini::Encoding::Ansi);
+    EXPECT_EQ(gbk.get("Main", "name"), "宏定义");
+}
+
+TEST(IniWrite, ReplacesOnlyTheValueAndKeepsEveryOtherLine) {
+    TempDir dir;
+    const auto path = dir.file("config.ini");
+    writeFile(path, kSample);
+    ASSERT_TRUE(ini::writeString(path, "config1", "k1", "5"));
+    std::string want = kSample;
+    want.replace(want.find("  K1 = 12  "), 11, "K1=5");
+    EXPECT_EQ(readFile(path), want);
+
+    ASSERT_TRUE(ini::writeString(path, "Config1", "New", "1"));
+    EXPECT_NE(readFile(path).find("no equals sign\r\nNew=1\r\n[ config1 ]"), std::string::npos);
+    ASSERT_TRUE(ini::writeString(path, "Fresh", "A", "b"));
+    EXPECT_NE(readFile(path).find("K1=7\r\n[Fresh]\r\nA=b\r\n"), std::string::npos);
+}
+
+TEST(IniWrite, NewFileIsPlainTextWithCrlf) {
+    TempDir dir;
+    const auto path = dir.file("new.ini");
+    ASSERT_TRUE(ini::Batch(path).set("Init", "CurConfig", "1").set("Init", "B", "2").commit());
+    EXPECT_EQ(readFile(path), "[Init]\r\nCurConfig=1\r\nB=2\r\n");
+}
+
+TEST(IniWrite, KeepsTheFileEncoding) {
+    platform::installTextSupport();
+    TempDir dir;
+    const auto u16 = dir.file("u16.ini");
+    writeFile(u16, test::utf16le("[Config1]\r\nK1=1\r\n"));
+    ASSERT_TRUE(ini::writeString(u16, "Config1", "K1", "41"));
+    ASSERT_TRUE(ini::writeString(u16, "Config2", "K1", "2"));
+    EXPECT_EQ(readFile(u16), test::utf16le("[Config1]\r\nK1=41\r\n[Config2]\r\nK1=2\r\n"));
+
+    const auto bom = dir.file("bom.ini");
+    writeFile(bom, "\xEF\xBB\xBFK=stray\n[S]\nA=1");
+    ASSERT_TRUE(ini::writeString(bom, "S", "B", "宏"));
+    EXPECT_EQ(readFile(bom), "\xEF\xBB\xBFK=stray\n[S]\nA=1\nB=宏\n");
+
+    const auto gbk = dir.file("gbk.ini");
+    writeFile(gbk, "[S]\r\nname=\xBA\xEA\r\n");
+    ASSERT_TRUE(ini::writeString(gbk, "S", "other", "定"));
+    EXPECT_EQ(readFile(gbk), "[S]\r\nname=\xBA\xEA\r\nother=\xB6\xA8\r\n");
+    EXPECT_FALSE(ini::writeString(gbk, "S", "other", "\xF0\x9F\x8E\xAE")); // no such GBK character
+}
+
+TEST(IniWrite, RefusesWhatWouldChangeTheFileStructure) {
+    TempDir dir;
+    const auto path = dir.file("c.ini");
+    writeFile(path, "[S]\r\nA=1\r\n");
+    const std::pair<const char*, const char*> bad[] = {
+        {"A", "1\r\n[Init]\r\nCurConfig=9"}, {"A=B", "1"}, {"", "1"}, {"[A", "1"}};
+    for (const auto& [key, value] : bad) {
+        EXPECT_FALSE(ini::writeString(path, "S", key, value)) << key;
+    }
+    EXPECT_FALSE(ini::writeString(path, "S]x", "A", "1"));
+    EXPECT_EQ(readFile(path), "[S]\r\nA=1\r\n");
+}
+
+TEST(IniWrite, FailuresAreReportedAndTheOldFileStays) {
+    TempDir dir;
+    const auto path = dir.file("ro.ini");
+    writeFile(path, "[S]\r\nA=1\r\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const auto r = ini::writeString(path, "S", "A", "2");
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(readFile(path), "[S]\r\nA=1\r\n");
+
+    EXPECT_FALSE(ini::writeString(dir.file("no/such/folder/x.ini"), "S", "A", "1"));
+    // No temporary files are left behind.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(IniWrite, FollowsSymbolicLinksAndKeepsPermissions) {
+    TempDir dir;
+    const auto real = dir.file("real.ini");
+    const auto link = dir.file("link.ini");
+    writeFile(real, "[S]\r\nA=1\r\n");
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(real, link);
+    ASSERT_TRUE(ini::writeString(link, "S", "A", "2"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(real), "[S]\r\nA=2\r\n");
+    EXPECT_EQ(std::filesystem::status(real).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(IniNumber, ConversionRules) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 0},         {"abc", 0},     {"  42", 42},  {"\t-7x", -7},      {"+3", 3},
+        {"12 34", 12},   {"-", 0},       {"0099", 99},  {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& [text, want] : cases) {
+        EXPECT_EQ(ini::toNumber(text), want) << text;
+    }
+}
+
+TEST(TextCodec, Utf8Utf16RoundTrip) {
+    const std::string s = "A宏\xF0\x9F\x8E\xAE";
+    EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(s)), s);
+    EXPECT_EQ(utf8ToUtf16(s).size(), 4u);
+    EXPECT_FALSE(isValidUtf8("\xC0\x80"));
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));
+}
+
+} // namespace
+} // namespace rivelo

@@ -1,0 +1,168 @@
+#include "settings/macro_file.h"
+#include "settings/macro_table.h"
+#include "settings/profile_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace rivelo {
+namespace {
+
+using test::readFile;
+using test::RecordingUiHost;
+using test::TempDir;
+using test::writeFile;
+
+const char* kProfileKeys = "K1=1\r\nK2=2\r\nK3=3\r\nK4=5\r\nK5=4\r\nK6=13\r\nK7=6\r\n"
+                           "DPI_LEVEL=0\r\nWHEEL_STATUS=0\r\nMACRO_MODE2=0\r\n"
+                           "DPI_SET1=1\r\nDPI_SET_EN1=1\r\nDPI_SET2=2\r\nDPI_SET_EN2=1\r\n"
+                           "DPI_SET3=4\r\nDPI_SET_EN3=1\r\nDPI_SET4=0\r\nDPI_SET_EN4=1\r\n"
+                           "LED_STATUS=0\r\nDPI_SPEED=9\r\n";
+
+class CountingSender final : public SettingsSender {
+public:
+    void sendSettings() override { ++sends; }
+    int sends = 0;
+};
+
+TEST(ProfileFile, SaveIntoNewFileWritesTwentyKeysInOrder) {
+    TempDir dir;
+    SettingsState s;
+    s.applyFactoryProfile();
+    s.profile.dpiSpeed = 9;
+    ASSERT_TRUE(saveProfile(s, dir.file("config.ini"), 1));
+    EXPECT_EQ(readFile(dir.file("config.ini")), std::string("[Config1]\r\n") + kProfileKeys);
+}
+
+TEST(ProfileFile, LoadTakesValuesAsStoredAndFillsCompanions) {
+    TempDir dir;
+    const auto path = dir.file("config.ini");
+    writeFile(path, "[Config3]\r\nK1=12345\r\nK2=-3\r\nDPI_LEVEL=7\r\nDPI_SET1=259\r\n"
+                    "DPI_SET_EN2=7\r\nDPI_SET2=3\r\nLED_STATUS=2\r\nDPI_SPEED=10\r\n");
+    SettingsState s;
+    loadProfile(s, path, 3);
+    EXPECT_EQ(s.profile.buttonFunction[0], 1234); // read limit of 4 characters
+    EXPECT_EQ(s.profile.buttonFunction[1], -3);
+    EXPECT_EQ(s.profile.buttonFunction[2], 0); // missing
+    EXPECT_EQ(s.profile.dpiLevel, 7);          // kept as read
+    EXPECT_EQ(s.profile.dpiSet[0], 3);         // low 8 bits of 259
+    EXPECT_EQ(s.dpiApplied[0], 3);
+    EXPECT_EQ(s.dpiSliderCode[0], 48);
+    EXPECT_EQ(s.dpiSliderCode[1], 45 + 5 + 3);
+    EXPECT_EQ(s.profile.dpiSetEnabled[1], 1);
+    EXPECT_EQ(s.profile.ledStatus, 2);
+    EXPECT_EQ(s.profile.dpiSpeed, 10);
+
+    // Values stay as read through a save, except the enable flags, written as 0 or 1.
+    ASSERT_TRUE(saveProfile(s, path, 4));
+    SettingsState back;
+    loadProfile(back, path, 4);
+    EXPECT_EQ(back.profile.dpiLevel, 7);
+    EXPECT_EQ(ini::getString(path, "Config4", "DPI_SET_EN2"), "1");
+}
+
+TEST(ProfileFile, StartupWithoutCurConfigReadsProfileZero) {
+    TempDir dir;
+    const auto path = dir.file("config.ini");
+    writeFile(path, std::string("[Config1]\r\n") + kProfileKeys);
+    SettingsState s;
+    loadStartupProfile(s, path);
+    EXPECT_EQ(s.currentProfile, 0);
+    EXPECT_EQ(s.profile.buttonFunction[0], 0);
+    ASSERT_TRUE(writeCurrentProfile(path, 1));
+    loadStartupProfile(s, path);
+    EXPECT_EQ(s.currentProfile, 1);
+    EXPECT_EQ(s.profile.buttonFunction[5], 13);
+}
+
+TEST(ProfileFile, SaveDpiLevelWritesOneKey) {
+    TempDir dir;
+    const auto path = dir.file("config.ini");
+    writeFile(path, std::string("[Config6]\r\n") + kProfileKeys);
+    SettingsState s;
+    s.profile.dpiLevel = 2;
+    s.profile.buttonFunction[0] = 40;
+    ASSERT_TRUE(saveDpiLevel(s, path, 6));
+    std::string want = std::string("[Config6]\r\n") + kProfileKeys;
+    want.replace(want.find("DPI_LEVEL=0"), 11, "DPI_LEVEL=2");
+    EXPECT_EQ(readFile(path), want);
+}
+
+TEST(ProfileFile, FactoryReset) {
+    TempDir dir;
+    FactoryResetPaths paths{dir.file("config.ini"), dir.file("defMacro.dat"), dir.file("Macro.dat")};
+    writeFile(paths.configPath, "[Init]\r\nCurConfig=3\r\n[Config1]\r\nK1=40\r\n"
+                                "[CfgReset3]\r\nK1=2\r\nK2=1\r\nDPI_SET1=3\r\n");
+    writeFile(paths.defMacroPath, "[Macros]\r\nmacroNum=0\r\n");
+    SettingsState s;
+    s.currentProfile = 3;
+    s.profile.macroMode2 = 1;
+    s.profile.dpiSpeed = 10;
+    MacroTable macros;
+    RecordingUiHost ui;
+    CountingSender sender;
+    ASSERT_TRUE(factoryReset(s, macros, paths, ui, sender));
+
+    SettingsState p1;
+    loadProfile(p1, paths.configPath, 1);
+    const int want[] = {1, 2, 3, 5, 4, 13, 6};
+    for (int i = 0; i < kButtonCount; ++i) {
+        EXPECT_EQ(p1.profile.buttonFunction[i], want[i]);
+    }
+    EXPECT_EQ(p1.dpiSliderCode[0], 46);
+    EXPECT_EQ(p1.dpiSliderCode[2], 59);
+    EXPECT_EQ(p1.profile.macroMode2, 1); // live values kept by the reset
+    EXPECT_EQ(p1.profile.dpiSpeed, 10);
+    // Missing CfgReset sections leave those profiles all zeros.
+    SettingsState p2;
+    loadProfile(p2, paths.configPath, 2);
+    EXPECT_EQ(p2.profile.buttonFunction[0], 0);
+    EXPECT_EQ(ini::getString(paths.configPath, "Config2", "DPI_SET_EN1"), "0");
+    // The live settings end up as the current profile's factory values.
+    EXPECT_EQ(s.profile.buttonFunction[0], 2);
+    EXPECT_EQ(s.profile.dpiSet[0], 3);
+    EXPECT_EQ(sender.sends, 1);
+    EXPECT_EQ(readFile(paths.macroPath), "[Macros]\r\nmacroNum=0\r\n");
+    EXPECT_TRUE(ui.takeMessages().empty());
+}
+
+TEST(IniRecord, Splitting) {
+    struct Case {
+        const char* value;
+        IniRecord want;
+        bool tooMany;
+    } cases[] = {
+        {"10,20,30,40,a,b,c", {"10", "20", "30", "40", "a", "b", "c"}, false},
+        {"10,20,30,40,a,b,c,d", {"10", "20", "30", "40", "a", "b", "c,d"}, true},
+        {"whole", {"whole", "", "", "", "", "", ""}, false},
+        {"1,2,3", {"1", "2", "3", "", "", "", ""}, false},
+        {"", {"", "", "", "", "", "", ""}, false},
+        {",,,,,,", {"", "", "", "", "", "", ""}, false},
+    };
+    for (const auto& c : cases) {
+        bool tooMany = false;
+        EXPECT_EQ(splitIniRecord(c.value, &tooMany), c.want) << c.value;
+        EXPECT_EQ(tooMany, c.tooMany) << c.value;
+    }
+}
+
+TEST(IniRecord, MessagesAndReadLimit) {
+    TempDir dir;
+    RecordingUiHost ui;
+    EXPECT_FALSE(readIniRecord(dir.file("none.ini"), "Main", 0, ui).has_value());
+    EXPECT_EQ(ui.takeMessages(), std::vector<std::string>{"找不到配置文件"});
+
+    const auto path = dir.file("skin_main.ini");
+    writeFile(path, "[Main]\r\n0=1,2,3,4,5,6,7,8\r\n1=" + std::string(300, 'x') + "\r\n");
+    auto r = readIniRecord(path, "Main", 0, ui);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)[6], "7,8");
+    EXPECT_EQ(ui.takeMessages(), std::vector<std::string>{"加载ini错误！"});
+    r = readIniRecord(path, "Main", 1, ui);
+    EXPECT_EQ((*r)[0].size(), 259u);
+    EXPECT_EQ((*readIniRecord(path, "Main", 5, ui))[0], "");
+    EXPECT_TRUE(ui.takeMessages().empty());
+}
+
+} // namespace
+} // namespace rivelo
