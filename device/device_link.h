@@ -1,0 +1,94 @@
+#pragma once
+// The two channels to the mouse: the read channel on its vendor collection 0xFF00/1 (button
+// events) and the write channel on 0xFF01/1 (command reports).
+//
+// Threads: open(), onDeviceNotification() and close() run on the UI thread; writeFeature() on the
+// UI thread and the action executor at once; readInput() on the report listener only, where it
+// blocks. A channel is swapped under a short lock and used through its own reference, so a blocked
+// read never delays a write or a new discovery.
+#include "ports/device_watch.h"
+#include "ports/hid_backend.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+namespace rivelo {
+
+inline constexpr std::uint16_t kMouseVendorId = 0x18F8;
+inline constexpr std::uint16_t kMouseProductId = 0x0F99;
+inline constexpr std::uint16_t kReadUsagePage = 0xFF00;
+inline constexpr std::uint16_t kWriteUsagePage = 0xFF01;
+inline constexpr std::uint16_t kChannelUsage = 1;
+// Interfaces examined per discovery.
+inline constexpr int kMaxInterfaces = 100;
+
+inline constexpr const char* kMsgInsertMouse = "请插入【Brenic】USB鼠标";
+
+// What a device notification did to the link.
+enum class LinkChange {
+    None,        // not about the mouse's interface, or nothing to do
+    Reconnected, // the mouse's interface came back and the discovery ran again (see connected())
+    Removed,     // the mouse's interface went away: connected() is false, the program ends
+};
+
+class DeviceLink {
+public:
+    explicit DeviceLink(HidBackend& backend);
+    ~DeviceLink();
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    // The discovery: walks the first 100 collections listed, remembers the path of every one of
+    // the mouse and opens the read and write channels on its two vendor collections; stops once
+    // both have been tried. connected() is whether the last collection examined was the mouse's.
+    // Channels of an earlier discovery are closed first (their device nodes may be gone).
+    bool open();
+
+    bool connected() const { return connected_.load(); }
+    std::string devicePath() const;
+    bool readChannelOpen() const;
+    bool writeChannelOpen() const;
+    // Why the last discovery left a channel of the mouse closed ("" when both opened).
+    std::string openError() const;
+
+    // Pads report with zeros to featureLength() (never shorter than the report) and hands it to
+    // the write channel. False, and nothing written, when the write channel is not open or the
+    // write failed. Callers that follow the mouse's protocol ignore the result.
+    bool writeFeature(std::span<const std::uint8_t> report);
+    // One input report into buffer (size it to inputLength()); blocks until the mouse sends one.
+    // False at once when the read channel is not open, the read failed or close() ran.
+    bool readInput(std::span<std::uint8_t> buffer);
+
+    std::size_t inputLength() const { return inputLength_.load(); }
+    std::size_t featureLength() const { return featureLength_.load(); }
+
+    // True only for a device-interface notification whose path equals devicePath(), ignoring
+    // letter case.
+    bool matchesNotification(const DeviceNotification& n) const;
+    // The arrival and removal rules: the remembered interface arriving while not connected runs
+    // the discovery again; its removal clears connected(). Everything else changes nothing.
+    LinkChange onDeviceNotification(const DeviceNotification& n);
+    void markRemoved() { connected_.store(false); }
+
+    // Closes both channels and wakes a blocked read; later reads and writes fail until the next
+    // open(). For shutdown and tests.
+    void close();
+
+private:
+    HidBackend& backend_;
+    mutable std::mutex mu_; // guards the channel pointers, devicePath_ and openError_
+    std::shared_ptr<HidChannel> read_;
+    std::shared_ptr<HidChannel> write_;
+    std::string devicePath_;
+    std::string openError_;
+    std::atomic<bool> connected_{false};
+    std::atomic<std::size_t> inputLength_{0};
+    std::atomic<std::size_t> featureLength_{0};
+};
+
+} // namespace rivelo

@@ -1,0 +1,36 @@
+#pragma once
+// A small HID report descriptor parser: the top-level collections with their usage and the
+// lengths of their input and feature reports, counted the way the Windows HID capabilities count
+// them (longest report of the kind, report ID byte included even when reports are not numbered).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rivelo {
+
+struct TopLevelCollection {
+    std::uint16_t usagePage = 0;
+    std::uint16_t usage = 0;
+    std::size_t inputReportLength = 0;        // 0: no input report
+    std::size_t outputReportLength = 0;       // 0: no output report
+    std::size_t featureReportLength = 0;      // 0: no feature report
+    std::vector<std::uint8_t> inputReportIds; // report IDs of its input reports (0: unnumbered)
+};
+
+struct ReportDescriptorInfo {
+    std::vector<TopLevelCollection> collections;
+    bool numberedReports = false; // a Report ID item appears: every report starts with its ID
+    bool complete = true; // false when the descriptor ended inside an item or was malformed;
+                          // what was read up to there is still given
+    std::string error;
+};
+
+ReportDescriptorInfo parseReportDescriptor(std::span<const std::uint8_t> bytes);
+
+// Bytes from text: hex byte pairs, blanks and commas between them, '#' starts a comment to the
+// end of the line (the format of the descriptor fixtures and of riveloctl's diagnostics).
+std::vector<std::uint8_t> hexBytes(const std::string& text, bool* ok = nullptr);
+
+} // namespace rivelo

@@ -1,0 +1,74 @@
+#pragma once
+// The send: the only procedure that writes the live settings to the mouse, records what the mouse
+// was told (dpiApplied, ledApplied, buttonDpiAction), arms the driver confirmation, applies the
+// pointer speed and stores the profile.
+//
+// sendSettings runs on the UI thread and on the action executor (next-profile function);
+// sendDpiLevel on the action executor. Every report is built in the calling thread's own buffer
+// and handed whole to the link, so two sends at once never mix report bytes.
+#include "device/device_link.h"
+#include "device/driver_state.h"
+#include "device/report_encoder.h"
+#include "ports/host_shell.h"
+#include "ports/ui_host.h"
+#include "settings/private_profile.h"
+#include "settings/profile_file.h"
+#include "settings/profile_settings.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rivelo {
+
+// The system pointer speed for a pointer-speed choice: 8 gives 7, other values pass unchanged;
+// nothing for a value outside the system's 1..20 (the speed is then left alone).
+std::optional<int> systemPointerSpeed(std::uint8_t dpiSpeed);
+
+class DeviceSender final : public SettingsSender {
+public:
+    DeviceSender(SettingsState& settings, DriverState& driver, DeviceLink& link, UiHost& ui,
+                 HostShell& shell, std::string configPath);
+
+    // Starts a WaitBlinker. Called by a send that arms the confirmation, after it has set
+    // blinkThreadRunning; never while another WaitBlinker runs. Set before the first send.
+    void setWaitBlinkerStarter(std::function<void()> start) { startBlinker_ = std::move(start); }
+    // Told about a config.ini write that failed during sendSettings(). Set before the first send.
+    void setWriteFailureHandler(std::function<void(const ini::WriteResult&)> handler) {
+        writeFailed_ = std::move(handler);
+    }
+
+    struct Outcome {
+        std::vector<CommandReport> reports; // every report of the send, in order
+        std::size_t reportsWritten = 0;     // how many of them the link took
+        ini::WriteResult files;             // the first config.ini write that failed, if any
+    };
+
+    // The full send, in order: driverRunning; "CurConfig" and Config6; SetButton for buttons 1..7
+    // (19 replaced by 12 with a message, buttonDpiAction stored, the first host-handled button
+    // arms the confirmation); SetWheel; dpiApplied and ledApplied, SetDpi; repaint; pointer speed;
+    // the current profile.
+    Outcome send();
+    // SettingsSender: send() with a failed file write passed to the write-failure handler.
+    void sendSettings() override;
+    // SetDpi of the current level (clamped into 0..3) with its stop from dpiApplied and
+    // ledApplied.
+    bool sendDpiLevel();
+    // HostExit, written by the close sequence.
+    bool sendExit();
+
+private:
+    bool write(const CommandReport& report);
+
+    SettingsState& settings_;
+    DriverState& driver_;
+    DeviceLink& link_;
+    UiHost& ui_;
+    HostShell& shell_;
+    std::string configPath_;
+    std::function<void()> startBlinker_;
+    std::function<void(const ini::WriteResult&)> writeFailed_;
+};
+
+} // namespace rivelo

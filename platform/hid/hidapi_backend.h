@@ -1,0 +1,13 @@
+#pragma once
+// HidBackend on hidapi's hidraw backend. hidapi lists one entry per top-level collection; the
+// report lengths come from the node's report descriptor (sysfs, else HIDIOCGRDESC). Writes go
+// through hidapi; reads poll the node together with an eventfd so that cancel() wakes them.
+#include "ports/hid_backend.h"
+
+#include <memory>
+
+namespace rivelo {
+
+std::unique_ptr<HidBackend> makeHidapiBackend();
+
+} // namespace rivelo

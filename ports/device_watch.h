@@ -1,0 +1,37 @@
+#pragma once
+// Arrival and removal of HID interfaces. The Linux implementation watches udev's hidraw
+// subsystem; the simulated mouse reports its own unplug and plug; tests script them.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace rivelo {
+
+enum class DeviceEvent : std::uint32_t {
+    Arrival = 0x8000,
+    RemoveComplete = 0x8004,
+    Other = 0,
+};
+
+// Kind of device a notification is about; only device interfaces name a HID interface path.
+inline constexpr std::uint32_t kDeviceInterfaceType = 5;
+
+struct DeviceNotification {
+    DeviceEvent event = DeviceEvent::Other;
+    std::uint32_t deviceType = kDeviceInterfaceType;
+    std::string path; // the interface's device node
+};
+
+class DeviceWatch {
+public:
+    using Handler = std::function<void(const DeviceNotification&)>;
+    virtual ~DeviceWatch() = default;
+    // Starts delivering notifications to handler. The handler runs on a thread of the watch's
+    // choosing (never on two threads at once); UI code hands it on with UiHost::runOnUi. False
+    // when the system offers no notifications (the program then simply gets none).
+    virtual bool start(Handler handler) = 0;
+    // After stop() returns the handler is not running and is not called again.
+    virtual void stop() = 0;
+};
+
+} // namespace rivelo
