@@ -18,7 +18,7 @@ struct DriverState {
     std::atomic<bool> blinkStarted{false};
     std::atomic<bool> blinkThreadRunning{false};
 
-    Cell<std::uint8_t> ledApplied;                                // lighting mode in effect
+    Cell<std::uint8_t> ledApplied;                                  // lighting mode in effect
     std::array<Cell<std::int32_t>, kButtonCount> buttonDpiAction{}; // 0, 1 up, -1 down, 2 cycle
 
     // Lighting preview of the colour view.

@@ -17,10 +17,14 @@ std::string keyLineText(std::uint8_t code, std::uint8_t action);
 // Four spaces, the pause in decimal, "ms".
 std::string delayLineText(std::uint16_t delayMs);
 
-inline bool isDelayLine(int line) { return line % 2 != 0; }
+inline bool isDelayLine(int line) {
+    return line % 2 != 0;
+}
 // The step a line belongs to: key line 2k gives step k, delay line 2k - 1 gives step k - 1 (the
 // step whose pause it shows).
-inline int stepOfLine(int line) { return line / 2; }
+inline int stepOfLine(int line) {
+    return line / 2;
+}
 
 struct StepListText {
     std::vector<std::string> lines; // 2n - 1 lines for n >= 1 steps, none for 0

@@ -54,12 +54,7 @@ void decodeMacroValue(std::string_view value, MacroRecord& into) {
     }
 }
 
-MacroLoad loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
-    bool exists = false;
-    const auto doc = ini::Document::load(path, &exists);
-    if (!exists) {
-        ui.messageBox(kMsgFileMissing);
-    }
+MacroLoad loadMacros(MacroTable& t, const ini::Document& doc) {
     const int stored = ini::toNumber(doc.get(kSection, "macroNum", kCountLimit));
     const int n = stored < 0 ? 0 : (stored > kMacroSlots ? kMacroSlots : stored);
     for (int i = 0; i < n; ++i) {
@@ -69,10 +64,17 @@ MacroLoad loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
     }
     t.setCount(n);
     t.setSelected(n >= 1 ? n - 1 : 0);
-    if (!exists) {
-        return MacroLoad::FileMissing;
-    }
     return n == stored ? MacroLoad::Ok : MacroLoad::CountOutOfRange;
+}
+
+MacroLoad loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
+    bool exists = false;
+    const auto doc = ini::Document::load(path, &exists);
+    if (!exists) {
+        ui.messageBox(kMsgFileMissing);
+    }
+    const auto result = loadMacros(t, doc);
+    return exists ? result : MacroLoad::FileMissing;
 }
 
 ini::WriteResult saveMacros(const MacroTable& t, const std::string& path) {

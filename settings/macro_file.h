@@ -28,6 +28,8 @@ enum class MacroLoad { Ok, FileMissing, CountOutOfRange };
 // A "macroNum" outside 0..12 never reaches past the table: above 12 the first 12 macros are
 // taken, below 0 none.
 MacroLoad loadMacros(MacroTable& t, const std::string& path, UiHost& ui);
+// The same from a file already in memory (Ok or CountOutOfRange).
+MacroLoad loadMacros(MacroTable& t, const ini::Document& doc);
 // Writes "macroNum" and one key per macro as one atomic replacement of the file. Keys of slots
 // beyond the count that an earlier save wrote stay.
 ini::WriteResult saveMacros(const MacroTable& t, const std::string& path);

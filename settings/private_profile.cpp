@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 std::atomic<void (*)(const std::string&)> gSyncHook{nullptr};
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) {
@@ -31,7 +33,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -59,7 +63,8 @@ Parsed parseLine(std::string_view text) {
     }
     if (t.front() == '[') {
         const auto close = t.find(']');
-        return {Parsed::Section, trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)),
+        return {Parsed::Section,
+                trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)),
                 {}};
     }
     const auto eq = t.find('=');
@@ -138,14 +143,16 @@ Document Document::parse(std::string_view bytes) {
             line.eol = std::string(bytes.substr(contentEnd, eolAt + unit - contentEnd));
         } else if (utf16 && (bytes.size() - start) % 2 == 1) {
             contentEnd = bytes.size(); // odd trailing byte: kept, ignored by the parser
+            d.oddUtf16_ = true;
         }
         line.raw = std::string(bytes.substr(start, contentEnd - start));
         const std::string_view content = std::string_view(line.raw).substr(bomLen);
         if (utf16) {
             std::u16string u;
             for (std::size_t k = 0; k + 1 < content.size(); k += 2) {
-                u.push_back(static_cast<char16_t>(static_cast<unsigned char>(content[k]) |
-                                                  (static_cast<unsigned char>(content[k + 1]) << 8)));
+                u.push_back(
+                    static_cast<char16_t>(static_cast<unsigned char>(content[k]) |
+                                          (static_cast<unsigned char>(content[k + 1]) << 8)));
             }
             line.text = utf16ToUtf8(u);
         } else if (d.encoding_ == Encoding::Ansi) {
@@ -257,6 +264,10 @@ WriteResult Document::set(std::string_view section, std::string_view key, std::s
     if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key) || hasLineBreakOrNul(value)) {
         return WriteResult::failure("line breaks cannot be stored in an INI file");
     }
+    if (oddUtf16_) {
+        return WriteResult::failure(
+            "the UTF-16 file is damaged (odd number of bytes); not rewritten");
+    }
     if (section.find(']') != std::string_view::npos || trim(section).empty()) {
         return WriteResult::failure("invalid section name");
     }
@@ -271,7 +282,8 @@ WriteResult Document::set(std::string_view section, std::string_view key, std::s
         // Keep the key as the file spells it, replace only the value.
         const auto& text = lines_[*at].text;
         const auto eq = text.find('=');
-        fresh.text = std::string(trim(std::string_view(text).substr(0, eq))) + "=" + std::string(value);
+        fresh.text =
+            std::string(trim(std::string_view(text).substr(0, eq))) + "=" + std::string(value);
         fresh.eol = lines_[*at].eol;
     } else {
         fresh.text = std::string(trim(key)) + "=" + std::string(value);
@@ -282,8 +294,9 @@ WriteResult Document::set(std::string_view section, std::string_view key, std::s
     }
     if (at) {
         // A BOM at the start of the file stays in front of the first line.
-        const std::size_t bom = *at == 0 ? (encoding_ == Encoding::Utf16Le ? 2
-                                            : encoding_ == Encoding::Utf8Bom ? 3 : 0)
+        const std::size_t bom = *at == 0 ? (encoding_ == Encoding::Utf16Le   ? 2
+                                            : encoding_ == Encoding::Utf8Bom ? 3
+                                                                             : 0)
                                          : 0;
         fresh.raw = lines_[*at].raw.substr(0, bom) + fresh.raw;
         lines_[*at] = std::move(fresh);
@@ -359,7 +372,9 @@ WriteResult Batch::commit() {
     return writeFileAtomically(path_, doc_.serialize());
 }
 
-void setDurableSyncHook(void (*hook)(const std::string& path)) { gSyncHook.store(hook); }
+void setDurableSyncHook(void (*hook)(const std::string& path)) {
+    gSyncHook.store(hook);
+}
 
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes) {
     std::error_code ec;
@@ -384,9 +399,8 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes)
     }
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
-    const fs::path tmp =
-        dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()) + "-" +
-               std::to_string(counter.fetch_add(1)));
+    const fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()) +
+                                "-" + std::to_string(counter.fetch_add(1)));
 
     std::FILE* f = std::fopen(tmp.c_str(), "wbx");
     if (f == nullptr) {

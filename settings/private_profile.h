@@ -66,7 +66,8 @@ private:
 
     std::vector<Line> lines_;
     Encoding encoding_ = Encoding::Ansi;
-    bool latin1_ = false; // legacy bytes decoded as Latin-1 (no codec, or the codec refused)
+    bool latin1_ = false;   // legacy bytes decoded as Latin-1 (no codec, or the codec refused)
+    bool oddUtf16_ = false; // a UTF-16 file with a stray last byte: read, but never rewritten
 };
 
 bool fileExists(const std::string& path);

@@ -13,7 +13,9 @@ constexpr std::size_t kShortLimit = 4 + 1; // buffer of 5: at most 4 characters
 constexpr std::size_t kDpiLimit = 9 + 1;
 constexpr std::size_t kRecordLimit = 259 + 1;
 
-std::string key(const char* prefix, int i) { return prefix + std::to_string(i); }
+std::string key(const char* prefix, int i) {
+    return prefix + std::to_string(i);
+}
 
 void mergeFailure(ini::WriteResult& first, const ini::WriteResult& r) {
     if (first && !r) {

@@ -17,13 +17,13 @@ inline constexpr std::int32_t kDpiSliderBase = 45;
 
 struct ProfileSettings {
     std::array<Cell<std::int32_t>, kButtonCount> buttonFunction{}; // K1..K7
-    Cell<std::int32_t> dpiLevel;                                  // DPI_LEVEL
-    Cell<std::int32_t> wheelStatus;                               // WHEEL_STATUS
-    Cell<std::int32_t> macroMode2;                                // MACRO_MODE2
-    std::array<Cell<std::uint8_t>, kDpiLevels> dpiSet{};          // DPI_SET1..4
-    std::array<Cell<std::uint8_t>, kDpiLevels> dpiSetEnabled{};   // DPI_SET_EN1..4
-    Cell<std::uint8_t> ledStatus;                                 // LED_STATUS
-    Cell<std::uint8_t> dpiSpeed;                                  // DPI_SPEED
+    Cell<std::int32_t> dpiLevel;                                   // DPI_LEVEL
+    Cell<std::int32_t> wheelStatus;                                // WHEEL_STATUS
+    Cell<std::int32_t> macroMode2;                                 // MACRO_MODE2
+    std::array<Cell<std::uint8_t>, kDpiLevels> dpiSet{};           // DPI_SET1..4
+    std::array<Cell<std::uint8_t>, kDpiLevels> dpiSetEnabled{};    // DPI_SET_EN1..4
+    Cell<std::uint8_t> ledStatus;                                  // LED_STATUS
+    Cell<std::uint8_t> dpiSpeed;                                   // DPI_SPEED
 };
 
 // The factory profile 1.

@@ -115,8 +115,12 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
-void setLegacyCodec(const LegacyCodec* codec) { gLegacy.store(codec); }
-const LegacyCodec* legacyCodec() { return gLegacy.load(); }
+void setLegacyCodec(const LegacyCodec* codec) {
+    gLegacy.store(codec);
+}
+const LegacyCodec* legacyCodec() {
+    return gLegacy.load();
+}
 
 std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;

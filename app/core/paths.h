@@ -13,7 +13,9 @@ struct Paths {
     std::string maskPath;      // skinsFolder + "/main_mask.jpg"
 
     static Paths forFolder(std::string folder);
-    std::string skinFile(std::string_view name) const { return skinsFolder + "/" + std::string(name); }
+    std::string skinFile(std::string_view name) const {
+        return skinsFolder + "/" + std::string(name);
+    }
     std::string defMacroPath() const { return skinFile("defMacro.dat"); }
 };
 

@@ -15,8 +15,7 @@ namespace {
 // iconv wrapper; one descriptor per direction, used under a lock (iconv_t is not thread-safe).
 class GbkCodec final : public LegacyCodec {
 public:
-    GbkCodec()
-        : toUtf8_(iconv_open("UTF-8", "GBK")), fromUtf8_(iconv_open("GBK", "UTF-8")) {}
+    GbkCodec() : toUtf8_(iconv_open("UTF-8", "GBK")), fromUtf8_(iconv_open("GBK", "UTF-8")) {}
 
     bool decode(std::string_view bytes, std::string& utf8) const override {
         return convert(toUtf8_, bytes, utf8);

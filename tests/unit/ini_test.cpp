@@ -37,11 +37,11 @@ TEST(IniRead, WindowsLookupRules) {
         const char* key;
         const char* want;
     } cases[] = {
-        {"Config1", "K1", "12"},           // trimmed, first duplicate wins
-        {"CONFIG1", "k1", "12"},           // case-insensitive names
-        {"Config1", "Quoted", "a b"},      // matching quotes dropped
+        {"Config1", "K1", "12"},      // trimmed, first duplicate wins
+        {"CONFIG1", "k1", "12"},      // case-insensitive names
+        {"Config1", "Quoted", "a b"}, // matching quotes dropped
         {"Config1", "Single", "x"},
-        {"Config1", "Half", "\"open"},     // unmatched quote kept
+        {"Config1", "Half", "\"open"}, // unmatched quote kept
         {"Config1", "Inline", "5 ; not a comment"},
         {"Config1", "Empty", ""},
         {"Config1", "no equals sign", ""}, // not a key
@@ -179,8 +179,15 @@ TEST(IniWrite, FollowsSymbolicLinksAndKeepsPermissions) {
 
 TEST(IniNumber, ConversionRules) {
     const std::pair<const char*, int> cases[] = {
-        {"", 0},         {"abc", 0},     {"  42", 42},  {"\t-7x", -7},      {"+3", 3},
-        {"12 34", 12},   {"-", 0},       {"0099", 99},  {"99999999999", 2147483647},
+        {"", 0},
+        {"abc", 0},
+        {"  42", 42},
+        {"\t-7x", -7},
+        {"+3", 3},
+        {"12 34", 12},
+        {"-", 0},
+        {"0099", 99},
+        {"99999999999", 2147483647},
         {"-99999999999", -2147483647 - 1},
     };
     for (const auto& [text, want] : cases) {
@@ -194,6 +201,21 @@ TEST(TextCodec, Utf8Utf16RoundTrip) {
     EXPECT_EQ(utf8ToUtf16(s).size(), 4u);
     EXPECT_FALSE(isValidUtf8("\xC0\x80"));
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));
+}
+
+} // namespace
+} // namespace rivelo
+
+namespace rivelo {
+namespace {
+
+TEST(IniWrite, DamagedUtf16FileIsReadButNotRewritten) {
+    test::TempDir dir;
+    const auto path = dir.file("odd.ini");
+    const auto damaged = test::readFile(RIVELO_FIXTURES "/odd_utf16.ini");
+    test::writeFile(path, damaged);
+    EXPECT_FALSE(ini::writeString(path, "Config1", "DPI_LEVEL", "3"));
+    EXPECT_EQ(test::readFile(path), damaged);
 }
 
 } // namespace

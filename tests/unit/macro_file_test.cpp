@@ -48,7 +48,9 @@ TEST(MacroFile, WorkedExample) {
 
 TEST(MacroFile, FieldsOutOfShape) {
     MacroRecord r;
-    decodeMacroValue("999" "7", r); // 999 keeps its low 8 bits; a field cut short reads as its digits
+    decodeMacroValue("999"
+                     "7",
+                     r); // 999 keeps its low 8 bits; a field cut short reads as its digits
     EXPECT_EQ(r.bytes[0], 231);
     EXPECT_EQ(r.bytes[1], 7);
     EXPECT_EQ(r.bytes[2], 0);
@@ -145,8 +147,12 @@ TEST(MacroFile, CommitRepeatCount) {
         const char* field;
         std::uint16_t count;
         const char* shown;
-    } cases[] = {{"0", 1, "1"},         {"", 1, "1"},         {"-4", 1, "1"},
-                 {"300", 300, "300"},   {"65535", 65535, "65535"}, {"70000", 65535, "65535"}};
+    } cases[] = {{"0", 1, "1"},
+                 {"", 1, "1"},
+                 {"-4", 1, "1"},
+                 {"300", 300, "300"},
+                 {"65535", 65535, "65535"},
+                 {"70000", 65535, "65535"}};
     for (const auto& c : cases) {
         MacroTable t;
         t.addMacro(u"m");

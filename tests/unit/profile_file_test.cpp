@@ -90,7 +90,8 @@ TEST(ProfileFile, SaveDpiLevelWritesOneKey) {
 
 TEST(ProfileFile, FactoryReset) {
     TempDir dir;
-    FactoryResetPaths paths{dir.file("config.ini"), dir.file("defMacro.dat"), dir.file("Macro.dat")};
+    FactoryResetPaths paths{dir.file("config.ini"), dir.file("defMacro.dat"),
+                            dir.file("Macro.dat")};
     writeFile(paths.configPath, "[Init]\r\nCurConfig=3\r\n[Config1]\r\nK1=40\r\n"
                                 "[CfgReset3]\r\nK1=2\r\nK2=1\r\nDPI_SET1=3\r\n");
     writeFile(paths.defMacroPath, "[Macros]\r\nmacroNum=0\r\n");

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <random>
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rivelo::test {

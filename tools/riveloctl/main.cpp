@@ -35,9 +35,13 @@ void printUsage(std::FILE* out) {
 
 } // namespace
 
-Registrar::Registrar(const Command& c) { registry().push_back(c); }
+Registrar::Registrar(const Command& c) {
+    registry().push_back(c);
+}
 
-const std::vector<Command>& commands() { return registry(); }
+const std::vector<Command>& commands() {
+    return registry();
+}
 
 int usageError(const Command& c) {
     std::string usage = c.usage;
@@ -54,7 +58,9 @@ int usageError(const Command& c) {
     return 2;
 }
 
-std::string programFolder() { return runningProgramFolder(); }
+std::string programFolder() {
+    return runningProgramFolder();
+}
 
 } // namespace rivelo::ctl
 

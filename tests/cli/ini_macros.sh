@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# riveloctl ini and macros: exact output formats and exit codes.
+set -u
+ctl=$1
+bin=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+check() { # name expected actual
+  if [ "$2" != "$3" ]; then
+    echo "FAIL $1"; echo " expected: $(printf %q "$2")"; echo " actual:   $(printf %q "$3")"; fail=1
+  fi
+}
+
+printf '[Config1]\r\nK1 = 12345 \r\nName="宏定义"\r\n' >"$work/c.ini"
+check "get" "12345" "$("$ctl" ini get "$work/c.ini" config1 k1)"
+check "get limit" "1234" "$("$ctl" ini get "$work/c.ini" Config1 K1 --limit 4)"
+check "get utf8 limit" "宏定" "$("$ctl" ini get "$work/c.ini" Config1 Name --limit 2)"
+check "get missing key" "" "$("$ctl" ini get "$work/c.ini" Config1 nope)"
+check "get missing file" "" "$("$ctl" ini get "$work/none.ini" Config1 K1)"
+"$ctl" ini get "$work/none.ini" A B; check "get missing exit" 0 $?
+
+"$ctl" ini set "$work/c.ini" Config1 K1 7; check "set exit" 0 $?
+check "set keeps lines" "$(printf '[Config1]\r\nK1=7\r\nName="宏定义"\r\n')" "$(cat "$work/c.ini")"
+"$ctl" ini set "$work/no/such/dir.ini" A B C 2>"$work/err"; check "set failure exit" 1 $?
+[ -s "$work/err" ] || { echo "FAIL set failure message"; fail=1; }
+
+"$ctl" ini 2>/dev/null; check "wrong call exit" 2 $?
+"$ctl" bogus 2>/dev/null; check "unknown command exit" 2 $?
+"$ctl" ini get "$work/c.ini" A B --limit x 2>/dev/null; check "bad limit exit" 2 $?
+"$ctl" --help | grep -q "macros \[FILE\]" || { echo "FAIL help"; fail=1; }
+
+out=$("$ctl" macros "$work/none.dat" 2>"$work/err"); rc=$?
+check "macros missing out" "macroNum 0" "$out"
+check "macros missing err" "找不到配置文件" "$(cat "$work/err")"
+check "macros missing exit" 1 $rc
+
+# The shipped table, as the step list shows it.
+out=$("$ctl" macros "$bin/Macro.dat")
+check "macros head" "$(printf 'macroNum 5\nmacro 0 连点左键\nrepeat 1 10\nsteps 2\n[↓]Left_Key\n    40ms\n[↑]Left_Key\nmacro 1 复制粘贴')" "$(echo "$out" | head -8)"
+out=$(cd "$bin" && ./riveloctl macros 2>&1 | head -1)
+check "macros default file" "macroNum 5" "$out"
+
+[ $fail = 0 ] && echo "cli ini/macros: all passed"
+exit $fail
