@@ -1,0 +1,319 @@
+#include "device/action_executor.h"
+
+#include "device/report_encoder.h"
+#include "device/vk_tables.h"
+#include "settings/profile_file.h"
+
+#include <array>
+#include <cstdio>
+
+namespace rivelo {
+namespace {
+
+void reportWriteFailure(ActionContext& ctx, const ini::WriteResult& r) {
+    if (r) {
+        return;
+    }
+    if (ctx.onWriteFailure) {
+        ctx.onWriteFailure(r);
+    } else {
+        std::fprintf(stderr, "rivelo: %s\n", r.error.c_str());
+    }
+}
+
+bool quitting(const ActionContext& ctx) {
+    return ctx.quit != nullptr && ctx.quit->load(std::memory_order_relaxed);
+}
+
+void keyDown(InputSink& in, std::uint8_t vk, std::uint8_t scan) {
+    in.key(vk, scan, 0);
+}
+void keyUp(InputSink& in, std::uint8_t vk, std::uint8_t scan) {
+    in.key(vk, scan, kKeyUp);
+}
+
+// Ctrl + letter: Ctrl down, letter down, 20 ms, letter up, Ctrl up.
+void ctrlShortcut(ActionContext& ctx, std::uint8_t letter) {
+    const auto scan = vk::mapToScanCode(letter);
+    keyDown(ctx.input, vk::kControl, 0);
+    keyDown(ctx.input, letter, scan);
+    ctx.input.flush();
+    ctx.clock.sleepFor(kShortcutHold);
+    keyUp(ctx.input, letter, scan);
+    keyUp(ctx.input, vk::kControl, 0);
+    ctx.input.flush();
+}
+
+void altF4(ActionContext& ctx) {
+    const auto scan = vk::mapToScanCode(vk::kF4);
+    keyDown(ctx.input, vk::kMenu, 0);
+    keyDown(ctx.input, vk::kF4, scan);
+    keyUp(ctx.input, vk::kF4, scan);
+    keyUp(ctx.input, vk::kMenu, 0);
+    ctx.input.flush();
+}
+
+// A lone synthetic press of the mute key would be held (and auto-repeat) until something released
+// it, so it is sent as a press and a release.
+void muteKey(ActionContext& ctx) {
+    keyDown(ctx.input, vk::kVolumeMute, 0);
+    keyUp(ctx.input, vk::kVolumeMute, 0);
+    ctx.input.flush();
+}
+
+void nextProfile(ActionContext& ctx) {
+    auto& s = ctx.settings;
+    const int current = s.currentProfile;
+    // Profile 5, none (0) or a number a broken file gave continue with profile 1.
+    const int next = current >= 1 && current < kProfileCount ? current + 1 : 1;
+    s.currentProfile = next;
+    loadProfile(s, ctx.configPath, next);
+    ctx.device.sendSettings();
+    ctx.ui.invalidate();
+}
+
+// Keys and mouse buttons a playback has pressed and not released, in the order of their presses.
+class HeldInputs {
+public:
+    void pressed(std::uint8_t code) {
+        for (int i = 0; i < count_; ++i) {
+            if (held_[static_cast<std::size_t>(i)] == code) {
+                return; // a key's auto-repeat records further presses; one release ends them all
+            }
+        }
+        if (count_ < static_cast<int>(held_.size())) {
+            held_[static_cast<std::size_t>(count_++)] = code;
+        }
+    }
+    void released(std::uint8_t code) {
+        for (int i = 0; i < count_; ++i) {
+            if (held_[static_cast<std::size_t>(i)] == code) {
+                for (int j = i + 1; j < count_; ++j) {
+                    held_[static_cast<std::size_t>(j - 1)] = held_[static_cast<std::size_t>(j)];
+                }
+                --count_;
+                return;
+            }
+        }
+    }
+    // Releases everything still held, the last pressed first.
+    void releaseAll(InputSink& in) {
+        for (int i = count_ - 1; i >= 0; --i) {
+            performStep(in, held_[static_cast<std::size_t>(i)], kActionRelease);
+        }
+        count_ = 0;
+        in.flush();
+    }
+
+private:
+    std::array<std::uint8_t, 256> held_{};
+    int count_ = 0;
+};
+
+} // namespace
+
+void performStep(InputSink& input, std::uint8_t code, std::uint8_t action) {
+    if (action != kActionPress && action != kActionRelease) {
+        return;
+    }
+    const bool release = action == kActionRelease;
+    if (const auto button = vk::stepMouseButton(code)) {
+        input.mouseButton(*button, !release);
+        return;
+    }
+    input.key(code, vk::stepScanCode(code), vk::stepKeyFlags(code, release));
+}
+
+void stepDpiLevel(ActionContext& ctx, std::int32_t action) {
+    auto& p = ctx.settings.profile;
+    const auto enabled = [&](int level) {
+        return p.dpiSetEnabled[static_cast<std::size_t>(level)].load() != 0;
+    };
+    // A level outside 0..3 from a file searches from the nearest real level.
+    const int from = static_cast<int>(indexIn(p.dpiLevel.load(), kDpiLevels));
+    int to = -1;
+    if (action == kDpiDown) {
+        for (int l = from - 1; l >= 0 && to < 0; --l) {
+            to = enabled(l) ? l : -1;
+        }
+    } else if (action == kDpiUp) {
+        for (int l = from + 1; l < kDpiLevels && to < 0; ++l) {
+            to = enabled(l) ? l : -1;
+        }
+    } else {
+        for (int i = 1; i <= kDpiLevels && to < 0; ++i) {
+            const int l = (from + i) % kDpiLevels;
+            to = enabled(l) ? l : -1;
+        }
+    }
+    if (to >= 0) {
+        p.dpiLevel = to;
+    }
+    ctx.device.sendDpiLevel();
+    ctx.ui.invalidate();
+    reportWriteFailure(ctx,
+                       saveDpiLevel(ctx.settings, ctx.configPath, ctx.settings.currentProfile));
+}
+
+void playMacro(ActionContext& ctx, int slot) {
+    // A copy taken under the table's lock: an edit on the UI thread never tears the playback.
+    const MacroRecord record = ctx.macros.record(slot);
+    int passes = 1;
+    if (ctx.settings.profile.macroMode2.load() != 0) {
+        passes = kLoopModePasses;
+    } else if (record.repeatMode() != 0) {
+        passes = record.repeatCount();
+    }
+    const int steps = record.steps();
+    const auto stop = [&] {
+        return ctx.event.stopRequested.load(std::memory_order_acquire) || quitting(ctx);
+    };
+
+    HeldInputs held;
+    auto deadline = ctx.clock.now();
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int s = 0; s < steps; ++s) {
+            const MacroStep step = record.step(s);
+            performStep(ctx.input, step.code, step.action);
+            ctx.input.flush();
+            if (step.action == kActionPress) {
+                held.pressed(step.code);
+            } else if (step.action == kActionRelease) {
+                held.released(step.code);
+            }
+            const auto now = ctx.clock.now();
+            if (now - deadline > kMaxScheduleCatchUp) {
+                deadline = now;
+            }
+            deadline += std::chrono::milliseconds(step.delayMs);
+            if (!sleepUntilUnless(ctx.clock, deadline, stop)) {
+                held.releaseAll(ctx.input);
+                return;
+            }
+        }
+        if (stop()) {
+            held.releaseAll(ctx.input);
+            return;
+        }
+    }
+}
+
+void runButtonFunction(ActionContext& ctx, int button) {
+    const auto i = indexIn(button - 1, kButtonCount);
+    const std::int32_t code = ctx.settings.profile.buttonFunction[i];
+    const std::int32_t dpiAction = ctx.driver.buttonDpiAction[i];
+    if (dpiAction != kDpiNone) {
+        stepDpiLevel(ctx, dpiAction);
+        return;
+    }
+    const std::int32_t slot = code - kFnFirstMacro;
+    if (slot >= 0 && slot < ctx.macros.count()) {
+        playMacro(ctx, slot);
+        return;
+    }
+    switch (code) {
+    case kFnMute:
+        muteKey(ctx);
+        break;
+    case kFnCopy:
+        ctrlShortcut(ctx, 'C');
+        break;
+    case kFnPaste:
+        ctrlShortcut(ctx, 'V');
+        break;
+    case kFnSelectAll:
+        ctrlShortcut(ctx, 'A');
+        break;
+    case kFnUndo:
+        ctrlShortcut(ctx, 'Z');
+        break;
+    case kFnCloseWindow:
+        altF4(ctx);
+        break;
+    case kFnComputerFolder:
+        ctx.shell.openComputerFolder();
+        break;
+    case kFnLock:
+        ctx.shell.lockSession();
+        break;
+    case kFnCalculator:
+        ctx.shell.startCalculator();
+        break;
+    case kFnTerminal:
+        ctx.shell.startTerminal();
+        break;
+    case kFnNextProfile:
+        nextProfile(ctx);
+        break;
+    default:
+        break; // no host action (27..30 included)
+    }
+}
+
+void performPendingEvent(ActionContext& ctx) {
+    auto& ev = ctx.event;
+    const std::uint8_t code = ev.eventCode.load(std::memory_order_relaxed);
+    if (code > 0xF0) {
+        if (const int button = buttonForDeviceId(code - 0xF0); button != 0) {
+            runButtonFunction(ctx, button);
+        }
+    }
+    // stopRequested is cleared on both sides of eventPending: a stop the listener stored while
+    // this event ended cannot outlive it (the listener takes its stop back when it then finds no
+    // event pending).
+    ev.stopRequested.store(false, std::memory_order_seq_cst);
+    ev.eventPending.store(false, std::memory_order_seq_cst);
+    ev.stopRequested.store(false, std::memory_order_seq_cst);
+}
+
+ActionExecutor::ActionExecutor(ActionContext ctx, std::function<void()> onThreadStart)
+    : ctx_(std::move(ctx)), onThreadStart_(std::move(onThreadStart)) {
+    ctx_.quit = &quit_;
+}
+
+ActionExecutor::~ActionExecutor() {
+    stop();
+}
+
+void ActionExecutor::start() {
+    if (thread_.joinable()) {
+        return;
+    }
+    quit_.store(false);
+    thread_ = std::thread([this] { run(); });
+}
+
+void ActionExecutor::stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    quit_.store(true);
+    // The thread waits for eventPending to change; make it change so the thread wakes and sees
+    // quit_.
+    ctx_.event.eventPending.store(true, std::memory_order_release);
+    ctx_.event.eventPending.notify_all();
+    thread_.join();
+    ctx_.event.eventPending.store(false);
+    ctx_.event.stopRequested.store(false);
+}
+
+void ActionExecutor::run() {
+    if (onThreadStart_) {
+        onThreadStart_();
+    }
+    auto& ev = ctx_.event;
+    for (;;) {
+        while (!ev.eventPending.load(std::memory_order_acquire)) {
+            if (quit_.load()) {
+                return;
+            }
+            ev.eventPending.wait(false, std::memory_order_acquire);
+        }
+        if (quit_.load()) {
+            return;
+        }
+        performPendingEvent(ctx_);
+    }
+}
+
+} // namespace rivelo

@@ -1,0 +1,124 @@
+#pragma once
+// The action executor: performs the host function of a button whose press the mouse reported
+// (DPI steps, shortcut and mute keys, the Computer folder, the session lock, the calculator, a
+// terminal, the next profile, macros). One thread waits for the pending ButtonEvent and handles
+// it; the operations below are also called directly by tests.
+#include "device/button_event.h"
+#include "device/driver_state.h"
+#include "ports/clock.h"
+#include "ports/host_shell.h"
+#include "ports/input_sink.h"
+#include "ports/ui_host.h"
+#include "settings/macro_table.h"
+#include "settings/private_profile.h"
+#include "settings/profile_settings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace rivelo {
+
+// ButtonFunction codes with a host action.
+inline constexpr std::int32_t kFnDpiCycle = 6;
+inline constexpr std::int32_t kFnDpiUp = 17;
+inline constexpr std::int32_t kFnDpiDown = 18;
+inline constexpr std::int32_t kFnMute = 26;
+inline constexpr std::int32_t kFnCopy = 31;
+inline constexpr std::int32_t kFnPaste = 32;
+inline constexpr std::int32_t kFnSelectAll = 33;
+inline constexpr std::int32_t kFnUndo = 34;
+inline constexpr std::int32_t kFnCloseWindow = 35;
+inline constexpr std::int32_t kFnComputerFolder = 36;
+inline constexpr std::int32_t kFnLock = 37;
+inline constexpr std::int32_t kFnCalculator = 38;
+inline constexpr std::int32_t kFnTerminal = 39;
+inline constexpr std::int32_t kFnNextProfile = 40;
+inline constexpr std::int32_t kFnFirstMacro = 41; // 41..52 play macro slot code - 41
+
+// Playback in loop mode (macroMode2 not 0): this many passes, in effect until stopped.
+inline constexpr int kLoopModePasses = 100000;
+// Pause between the letter's press and release of the Ctrl shortcuts.
+inline constexpr auto kShortcutHold = std::chrono::milliseconds(20);
+// A playback that falls behind its schedule by more than this (the system stalled) starts a new
+// schedule from the late step instead of sending the steps it owes in a burst.
+inline constexpr auto kMaxScheduleCatchUp = std::chrono::milliseconds(10);
+
+// What the executor asks of the device side.
+class DeviceCommands {
+public:
+    virtual ~DeviceCommands() = default;
+    // SetDpi of the current level with its stop from dpiApplied and ledApplied.
+    virtual void sendDpiLevel() = 0;
+    // The full send of the live settings.
+    virtual void sendSettings() = 0;
+};
+
+// Everything the host functions read and act on. All references outlive the executor.
+struct ActionContext {
+    SettingsState& settings;
+    DriverState& driver;
+    MacroTable& macros;
+    ButtonEvent& event;
+    InputSink& input;
+    HostShell& shell;
+    Clock& clock;
+    UiHost& ui;
+    DeviceCommands& device;
+    std::string configPath;
+    // Told about a config.ini write that failed (the DPI level, on the executor thread). Default:
+    // a line on stderr.
+    std::function<void(const ini::WriteResult&)> onWriteFailure;
+    // Set by the executor when it is being stopped: a playing macro ends at once.
+    const std::atomic<bool>* quit = nullptr;
+};
+
+// The host function of button 1..7: its DPI action when it has one, else its macro when the code
+// names a macro slot in use, else the host action of its code (none for the others).
+void runButtonFunction(ActionContext& ctx, int button);
+
+// Moves dpiLevel by a DPI action (1 up, -1 down, anything else cycle) to the next enabled level,
+// then sends the level, repaints and saves DPI_LEVEL of the current profile (also when the level
+// did not change).
+void stepDpiLevel(ActionContext& ctx, std::int32_t action);
+
+// Plays macro slot m from a copy taken at the start, with each step's pause measured from the
+// playback's start (start + the sum of the pauses so far), so pauses never drift. A stop request
+// ends it within 50 ms, even in the middle of a pause; every key and mouse button it pressed and
+// did not release is then released, last pressed first.
+void playMacro(ActionContext& ctx, int slot);
+
+// One key or mouse-button event of a macro step (nothing for actions other than press and
+// release).
+void performStep(InputSink& input, std::uint8_t code, std::uint8_t action);
+
+// Handles the pending event: the button whose device number it carries (nothing when none has
+// it), then clears eventPending and stopRequested. For the executor thread and for benchmarks.
+void performPendingEvent(ActionContext& ctx);
+
+class ActionExecutor {
+public:
+    // onThreadStart runs first on the executor thread (to raise its priority).
+    explicit ActionExecutor(ActionContext ctx, std::function<void()> onThreadStart = {});
+    ~ActionExecutor();
+    ActionExecutor(const ActionExecutor&) = delete;
+    ActionExecutor& operator=(const ActionExecutor&) = delete;
+
+    void start();
+    // Ends a playing macro (its held keys are released), wakes the thread and joins it. A press
+    // still pending is dropped.
+    void stop();
+    bool running() const { return thread_.joinable(); }
+
+private:
+    void run();
+
+    ActionContext ctx_;
+    std::function<void()> onThreadStart_;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+} // namespace rivelo

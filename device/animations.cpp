@@ -1,0 +1,155 @@
+#include "device/animations.h"
+
+#include "device/button_event.h"
+
+namespace rivelo {
+
+void runWaitBlinker(DriverState& driver, UiHost& ui, Clock& clock, const ViewShown& mainViewShown,
+                    const Cancelled& cancelled) {
+    if (mainViewShown()) {
+        auto deadline = clock.now();
+        while (!driver.driverRunning.load()) {
+            for (int i = 0; i < kBlinksPerCheck; ++i) {
+                if (cancelled()) {
+                    return;
+                }
+                driver.blinkLit.store(!driver.blinkLit.load());
+                ui.invalidate();
+                deadline += kBlinkPhase;
+                if (!sleepUntilUnless(clock, deadline, cancelled)) {
+                    return;
+                }
+            }
+            if (!mainViewShown()) {
+                break;
+            }
+        }
+    }
+    if (cancelled()) {
+        return;
+    }
+    driver.blinkLit.store(true);
+    driver.blinkThreadRunning.store(false);
+}
+
+void runLedPreview(DriverState& driver, const SettingsState& settings, UiHost& ui, Clock& clock,
+                   const ViewShown& colorViewShown, const Cancelled& cancelled) {
+    const auto currentLevel = [&] {
+        return static_cast<int>(indexIn(settings.profile.dpiLevel.load(), kDpiLevels));
+    };
+    int shownLevel = currentLevel();
+    driver.ledPreviewColor.store(shownLevel);
+    const auto sleepFor = [&](Clock::Duration d) {
+        return sleepUntilUnless(clock, clock.now() + d, cancelled);
+    };
+    if (colorViewShown()) {
+        do {
+            const auto mode = driver.ledApplied.load();
+            const int level = currentLevel();
+            if (mode == 3) {
+                driver.ledPreviewDark.store(true);
+                driver.ledPreviewColor.store(level);
+            } else if (mode == 2) {
+                driver.ledPreviewDark.store(false);
+                driver.ledPreviewColor.store(level);
+            } else if (level != shownLevel) {
+                driver.ledPreviewColor.store(level);
+                driver.ledPreviewDark.store(false);
+                ui.invalidate();
+                shownLevel = level;
+                if (!sleepFor(kPreviewLevelHold)) {
+                    return;
+                }
+            } else if (driver.ledPreviewDark.load()) {
+                driver.ledPreviewDark.store(false);
+            } else {
+                driver.ledPreviewDark.store(true);
+                driver.ledPreviewColor.store((driver.ledPreviewColor.load() + 1) % kDpiLevels);
+            }
+            ui.invalidate();
+            if (!sleepFor(driver.ledApplied.load() == 1 ? kPreviewFastStep : kPreviewSlowStep)) {
+                return;
+            }
+        } while (colorViewShown());
+    }
+    if (!cancelled()) {
+        driver.ledPreviewRunning.store(false);
+    }
+}
+
+AnimationThreads::AnimationThreads(DriverState& driver, const SettingsState& settings, UiHost& ui,
+                                   Clock& clock, ViewShown mainViewShown, ViewShown colorViewShown)
+    : driver_(driver), settings_(settings), ui_(ui), clock_(clock),
+      mainViewShown_(std::move(mainViewShown)), colorViewShown_(std::move(colorViewShown)) {}
+
+AnimationThreads::~AnimationThreads() {
+    stop();
+}
+
+void AnimationThreads::reapFinished() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void AnimationThreads::spawn(std::function<void()> body) {
+    std::lock_guard lock(mu_);
+    reapFinished();
+    if (quit_.load()) {
+        return;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread t([body = std::move(body), done] {
+        body();
+        done->store(true);
+    });
+    workers_.push_back({std::move(t), std::move(done)});
+}
+
+void AnimationThreads::launchWaitBlinker() {
+    const unsigned epoch = ++blinkerEpoch_;
+    spawn([this, epoch] {
+        runWaitBlinker(driver_, ui_, clock_, mainViewShown_,
+                       [this, epoch] { return quit_.load() || blinkerEpoch_.load() != epoch; });
+    });
+}
+
+bool AnimationThreads::startWaitBlinker() {
+    bool expected = false;
+    if (!driver_.blinkThreadRunning.compare_exchange_strong(expected, true)) {
+        return false;
+    }
+    launchWaitBlinker();
+    return true;
+}
+
+bool AnimationThreads::startLedPreview() {
+    bool expected = false;
+    if (!driver_.ledPreviewRunning.compare_exchange_strong(expected, true)) {
+        return false;
+    }
+    spawn([this] {
+        runLedPreview(driver_, settings_, ui_, clock_, colorViewShown_,
+                      [this] { return quit_.load(); });
+    });
+    return true;
+}
+
+void AnimationThreads::stop() {
+    std::vector<Worker> workers;
+    {
+        std::lock_guard lock(mu_);
+        quit_.store(true);
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) {
+        w.thread.join();
+    }
+}
+
+} // namespace rivelo

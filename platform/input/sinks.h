@@ -1,0 +1,75 @@
+#pragma once
+// The Linux input sinks: XTest on an X11 display, a uinput virtual device through libevdev (works
+// under Wayland too, where /dev/uinput is writable), and a null sink when neither is there.
+#include "ports/input_sink.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rivelo::platform {
+
+// Key and button events through the XTEST extension on its own display connection. Each virtual
+// key becomes a keysym and then the keycode that produces it under the current keyboard layout;
+// a keysym the layout lacks falls back to the key at the same place on a US keyboard.
+class XTestSink final : public InputSink {
+public:
+    // Nothing when the display cannot be opened or lacks XTEST. display: nullptr for $DISPLAY.
+    static std::unique_ptr<XTestSink> open(const char* display = nullptr);
+    ~XTestSink() override;
+    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+    void mouseButton(MouseButton button, bool down) override;
+    void flush() override;
+
+    struct Impl;
+
+private:
+    explicit XTestSink(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d_;
+};
+
+// A virtual keyboard-and-mouse device created through /dev/uinput. Keys are physical positions:
+// the session's layout decides which character they type.
+class UinputSink final : public InputSink {
+public:
+    // Nothing (with the reason in *error) when /dev/uinput cannot be opened or the device
+    // cannot be created.
+    static std::unique_ptr<UinputSink> open(std::string* error = nullptr);
+    ~UinputSink() override;
+    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+    void mouseButton(MouseButton button, bool down) override;
+
+    struct Impl;
+
+private:
+    explicit UinputSink(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d_;
+};
+
+// Drops every event; says once on stderr why host-played input does nothing.
+class NullSink final : public InputSink {
+public:
+    explicit NullSink(std::string reason) : reason_(std::move(reason)) {}
+    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+    void mouseButton(MouseButton button, bool down) override;
+    bool warned() const { return warned_.test(); }
+
+private:
+    void warnOnce();
+    std::string reason_;
+    std::atomic_flag warned_;
+};
+
+enum class InputPath { XTest, Uinput };
+
+// The order in which the input paths are tried: under Wayland the virtual device comes first
+// (XTest reaches only X11 programs there); otherwise XTest first. A path whose device is not
+// writable is not tried.
+std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable);
+
+// The sink for this session, trying the paths in order; the null sink when none works. kind, when
+// given, receives "xtest", "uinput" or "none".
+std::unique_ptr<InputSink> makeInputSink(std::string* kind = nullptr);
+
+} // namespace rivelo::platform

@@ -1,0 +1,97 @@
+#include "platform/input/key_maps.h"
+#include "platform/input/sinks.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <bitset>
+#include <cstdio>
+#include <mutex>
+
+namespace rivelo::platform {
+
+struct XTestSink::Impl {
+    Display* dpy = nullptr;
+    int minKeycode = 8;
+    int maxKeycode = 255;
+    std::mutex mu; // the sink is used by the executor and, at close, by the UI thread
+    std::bitset<256> warned;
+
+    ~Impl() {
+        if (dpy != nullptr) {
+            XCloseDisplay(dpy);
+        }
+    }
+
+    // A layout change arrives as MappingNotify on every connection; Xlib's keysym lookups use a
+    // cached keymap until it is refreshed.
+    void takeMappingChanges() {
+        while (XPending(dpy) > 0) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == MappingNotify) {
+                XRefreshKeyboardMapping(&ev.xmapping);
+            }
+        }
+    }
+
+    unsigned int keycodeFor(std::uint8_t vk) {
+        const unsigned long sym = keysymForVk(vk);
+        if (sym != 0) {
+            const int kc = XKeysymToKeycode(dpy, sym);
+            if (kc != 0) {
+                return static_cast<unsigned int>(kc);
+            }
+        }
+        // X keycodes of evdev keyboards are the kernel key codes plus 8.
+        const int ev = evdevKeyForVk(vk);
+        if (ev >= 0 && ev + 8 >= minKeycode && ev + 8 <= maxKeycode) {
+            return static_cast<unsigned int>(ev + 8);
+        }
+        return 0;
+    }
+};
+
+XTestSink::XTestSink(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+XTestSink::~XTestSink() = default;
+
+std::unique_ptr<XTestSink> XTestSink::open(const char* display) {
+    auto impl = std::make_unique<Impl>();
+    impl->dpy = XOpenDisplay(display);
+    if (impl->dpy == nullptr) {
+        return nullptr;
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(impl->dpy, &eventBase, &errorBase, &major, &minor)) {
+        return nullptr;
+    }
+    XDisplayKeycodes(impl->dpy, &impl->minKeycode, &impl->maxKeycode);
+    return std::unique_ptr<XTestSink>(new XTestSink(std::move(impl)));
+}
+
+void XTestSink::key(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags) {
+    std::lock_guard lock(d_->mu);
+    d_->takeMappingChanges();
+    const unsigned int kc = d_->keycodeFor(vk);
+    if (kc == 0) {
+        if (!d_->warned.test(vk)) {
+            d_->warned.set(vk);
+            std::fprintf(stderr, "rivelo: no key on this keyboard layout for virtual key 0x%02X\n",
+                         vk);
+        }
+        return;
+    }
+    XTestFakeKeyEvent(d_->dpy, kc, (flags & kKeyUp) != 0 ? False : True, CurrentTime);
+}
+
+void XTestSink::mouseButton(MouseButton button, bool down) {
+    std::lock_guard lock(d_->mu);
+    XTestFakeButtonEvent(d_->dpy, xButtonFor(button), down ? True : False, CurrentTime);
+}
+
+void XTestSink::flush() {
+    std::lock_guard lock(d_->mu);
+    XFlush(d_->dpy);
+}
+
+} // namespace rivelo::platform
