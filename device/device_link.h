@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace rivelo {
 
@@ -28,6 +30,18 @@ inline constexpr std::uint16_t kChannelUsage = 1;
 inline constexpr int kMaxInterfaces = 100;
 
 inline constexpr const char* kMsgInsertMouse = "请插入【Brenic】USB鼠标";
+
+// The collections a discovery uses from a listing: it walks the first 100 entries, remembers the
+// path of every collection of the mouse, takes its 0xFF00/1 collection for reading and 0xFF01/1
+// for writing (a later one replacing an earlier one) and stops once both have been found.
+struct DiscoveryPlan {
+    bool connected = false; // the last collection examined was the mouse's
+    std::string devicePath; // path of the last collection of the mouse examined ("" when none)
+    std::optional<std::size_t> read;  // index into the listing
+    std::optional<std::size_t> write; // index into the listing
+    std::size_t examined = 0;
+};
+DiscoveryPlan planDiscovery(const std::vector<HidInterfaceInfo>& list);
 
 // What a device notification did to the link.
 enum class LinkChange {
@@ -75,8 +89,8 @@ public:
     LinkChange onDeviceNotification(const DeviceNotification& n);
     void markRemoved() { connected_.store(false); }
 
-    // Closes both channels and wakes a blocked read; later reads and writes fail until the next
-    // open(). For shutdown and tests.
+    // Closes both channels, wakes a blocked read and clears connected(); later reads and writes
+    // fail until the next open(). For shutdown, removal and tests.
     void close();
 
 private:

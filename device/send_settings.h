@@ -41,7 +41,8 @@ public:
 
     struct Outcome {
         std::vector<CommandReport> reports; // every report of the send, in order
-        std::size_t reportsWritten = 0;     // how many of them the link took
+        std::vector<bool> written;          // per report: the link took it
+        std::size_t reportsWritten = 0;     // how many the link took
         ini::WriteResult files;             // the first config.ini write that failed, if any
     };
 

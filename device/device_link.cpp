@@ -1,0 +1,213 @@
+#include "device/device_link.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace rivelo {
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
+}
+
+bool isMouse(const HidInterfaceInfo& i) {
+    return i.vendorId == kMouseVendorId && i.productId == kMouseProductId;
+}
+
+} // namespace
+
+DiscoveryPlan planDiscovery(const std::vector<HidInterfaceInfo>& list) {
+    DiscoveryPlan plan;
+    const std::size_t count = std::min<std::size_t>(list.size(), kMaxInterfaces);
+    for (std::size_t index = 0; index < count; ++index) {
+        const HidInterfaceInfo& iface = list[index];
+        plan.examined = index + 1;
+        plan.connected = isMouse(iface);
+        if (!plan.connected) {
+            continue;
+        }
+        plan.devicePath = iface.path;
+        if (iface.usagePage == kReadUsagePage && iface.usage == kChannelUsage) {
+            plan.read = index;
+        }
+        if (iface.usagePage == kWriteUsagePage && iface.usage == kChannelUsage) {
+            plan.write = index;
+        }
+        if (plan.read && plan.write) {
+            break;
+        }
+    }
+    return plan;
+}
+
+DeviceLink::DeviceLink(HidBackend& backend) : backend_(backend) {}
+
+DeviceLink::~DeviceLink() {
+    close();
+}
+
+bool DeviceLink::open() {
+    // A second discovery starts afresh: the nodes of the first may have gone with the device.
+    {
+        std::shared_ptr<HidChannel> oldRead, oldWrite;
+        {
+            std::lock_guard lock(mu_);
+            oldRead = std::exchange(read_, nullptr);
+            oldWrite = std::exchange(write_, nullptr);
+        }
+        if (oldRead) {
+            oldRead->cancel();
+        }
+        if (oldWrite) {
+            oldWrite->cancel();
+        }
+    }
+
+    const std::vector<HidInterfaceInfo> list = backend_.enumerate();
+    const DiscoveryPlan plan = planDiscovery(list);
+    std::string errors;
+    auto openChannel = [&](std::optional<std::size_t> index, ChannelMode mode) {
+        std::shared_ptr<HidChannel> ch;
+        if (!index) {
+            return ch;
+        }
+        const HidInterfaceInfo& iface = list[*index];
+        std::string why;
+        ch = backend_.open(iface, mode, &why);
+        if (!ch) {
+            if (!errors.empty()) {
+                errors += "; ";
+            }
+            errors += (mode == ChannelMode::Read ? "read channel " : "write channel ") +
+                      iface.path + ": " + (why.empty() ? "cannot be opened" : why);
+        }
+        return ch;
+    };
+    std::shared_ptr<HidChannel> read = openChannel(plan.read, ChannelMode::Read);
+    std::shared_ptr<HidChannel> write = openChannel(plan.write, ChannelMode::Write);
+    const std::size_t inputLength = plan.read ? list[*plan.read].inputReportLength : 0;
+    const std::size_t featureLength = plan.write ? list[*plan.write].featureReportLength : 0;
+    const std::string& path = plan.devicePath;
+    const bool found = plan.connected;
+
+    {
+        std::lock_guard lock(mu_);
+        read_ = std::move(read);
+        write_ = std::move(write);
+        if (!path.empty()) {
+            devicePath_ = path;
+        }
+        openError_ = std::move(errors);
+    }
+    inputLength_.store(inputLength);
+    featureLength_.store(featureLength);
+    connected_.store(found);
+    return found;
+}
+
+std::string DeviceLink::devicePath() const {
+    std::lock_guard lock(mu_);
+    return devicePath_;
+}
+
+bool DeviceLink::readChannelOpen() const {
+    std::lock_guard lock(mu_);
+    return read_ != nullptr;
+}
+
+bool DeviceLink::writeChannelOpen() const {
+    std::lock_guard lock(mu_);
+    return write_ != nullptr;
+}
+
+std::string DeviceLink::openError() const {
+    std::lock_guard lock(mu_);
+    return openError_;
+}
+
+bool DeviceLink::writeFeature(std::span<const std::uint8_t> report) {
+    std::shared_ptr<HidChannel> ch;
+    {
+        std::lock_guard lock(mu_);
+        ch = write_;
+    }
+    if (!ch) {
+        return false;
+    }
+    // Exactly the feature report length; the report is never cut when that length is unknown.
+    const std::size_t length = std::max(featureLength_.load(), report.size());
+    std::array<std::uint8_t, 64> small{};
+    std::vector<std::uint8_t> large;
+    std::span<std::uint8_t> buffer;
+    if (length <= small.size()) {
+        buffer = std::span<std::uint8_t>(small.data(), length);
+    } else {
+        large.assign(length, 0);
+        buffer = large;
+    }
+    std::copy(report.begin(), report.end(), buffer.begin());
+    return ch->writeFeature(buffer);
+}
+
+bool DeviceLink::readInput(std::span<std::uint8_t> buffer) {
+    std::shared_ptr<HidChannel> ch;
+    {
+        std::lock_guard lock(mu_);
+        ch = read_;
+    }
+    return ch && ch->readInput(buffer).has_value();
+}
+
+bool DeviceLink::matchesNotification(const DeviceNotification& n) const {
+    if (n.deviceType != kDeviceInterfaceType) {
+        return false;
+    }
+    std::lock_guard lock(mu_);
+    return !devicePath_.empty() && equalsIgnoringCase(n.path, devicePath_);
+}
+
+LinkChange DeviceLink::onDeviceNotification(const DeviceNotification& n) {
+    if (!matchesNotification(n)) {
+        return LinkChange::None;
+    }
+    switch (n.event) {
+    case DeviceEvent::Arrival:
+        if (connected()) {
+            return LinkChange::None;
+        }
+        open();
+        return LinkChange::Reconnected;
+    case DeviceEvent::RemoveComplete:
+        connected_.store(false);
+        close();
+        return LinkChange::Removed;
+    default:
+        return LinkChange::None;
+    }
+}
+
+void DeviceLink::close() {
+    std::shared_ptr<HidChannel> r, w;
+    {
+        std::lock_guard lock(mu_);
+        r = std::exchange(read_, nullptr);
+        w = std::exchange(write_, nullptr);
+    }
+    if (r) {
+        r->cancel();
+    }
+    if (w) {
+        w->cancel();
+    }
+    connected_.store(false);
+}
+
+} // namespace rivelo

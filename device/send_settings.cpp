@@ -1,0 +1,119 @@
+#include "device/send_settings.h"
+
+#include "settings/cell.h"
+
+namespace rivelo {
+
+std::optional<int> systemPointerSpeed(std::uint8_t dpiSpeed) {
+    const int speed = dpiSpeed == 8 ? 7 : dpiSpeed;
+    if (speed < 1 || speed > 20) {
+        return std::nullopt;
+    }
+    return speed;
+}
+
+DeviceSender::DeviceSender(SettingsState& settings, DriverState& driver, DeviceLink& link,
+                           UiHost& ui, HostShell& shell, std::string configPath)
+    : settings_(settings), driver_(driver), link_(link), ui_(ui), shell_(shell),
+      configPath_(std::move(configPath)) {}
+
+bool DeviceSender::write(const CommandReport& report) {
+    return link_.writeFeature(report);
+}
+
+DeviceSender::Outcome DeviceSender::send() {
+    Outcome out;
+    auto keepFirstFailure = [&](ini::WriteResult r) {
+        if (!r && out.files) {
+            out.files = std::move(r);
+        }
+    };
+    auto emit = [&](const CommandReport& report) {
+        out.reports.push_back(report);
+        const bool ok = write(report);
+        out.written.push_back(ok);
+        out.reportsWritten += ok ? 1 : 0;
+    };
+    ProfileSettings& p = settings_.profile;
+
+    // 1. A new send re-arms the confirmation for its own first host-handled button.
+    driver_.driverRunning.store(true);
+
+    // 2. The profile in use and the copy of what is about to be sent.
+    const std::int32_t current = settings_.currentProfile;
+    keepFirstFailure(writeCurrentProfile(configPath_, current));
+    keepFirstFailure(saveProfile(settings_, configPath_, kLastSentProfile));
+
+    // 3. The buttons, in button order.
+    for (int i = 1; i <= kButtonCount; ++i) {
+        Cell<std::int32_t>& function = p.buttonFunction[i - 1];
+        if (function.load() == kColorKeyCode) {
+            function.store(kColorKeyReplacement);
+            ui_.messageBox(kMsgColorKeyInvalid);
+        }
+        const EncodedButton e = encodeButton(i, function.load());
+        driver_.buttonDpiAction[i - 1] = e.dpiAction;
+        if (e.report) {
+            emit(*e.report);
+        }
+        if (e.hostHandled() && driver_.driverRunning.load()) {
+            // The first host-handled button of this send: wait for the mouse's confirmation and
+            // blink this button's number meanwhile. The number and phase are stored before the
+            // wait begins so that no frame shows the wait with the previous button.
+            driver_.blinkButton.store(i);
+            driver_.blinkLit.store(true);
+            driver_.driverRunning.store(false);
+            driver_.blinkStarted.store(true);
+            // One WaitBlinker at a time: a running one goes on blinking for this wait.
+            bool idle = false;
+            if (startBlinker_ && driver_.blinkThreadRunning.compare_exchange_strong(idle, true)) {
+                startBlinker_();
+            }
+        }
+    }
+
+    // 4. The wheel.
+    emit(encodeWheel(p.wheelStatus));
+
+    // 5. What the mouse is now told about DPI and lighting.
+    for (int level = 0; level < kDpiLevels; ++level) {
+        settings_.dpiApplied[level] = p.dpiSet[level].load();
+    }
+    driver_.ledApplied = p.ledStatus.load();
+    const auto level = indexIn(p.dpiLevel.load(), kDpiLevels);
+    emit(encodeDpi(static_cast<std::uint8_t>(level), settings_.dpiApplied[level],
+                   driver_.ledApplied));
+
+    // 6. Status line and button pictures.
+    ui_.invalidate();
+
+    // 7. The system pointer speed, when the system lets us query it.
+    if (shell_.pointerSpeed()) {
+        if (const auto speed = systemPointerSpeed(p.dpiSpeed)) {
+            shell_.setPointerSpeed(*speed);
+        }
+    }
+
+    // 8. The profile in use (with a color-picker code already replaced).
+    keepFirstFailure(saveProfile(settings_, configPath_, current));
+    return out;
+}
+
+void DeviceSender::sendSettings() {
+    Outcome out = send();
+    if (!out.files && writeFailed_) {
+        writeFailed_(out.files);
+    }
+}
+
+bool DeviceSender::sendDpiLevel() {
+    const auto level = indexIn(settings_.profile.dpiLevel.load(), kDpiLevels);
+    return write(encodeDpi(static_cast<std::uint8_t>(level), settings_.dpiApplied[level],
+                           driver_.ledApplied));
+}
+
+bool DeviceSender::sendExit() {
+    return write(encodeExit());
+}
+
+} // namespace rivelo

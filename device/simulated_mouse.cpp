@@ -1,0 +1,439 @@
+#include "device/simulated_mouse.h"
+
+#include "device/device_link.h"
+#include "device/report_descriptor.h"
+#include "device/report_encoder.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace rivelo {
+namespace {
+
+// Reports a read channel holds before newer ones are dropped (as a hidraw node does).
+constexpr std::size_t kInputQueueLimit = 64;
+
+void append(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes) {
+    out.insert(out.end(), bytes);
+}
+
+void appendReportCount(std::vector<std::uint8_t>& out, std::size_t count) {
+    const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(count, 0xFFFF));
+    append(out, {0x96, static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)});
+}
+
+std::vector<std::uint8_t> pointerCollection() {
+    return {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x05, 0x09,
+            0x19, 0x01, 0x29, 0x05, 0x15, 0x00, 0x25, 0x01, 0x95, 0x05, 0x75, 0x01, 0x81, 0x02,
+            0x95, 0x01, 0x75, 0x03, 0x81, 0x01, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x09, 0x38,
+            0x15, 0x81, 0x25, 0x7F, 0x75, 0x08, 0x95, 0x03, 0x81, 0x06, 0xC0, 0xC0};
+}
+
+std::vector<std::uint8_t> readCollection(std::size_t payload) {
+    std::vector<std::uint8_t> d{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
+                                0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08};
+    for (std::uint8_t id : {kSimEventReportId, kConfirmationReportId}) {
+        append(d, {0x85, id, 0x09, 0x01});
+        appendReportCount(d, payload);
+        append(d, {0x81, 0x02});
+    }
+    d.push_back(0xC0);
+    return d;
+}
+
+std::vector<std::uint8_t> writeCollection(std::size_t payload) {
+    std::vector<std::uint8_t> d{0x06, 0x01, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, kCommandReportId,
+                                0x09, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08};
+    appendReportCount(d, payload);
+    append(d, {0xB1, 0x02, 0xC0});
+    return d;
+}
+
+} // namespace
+
+// Everything the mouse and its open channels share; channels keep it alive.
+struct SimulatedMouse::Shared {
+    explicit Shared(Clock& c) : clock(c) {}
+
+    Clock& clock;
+    std::mutex observerMu; // taken before mu; keeps observer calls in the order of the changes
+    std::function<void(const LoggedReport&)> featureObserver;
+    std::function<void()> stateObserver;
+
+    mutable std::mutex mu;
+    std::condition_variable cv;
+    std::size_t inputLength = 0;
+    unsigned generation = 0; // advances on unplug: every channel opened before is dead
+    State state;
+    std::array<bool, 16> pressReported{}; // per device number: the press went to the host
+    std::vector<LoggedReport> log;
+    std::vector<Channel*> readers;
+};
+
+class SimulatedMouse::Channel final : public HidChannel {
+public:
+    Channel(std::shared_ptr<Shared> shared, ChannelMode mode, unsigned generation)
+        : s_(std::move(shared)), mode_(mode), generation_(generation) {
+        if (mode_ == ChannelMode::Read) {
+            std::lock_guard lock(s_->mu);
+            s_->readers.push_back(this);
+        }
+    }
+    ~Channel() override {
+        if (mode_ == ChannelMode::Read) {
+            std::lock_guard lock(s_->mu);
+            std::erase(s_->readers, this);
+        }
+    }
+
+    bool writeFeature(std::span<const std::uint8_t> report) override {
+        if (mode_ != ChannelMode::Write) {
+            return false;
+        }
+        std::lock_guard order(s_->observerMu);
+        LoggedReport entry;
+        {
+            std::lock_guard lock(s_->mu);
+            if (!aliveLocked()) {
+                return false;
+            }
+            entry.time = s_->clock.now();
+            entry.bytes.assign(report.begin(), report.end());
+            applyLocked(entry.bytes);
+            s_->log.push_back(entry);
+            ++s_->state.reportsReceived;
+        }
+        if (s_->featureObserver) {
+            s_->featureObserver(entry);
+        }
+        if (s_->stateObserver) {
+            s_->stateObserver();
+        }
+        return true;
+    }
+
+    std::optional<std::size_t> readInput(std::span<std::uint8_t> buffer) override {
+        if (mode_ != ChannelMode::Read) {
+            return std::nullopt;
+        }
+        std::unique_lock lock(s_->mu);
+        s_->cv.wait(lock, [&] { return !aliveLocked() || !queue_.empty(); });
+        if (!aliveLocked()) {
+            return std::nullopt;
+        }
+        const std::vector<std::uint8_t> report = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        const std::size_t n = std::min(report.size(), buffer.size());
+        std::copy_n(report.begin(), n, buffer.begin());
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), 0);
+        return report.size();
+    }
+
+    void cancel() override {
+        {
+            std::lock_guard lock(s_->mu);
+            cancelled_ = true;
+        }
+        s_->cv.notify_all();
+    }
+
+    // With s_->mu held.
+    void pushLocked(const std::vector<std::uint8_t>& report) {
+        if (aliveLocked() && queue_.size() < kInputQueueLimit) {
+            queue_.push_back(report);
+        }
+    }
+    std::size_t queuedLocked() const { return aliveLocked() ? queue_.size() : 0; }
+
+private:
+    bool aliveLocked() const {
+        return !cancelled_ && s_->state.plugged && generation_ == s_->generation;
+    }
+
+    // The firmware: applies one feature report.
+    void applyLocked(const std::vector<std::uint8_t>& r) {
+        if (r.size() < kCommandBytes || r[0] != kCommandReportId) {
+            return;
+        }
+        State& st = s_->state;
+        switch (r[1]) {
+        case kCmdSetButton:
+            if (r[2] >= 1 && r[2] < st.buttonCode.size()) {
+                st.buttonCode[r[2]] = r[3];
+                st.hostExit = false;
+                if (r[3] == kHostHandled) {
+                    st.awaitingConfirmation = true;
+                }
+            }
+            break;
+        case kCmdSetWheel:
+            st.wheel = r[2];
+            break;
+        case kCmdSetDpi:
+            st.dpiLevel = r[2];
+            st.dpiStop = (r[3] >> 4) & 0x7;
+            st.ledMode = r[3] & 0xF;
+            break;
+        case kCmdHostExit:
+            st.hostExit = true;
+            st.awaitingConfirmation = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::shared_ptr<Shared> s_;
+    ChannelMode mode_;
+    unsigned generation_;
+    bool cancelled_ = false;                      // guarded by s_->mu
+    std::deque<std::vector<std::uint8_t>> queue_; // guarded by s_->mu
+};
+
+SimulatedMouse::SimulatedMouse() : SimulatedMouse(Options{}) {}
+
+SimulatedMouse::SimulatedMouse(Options options, Clock& clock)
+    : options_(std::move(options)), clock_(clock), shared_(std::make_shared<Shared>(clock)) {
+    shared_->inputLength = inputReportLength();
+    shared_->state.buttonCode.fill(-1);
+}
+
+SimulatedMouse::~SimulatedMouse() {
+    stop();
+    {
+        std::lock_guard lock(shared_->mu);
+        ++shared_->generation; // channels that outlive the mouse are dead
+    }
+    shared_->cv.notify_all();
+}
+
+std::vector<std::uint8_t> SimulatedMouse::reportDescriptor() const {
+    std::vector<std::uint8_t> d = pointerCollection();
+    for (const auto& part :
+         {readCollection(options_.inputPayload), writeCollection(options_.featurePayload)}) {
+        d.insert(d.end(), part.begin(), part.end());
+    }
+    return d;
+}
+
+std::string SimulatedMouse::readPath() const {
+    return options_.path;
+}
+
+std::string SimulatedMouse::writePath() const {
+    return options_.sharedPath ? options_.path : options_.path + ":1";
+}
+
+std::vector<HidInterfaceInfo> SimulatedMouse::enumerate() {
+    std::vector<HidInterfaceInfo> out = options_.others;
+    {
+        std::lock_guard lock(shared_->mu);
+        if (!shared_->state.plugged) {
+            return out;
+        }
+    }
+    // One node per path, each listing its collections as a real node's descriptor gives them.
+    auto addNode = [&](const std::string& path, const std::vector<std::uint8_t>& descriptor) {
+        const ReportDescriptorInfo info = parseReportDescriptor(descriptor);
+        int index = 0;
+        for (const auto& c : info.collections) {
+            HidInterfaceInfo i;
+            i.path = path;
+            i.vendorId = kMouseVendorId;
+            i.productId = kMouseProductId;
+            i.usagePage = c.usagePage;
+            i.usage = c.usage;
+            i.collection = index++;
+            i.inputReportLength = c.inputReportLength;
+            i.featureReportLength = c.featureReportLength;
+            out.push_back(std::move(i));
+        }
+    };
+    if (options_.sharedPath) {
+        addNode(readPath(), reportDescriptor());
+    } else {
+        std::vector<std::uint8_t> first = pointerCollection();
+        const auto read = readCollection(options_.inputPayload);
+        first.insert(first.end(), read.begin(), read.end());
+        addNode(readPath(), first);
+        addNode(writePath(), writeCollection(options_.featurePayload));
+    }
+    return out;
+}
+
+std::unique_ptr<HidChannel> SimulatedMouse::open(const HidInterfaceInfo& iface, ChannelMode mode,
+                                                 std::string* error) {
+    const bool ours = iface.vendorId == kMouseVendorId && iface.productId == kMouseProductId &&
+                      (iface.path == readPath() || iface.path == writePath());
+    unsigned generation = 0;
+    {
+        std::lock_guard lock(shared_->mu);
+        if (!ours || !shared_->state.plugged) {
+            if (error) {
+                *error = "no such device";
+            }
+            return nullptr;
+        }
+        generation = shared_->generation;
+    }
+    return std::make_unique<Channel>(shared_, mode, generation);
+}
+
+bool SimulatedMouse::start(Handler handler) {
+    std::lock_guard lock(watchMu_);
+    handler_ = std::move(handler);
+    return true;
+}
+
+void SimulatedMouse::stop() {
+    std::lock_guard lock(watchMu_);
+    handler_ = nullptr;
+}
+
+void SimulatedMouse::notifyWatch(DeviceEvent event) {
+    std::lock_guard lock(watchMu_);
+    if (!handler_) {
+        return;
+    }
+    handler_(DeviceNotification{event, kDeviceInterfaceType, readPath()});
+    if (writePath() != readPath()) {
+        handler_(DeviceNotification{event, kDeviceInterfaceType, writePath()});
+    }
+}
+
+void SimulatedMouse::deliver(std::vector<std::uint8_t> report) {
+    report.resize(shared_->inputLength, 0);
+    for (Channel* c : shared_->readers) {
+        c->pushLocked(report);
+    }
+    shared_->cv.notify_all();
+}
+
+void SimulatedMouse::press(int button) {
+    if (button < 1 || button > kButtonCount) {
+        return;
+    }
+    const std::uint8_t id = deviceButtonId(button);
+    std::lock_guard order(shared_->observerMu);
+    {
+        std::lock_guard lock(shared_->mu);
+        State& st = shared_->state;
+        st.pressedButton = button;
+        if (st.plugged && !st.hostExit && st.buttonCode[id] == kHostHandled) {
+            if (st.awaitingConfirmation) {
+                st.awaitingConfirmation = false;
+                shared_->pressReported[id] = false;
+                deliver({kConfirmationReportId, 0x00});
+            } else {
+                shared_->pressReported[id] = true;
+                deliver({kSimEventReportId, static_cast<std::uint8_t>(0xF0 + id)});
+            }
+        }
+    }
+    if (shared_->stateObserver) {
+        shared_->stateObserver();
+    }
+}
+
+void SimulatedMouse::release(int button) {
+    if (button < 1 || button > kButtonCount) {
+        return;
+    }
+    const std::uint8_t id = deviceButtonId(button);
+    std::lock_guard order(shared_->observerMu);
+    {
+        std::lock_guard lock(shared_->mu);
+        State& st = shared_->state;
+        if (st.pressedButton == button) {
+            st.pressedButton = 0;
+        }
+        if (st.plugged && shared_->pressReported[id]) {
+            shared_->pressReported[id] = false;
+            deliver({kSimEventReportId, 0x00});
+        }
+    }
+    if (shared_->stateObserver) {
+        shared_->stateObserver();
+    }
+}
+
+void SimulatedMouse::injectInput(std::vector<std::uint8_t> report) {
+    std::lock_guard lock(shared_->mu);
+    if (shared_->state.plugged) {
+        deliver(std::move(report));
+    }
+}
+
+void SimulatedMouse::unplug() {
+    {
+        std::lock_guard order(shared_->observerMu);
+        {
+            std::lock_guard lock(shared_->mu);
+            if (!shared_->state.plugged) {
+                return;
+            }
+            shared_->state.plugged = false;
+            ++shared_->generation;
+            shared_->pressReported.fill(false);
+        }
+        shared_->cv.notify_all();
+        if (shared_->stateObserver) {
+            shared_->stateObserver();
+        }
+    }
+    notifyWatch(DeviceEvent::RemoveComplete);
+}
+
+void SimulatedMouse::plug() {
+    {
+        std::lock_guard order(shared_->observerMu);
+        {
+            std::lock_guard lock(shared_->mu);
+            if (shared_->state.plugged) {
+                return;
+            }
+            // A mouse plugged in starts from its own defaults.
+            State fresh;
+            fresh.buttonCode.fill(-1);
+            fresh.reportsReceived = shared_->state.reportsReceived;
+            shared_->state = fresh;
+        }
+        if (shared_->stateObserver) {
+            shared_->stateObserver();
+        }
+    }
+    notifyWatch(DeviceEvent::Arrival);
+}
+
+std::vector<SimulatedMouse::LoggedReport> SimulatedMouse::featureLog() const {
+    std::lock_guard lock(shared_->mu);
+    return shared_->log;
+}
+
+void SimulatedMouse::clearLog() {
+    std::lock_guard lock(shared_->mu);
+    shared_->log.clear();
+}
+
+SimulatedMouse::State SimulatedMouse::state() const {
+    std::lock_guard lock(shared_->mu);
+    State st = shared_->state;
+    st.inputsQueued = 0;
+    for (const Channel* c : shared_->readers) {
+        st.inputsQueued += c->queuedLocked();
+    }
+    return st;
+}
+
+void SimulatedMouse::setFeatureObserver(std::function<void(const LoggedReport&)> observer) {
+    std::lock_guard order(shared_->observerMu);
+    shared_->featureObserver = std::move(observer);
+}
+
+void SimulatedMouse::setStateObserver(std::function<void()> observer) {
+    std::lock_guard order(shared_->observerMu);
+    shared_->stateObserver = std::move(observer);
+}
+
+} // namespace rivelo

@@ -1,0 +1,44 @@
+// riveloctl reports: the reports a send of a profile would write, in send order, one per line.
+// No file is written and no device is touched.
+#include "device/report_encoder.h"
+#include "settings/private_profile.h"
+#include "settings/profile_file.h"
+#include "tools/riveloctl/command.h"
+#include "tools/riveloctl/device_options.h"
+
+#include <cstdio>
+
+namespace rivelo::ctl {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const Command kReports{"reports", "reports [--config FILE] [--profile N]", &run};
+const Registrar registrar{kReports};
+
+int run(const std::vector<std::string>& args) {
+    const auto o = parseDeviceOptions(args, kOptConfig | kOptProfile);
+    if (!o) {
+        return usageError(kReports);
+    }
+    const std::string path = configPathOf(*o);
+    if (!ini::fileExists(path)) {
+        std::fprintf(stderr, "riveloctl: no such file: %s\n", path.c_str());
+        return 1;
+    }
+    SettingsState s;
+    loadProfile(s, path, o->profile ? *o->profile : readCurrentProfile(path));
+    // The send shows this message once per button holding the colour-picker code.
+    for (int i = 0; i < kButtonCount; ++i) {
+        if (s.profile.buttonFunction[i] == kColorKeyCode) {
+            std::fprintf(stderr, "%s\n", kMsgColorKeyInvalid);
+        }
+    }
+    for (const CommandReport& r : settingsReports(s.profile)) {
+        std::printf("%s\n", toHex(r).c_str());
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace rivelo::ctl

@@ -1,0 +1,115 @@
+// riveloctl send: opens the mouse (or the simulated one) and runs the full send of a profile, with
+// config.ini written as the send writes it; prints the reports written, one per line.
+#include "device/device_link.h"
+#include "device/driver_state.h"
+#include "device/send_settings.h"
+#include "device/simulated_mouse.h"
+#include "platform/hid/hidapi_backend.h"
+#include "platform/hid/simulated_mouse_dir.h"
+#include "ports/host_shell.h"
+#include "ports/ui_host.h"
+#include "settings/private_profile.h"
+#include "settings/profile_file.h"
+#include "tools/riveloctl/command.h"
+#include "tools/riveloctl/device_options.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace rivelo::ctl {
+namespace {
+
+int run(const std::vector<std::string>& args);
+
+const Command kSend{"send", "send [--config FILE] [--profile N] [--simulated-mouse[=DIR]]", &run};
+const Registrar registrar{kSend};
+
+// A command-line send leaves the desktop's pointer speed alone: the shell reports that it cannot
+// query it, which the send takes as "leave the speed as it is".
+class NoPointerShell final : public HostShell {
+public:
+    void openComputerFolder() override {}
+    void lockSession() override {}
+    void startCalculator() override {}
+    void startTerminal() override {}
+    bool launch(const std::vector<std::string>&) override { return false; }
+    std::optional<int> pointerSpeed() override { return std::nullopt; }
+    bool setPointerSpeed(int) override { return false; }
+    void restorePointerSpeed() override {}
+};
+
+int run(const std::vector<std::string>& args) {
+    const auto o = parseDeviceOptions(args, kOptConfig | kOptProfile | kOptSimulatedMouse);
+    if (!o || (o->profile && (*o->profile < 1 || *o->profile > kProfileCount))) {
+        return usageError(kSend);
+    }
+    const std::string path = configPathOf(*o);
+    if (!ini::fileExists(path)) {
+        std::fprintf(stderr, "riveloctl: no such file: %s\n", path.c_str());
+        return 1;
+    }
+
+    std::unique_ptr<SimulatedMouse> simulated;
+    std::unique_ptr<SimulatedMouseDir> simulatedDir;
+    std::unique_ptr<HidBackend> hidapi;
+    HidBackend* backend = nullptr;
+    if (o->simulatedMouse) {
+        simulated = std::make_unique<SimulatedMouse>();
+        if (!o->simulatedMouse->empty()) {
+            simulatedDir = std::make_unique<SimulatedMouseDir>(*simulated, *o->simulatedMouse,
+                                                               /*withControl=*/false);
+            if (!simulatedDir->ok()) {
+                std::fprintf(stderr, "riveloctl: %s\n", simulatedDir->error().c_str());
+                return 1;
+            }
+        }
+        backend = simulated.get();
+    } else {
+        hidapi = makeHidapiBackend();
+        backend = hidapi.get();
+    }
+
+    DeviceLink link(*backend);
+    if (!link.open()) {
+        std::fprintf(stderr, "%s\n", kMsgInsertMouse);
+        return 1;
+    }
+    if (!link.writeChannelOpen()) {
+        const std::string why = link.openError();
+        std::fprintf(stderr, "riveloctl: the mouse's command channel is not open: %s\n",
+                     why.empty() ? "no collection 0xFF01/1 found" : why.c_str());
+        return 1;
+    }
+
+    SettingsState settings;
+    loadStartupProfile(settings, path);
+    if (o->profile) {
+        settings.currentProfile = *o->profile;
+        loadProfile(settings, path, *o->profile);
+    }
+    DriverState driver;
+    ConsoleUiHost ui; // the colour-picker message goes to stderr
+    NoPointerShell shell;
+    DeviceSender sender(settings, driver, link, ui, shell, path);
+    const DeviceSender::Outcome out = sender.send();
+
+    for (std::size_t i = 0; i < out.reports.size(); ++i) {
+        if (out.written[i]) {
+            std::printf("%s\n", toHex(out.reports[i]).c_str());
+        }
+    }
+    int rc = 0;
+    if (out.reportsWritten != out.reports.size()) {
+        std::fprintf(stderr, "riveloctl: the mouse did not take %zu of %zu reports\n",
+                     out.reports.size() - out.reportsWritten, out.reports.size());
+        rc = 1;
+    }
+    if (!out.files) {
+        std::fprintf(stderr, "riveloctl: %s\n", out.files.error.c_str());
+        rc = 1;
+    }
+    return rc;
+}
+
+} // namespace
+} // namespace rivelo::ctl
