@@ -1,3 +1,4 @@
+#include "app/core/paths.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
 #include "settings/profile_file.h"
@@ -163,6 +164,40 @@ TEST(IniRecord, MessagesAndReadLimit) {
     EXPECT_EQ((*r)[0].size(), 259u);
     EXPECT_EQ((*readIniRecord(path, "Main", 5, ui))[0], "");
     EXPECT_TRUE(ui.takeMessages().empty());
+}
+
+} // namespace
+} // namespace rivelo
+
+namespace rivelo {
+namespace {
+
+// A config.ini as saved by a Unicode editor on Windows: UTF-16LE with BOM and CRLF.
+TEST(ProfileFile, Utf16FileLoadsAndStaysUtf16) {
+    test::TempDir dir;
+    const auto path = dir.file("config.ini");
+    test::writeFile(path, test::readFile(RIVELO_FIXTURES "/config_utf16.ini"));
+    SettingsState s;
+    loadStartupProfile(s, path);
+    EXPECT_EQ(s.currentProfile, 1);
+    EXPECT_EQ(s.profile.buttonFunction[6], 6);
+    s.profile.buttonFunction[6] = 41;
+    ASSERT_TRUE(saveProfile(s, path, 1));
+    ASSERT_TRUE(saveProfile(s, path, kLastSentProfile));
+    const auto doc = ini::Document::load(path);
+    EXPECT_EQ(doc.encoding(), ini::Encoding::Utf16Le);
+    EXPECT_EQ(doc.get("Config1", "K7"), "41");
+    EXPECT_EQ(doc.get("Config6", "K1"), "1");
+    EXPECT_EQ(doc.get("CfgReset5", "K6"), "24"); // every other section is still there
+}
+
+TEST(Paths, FolderOfTheExecutable) {
+    EXPECT_EQ(folderOfExecutable("/opt/rivelo/rivelo"), "/opt/rivelo");
+    EXPECT_EQ(folderOfExecutable("/rivelo"), "");
+    EXPECT_EQ(folderOfExecutable("rivelo"), "");
+    const auto p = Paths::forFolder("");
+    EXPECT_EQ(p.skinsFolder, "/skins");
+    EXPECT_EQ(Paths::forFolder("/opt/r").maskPath, "/opt/r/skins/main_mask.jpg");
 }
 
 } // namespace
