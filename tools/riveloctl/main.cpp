@@ -3,6 +3,7 @@
 
 #include "app/core/paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,19 +17,27 @@ std::vector<Command>& registry() {
     return r;
 }
 
+// Each line of a command's usage, prefixed with the program name.
+void printCommandUsage(std::FILE* out, const Command& c) {
+    const std::string usage = c.usage;
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        auto end = usage.find('\n', start);
+        if (end == std::string::npos) {
+            end = usage.size();
+        }
+        std::fprintf(out, "  riveloctl %s\n", usage.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: riveloctl COMMAND [ARGS]\n\ncommands:\n");
-    for (const auto& c : registry()) {
-        std::string usage = c.usage;
-        std::size_t start = 0;
-        while (start < usage.size()) {
-            auto end = usage.find('\n', start);
-            if (end == std::string::npos) {
-                end = usage.size();
-            }
-            std::fprintf(out, "  riveloctl %s\n", usage.substr(start, end - start).c_str());
-            start = end + 1;
-        }
+    auto sorted = registry();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
+    for (const auto& c : sorted) {
+        printCommandUsage(out, c);
     }
     std::fprintf(out, "  riveloctl --help\n");
 }
@@ -44,17 +53,8 @@ const std::vector<Command>& commands() {
 }
 
 int usageError(const Command& c) {
-    std::string usage = c.usage;
     std::fprintf(stderr, "usage:\n");
-    std::size_t start = 0;
-    while (start < usage.size()) {
-        auto end = usage.find('\n', start);
-        if (end == std::string::npos) {
-            end = usage.size();
-        }
-        std::fprintf(stderr, "  riveloctl %s\n", usage.substr(start, end - start).c_str());
-        start = end + 1;
-    }
+    printCommandUsage(stderr, c);
     return 2;
 }
 
