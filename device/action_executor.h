@@ -70,7 +70,7 @@ struct ActionContext {
     std::string configPath;
     // Told about a config.ini write that failed (the DPI level, on the executor thread). Default:
     // a line on stderr.
-    std::function<void(const ini::WriteResult&)> onWriteFailure;
+    std::function<void(const ini::WriteResult&)> onWriteFailure{};
     // Set by the executor when it is being stopped: a playing macro ends at once.
     const std::atomic<bool>* quit = nullptr;
 };

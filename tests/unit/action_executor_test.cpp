@@ -1,0 +1,355 @@
+// The host functions of the mouse buttons: DPI steps, shortcut and mute keys, shell functions,
+// the next profile and macro playback, with a recording sink and a manual clock.
+#include "action_support.h"
+#include "device/action_executor.h"
+#include "platform/text/text_support.h"
+#include "settings/private_profile.h"
+#include "settings/profile_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace rivelo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ManualClock;
+using test::RecordingDevice;
+using test::RecordingShell;
+using test::RecordingSink;
+using test::RecordingUiHost;
+using test::TempDir;
+using Events = std::vector<std::string>;
+using Times = std::vector<long long>;
+
+class ActionTest : public ::testing::Test {
+protected:
+    ActionTest() {
+        platform::installTextSupport(); // as the program does at start
+        settings.applyFactoryProfile();
+        settings.currentProfile = 1;
+    }
+
+    // Adds a macro with these steps and returns its slot.
+    int addMacro(const std::vector<MacroStep>& steps, std::uint8_t repeatMode = 0,
+                 std::uint16_t repeatCount = 1) {
+        const int slot = macros.count();
+        macros.addMacro(u"macro" + std::u16string(1, static_cast<char16_t>(u'a' + slot)));
+        macros.modify(slot, [&](MacroRecord& r) {
+            r.setRepeatMode(repeatMode);
+            r.setRepeatCount(repeatCount);
+            r.setStepCount(static_cast<std::uint8_t>(steps.size()));
+            for (std::size_t k = 0; k < steps.size(); ++k) {
+                r.setStep(static_cast<int>(k), steps[k]);
+            }
+        });
+        return slot;
+    }
+    // Button 1 holding a code (no DPI action), then its press.
+    void press(std::int32_t code) {
+        settings.profile.buttonFunction[0] = code;
+        driver.buttonDpiAction[0] = 0;
+        runButtonFunction(ctx, 1);
+    }
+
+    TempDir dir;
+    SettingsState settings;
+    DriverState driver;
+    MacroTable macros;
+    ButtonEvent event;
+    ManualClock clock;
+    RecordingSink sink{&clock};
+    RecordingShell shell;
+    RecordingUiHost ui;
+    RecordingDevice device{settings};
+    ActionContext ctx{settings, driver, macros, event,  sink,
+                      shell,    clock,  ui,     device, dir.file("config.ini")};
+};
+
+// --- DPI ---------------------------------------------------------------------------------------
+
+struct DpiCase {
+    const char* what;
+    std::int32_t action;
+    std::array<std::uint8_t, 4> enabled;
+    std::int32_t from;
+    std::int32_t to;
+};
+
+TEST_F(ActionTest, DpiStepsFindTheNextEnabledLevelAndAlwaysSendAndSave) {
+    const DpiCase cases[] = {
+        {"cycle skips a disabled level", 2, {1, 0, 1, 0}, 0, 2},
+        {"cycle wraps past disabled 3", 2, {1, 0, 1, 0}, 2, 0},
+        {"cycle wraps from 3", 2, {1, 1, 1, 1}, 3, 0},
+        {"cycle with all disabled stays", 2, {0, 0, 0, 0}, 1, 1},
+        {"cycle with only itself enabled stays", 2, {0, 1, 0, 0}, 1, 1},
+        {"up skips a disabled level", 1, {1, 1, 0, 1}, 1, 3},
+        {"up at 3 stays", 1, {1, 1, 1, 1}, 3, 3},
+        {"up with nothing above enabled stays", 1, {1, 1, 0, 0}, 1, 1},
+        {"down skips disabled levels", -1, {1, 0, 0, 1}, 3, 0},
+        {"down at 0 stays", -1, {1, 1, 1, 1}, 0, 0},
+        {"cycle from a stored 7 starts at level 3", 2, {1, 1, 1, 1}, 7, 0},
+        {"down from a stored -2 stays", -1, {1, 1, 1, 1}, -2, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDevice dev{settings};
+        ActionContext here{settings, driver, macros, event, sink,
+                           shell,    clock,  ui,     dev,   ctx.configPath};
+        const int repaints = ui.invalidations;
+        for (int l = 0; l < 4; ++l) {
+            settings.profile.dpiSetEnabled[static_cast<std::size_t>(l)] = c.enabled[l];
+        }
+        settings.profile.dpiLevel = c.from;
+        stepDpiLevel(here, c.action);
+        EXPECT_EQ(settings.profile.dpiLevel, c.to);
+        EXPECT_EQ(dev.calls(), Events{"dpi " + std::to_string(c.to)});
+        EXPECT_EQ(ui.invalidations, repaints + 1);
+        EXPECT_EQ(ini::getString(ctx.configPath, "Config1", "DPI_LEVEL"), std::to_string(c.to));
+    }
+}
+
+TEST_F(ActionTest, DpiCycleButtonActsThroughItsDpiAction) {
+    // Button 7 holds code 6; the send stored its DPI action 2 (cycle).
+    settings.profile.buttonFunction[6] = kFnDpiCycle;
+    driver.buttonDpiAction[6] = 2;
+    settings.profile.dpiSetEnabled[1] = 0;
+    settings.profile.dpiSetEnabled[3] = 0;
+    settings.currentProfile = 3;
+    runButtonFunction(ctx, 7);
+    EXPECT_EQ(settings.profile.dpiLevel, 2);
+    runButtonFunction(ctx, 7);
+    EXPECT_EQ(settings.profile.dpiLevel, 0);
+    EXPECT_EQ(device.calls(), (Events{"dpi 2", "dpi 0"}));
+    EXPECT_EQ(ini::getString(ctx.configPath, "Config3", "DPI_LEVEL"), "0");
+    EXPECT_TRUE(sink.events().empty());
+}
+
+TEST_F(ActionTest, FailedDpiLevelSaveIsReported) {
+    std::vector<std::string> failures;
+    ctx.configPath = dir.file("missing-folder/config.ini");
+    ctx.onWriteFailure = [&](const ini::WriteResult& r) { failures.push_back(r.error); };
+    stepDpiLevel(ctx, 2);
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(device.calls().size(), 1u); // the mouse still got its level
+}
+
+// --- keys and shell functions -------------------------------------------------------------------
+
+struct KeyCase {
+    std::int32_t code;
+    Events events;
+    Times times;
+};
+
+TEST_F(ActionTest, ShortcutAndMuteKeysSendExactEvents) {
+    const KeyCase cases[] = {
+        // The mute key is pressed and released: a lone press would stay held.
+        {kFnMute, {"AD:00+", "AD:00-"}, {0, 0}},
+        {kFnCopy, {"11:00+", "43:2E+", "43:2E-", "11:00-"}, {0, 0, 20, 20}},
+        {kFnPaste, {"11:00+", "56:2F+", "56:2F-", "11:00-"}, {0, 0, 20, 20}},
+        {kFnSelectAll, {"11:00+", "41:1E+", "41:1E-", "11:00-"}, {0, 0, 20, 20}},
+        {kFnUndo, {"11:00+", "5A:2C+", "5A:2C-", "11:00-"}, {0, 0, 20, 20}},
+        {kFnCloseWindow, {"12:00+", "73:3E+", "73:3E-", "12:00-"}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ManualClock clk;
+        RecordingSink rec{&clk};
+        ActionContext here{settings, driver, macros, event,  rec,
+                           shell,    clk,    ui,     device, ctx.configPath};
+        settings.profile.buttonFunction[2] = c.code;
+        runButtonFunction(here, 3);
+        EXPECT_EQ(rec.events(), c.events);
+        EXPECT_EQ(rec.timesMs(), c.times);
+        EXPECT_GE(rec.flushes, 1);
+    }
+    EXPECT_TRUE(shell.calls().empty());
+    EXPECT_TRUE(device.calls().empty());
+}
+
+TEST_F(ActionTest, ShellFunctionsUseTheHostShell) {
+    for (const std::int32_t code : {kFnComputerFolder, kFnLock, kFnCalculator, kFnTerminal}) {
+        press(code);
+    }
+    EXPECT_EQ(shell.calls(), (Events{"computer", "lock", "calculator", "terminal"}));
+    EXPECT_TRUE(sink.events().empty());
+}
+
+TEST_F(ActionTest, CodesWithoutHostActionDoNothing) {
+    // 6 acts only through its DPI action; 27..30 have none; 41 names a slot not in use.
+    for (const std::int32_t code : {0, 1, 5, 6, 13, 17, 27, 30, 41, 52, 53, -1, 1000}) {
+        press(code);
+    }
+    EXPECT_TRUE(sink.events().empty());
+    EXPECT_TRUE(shell.calls().empty());
+    EXPECT_TRUE(device.calls().empty());
+}
+
+TEST_F(ActionTest, NextProfileWrapsLoadsAndSends) {
+    std::string ini;
+    for (int n = 1; n <= 5; ++n) {
+        ini += "[Config" + std::to_string(n) + "]\r\nK1=40\r\nK2=" + std::to_string(10 + n) +
+               "\r\nDPI_LEVEL=" + std::to_string(n % 4) + "\r\n";
+    }
+    test::writeFile(ctx.configPath, ini);
+    const std::pair<int, int> cases[] = {{5, 1}, {0, 1}, {2, 3}, {4, 5}, {-3, 1}, {9, 1}};
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(from);
+        settings.currentProfile = from;
+        settings.profile.buttonFunction[0] = kFnNextProfile;
+        const auto sendsBefore = device.calls().size();
+        runButtonFunction(ctx, 1);
+        EXPECT_EQ(settings.currentProfile, to);
+        EXPECT_EQ(settings.profile.buttonFunction[1], 10 + to);
+        EXPECT_EQ(settings.profile.dpiLevel, to % 4);
+        EXPECT_EQ(device.calls().size(), sendsBefore + 1);
+        EXPECT_EQ(device.calls().back(), "settings");
+    }
+}
+
+// --- macro steps ---------------------------------------------------------------------------------
+
+TEST(ActionStep, EachStepSendsItsKeyOrButtonEvent) {
+    const struct {
+        std::uint8_t code, action;
+        const char* event; // nullptr: nothing is sent
+    } cases[] = {
+        {0x2C, 1, "2C:37E+"}, // Print Screen: scan 0x37, extended
+        {0x41, 2, "41:1E-"},  // mapped scan, not extended
+        {0xF0, 1, "L+"},      {0xF0, 2, "L-"},      {0xF1, 1, "R+"},      {0xF2, 2, "M-"},
+        {0xF7, 1, "M+"},      // any other button code is the middle button
+        {0x13, 1, "13:45+"},  // Pause: scan 0x45
+        {0x5B, 2, "5B:5BE-"}, // left Windows key: scan 0x5B, extended
+        {0x5C, 1, "5C:5C+"},  // the right Windows key is not extended
+        {0x6F, 1, "6F:35E+"}, {0x90, 1, "90:45E+"}, {0xA1, 2, "A1:36E-"}, {0xA3, 1, "A3:1DE+"},
+        {0xA5, 1, "A5:38E+"}, {0x0D, 1, "0D:1C+"},  {0x2E, 2, "2E:53E-"}, {0x60, 1, "60:52+"},
+        {0xBA, 1, "BA:27+"},  {0x87, 1, "87:76+"},  {0x07, 1, "07:00+"}, // unmapped: scan 0
+        {0x41, 0, nullptr},   {0x41, 3, nullptr},   {0xF0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        RecordingSink rec;
+        performStep(rec, c.code, c.action);
+        EXPECT_EQ(rec.events(), c.event ? Events{c.event} : Events{});
+    }
+}
+
+TEST_F(ActionTest, PausesRunOnAnAbsoluteScheduleWithoutDrift) {
+    // Every event costs 1 ms (a round trip to the display server); relative sleeps would add it
+    // to each pause.
+    sink.afterEvent = [&] { clock.advance(1ms); };
+    const int slot = addMacro({{0x41, 1, 10}, {0x41, 2, 20}, {0x42, 1, 30}, {0x42, 2, 40}});
+    playMacro(ctx, slot);
+    EXPECT_EQ(sink.events(), (Events{"41:1E+", "41:1E-", "42:30+", "42:30-"}));
+    EXPECT_EQ(sink.timesMs(), (Times{0, 10, 30, 60}));
+    EXPECT_EQ(clock.elapsedMs(), 100);
+}
+
+TEST_F(ActionTest, AStallStartsANewScheduleInsteadOfABurst) {
+    int n = 0;
+    sink.afterEvent = [&] {
+        if (++n == 2) {
+            clock.advance(30ms); // the system stalls after the second step
+        }
+    };
+    const int slot = addMacro({{0x41, 1, 10}, {0x41, 2, 20}, {0x42, 1, 30}, {0x42, 2, 0}});
+    playMacro(ctx, slot);
+    // The pauses after the stall keep their recorded lengths.
+    EXPECT_EQ(sink.timesMs(), (Times{0, 10, 60, 90}));
+}
+
+TEST_F(ActionTest, PassesFollowRepeatModeCountAndLoopMode) {
+    const struct {
+        std::uint8_t repeatMode;
+        std::uint16_t repeatCount;
+        int steps;
+        std::size_t events;
+    } cases[] = {
+        {0, 5, 2, 2}, // played once whatever the count
+        {1, 3, 2, 6}, // three passes
+        {1, 0, 2, 0}, // nothing at all
+        {1, 0, 0, 0}, // no steps, no passes
+        {1, 1, 0, 0}, // no steps
+        {2, 2, 1, 2}, // any mode but 0 repeats
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.repeatMode} << "/" << c.repeatCount);
+        MacroTable table;
+        table.addMacro(u"m");
+        table.modify(0, [&](MacroRecord& r) {
+            r.setRepeatMode(c.repeatMode);
+            r.setRepeatCount(c.repeatCount);
+            r.setStepCount(static_cast<std::uint8_t>(c.steps));
+            r.setStep(0, {0x41, 1, 5});
+            r.setStep(1, {0x41, 2, 5});
+        });
+        RecordingSink rec{&clock};
+        ActionContext here{settings, driver, table, event,  rec,
+                           shell,    clock,  ui,    device, ctx.configPath};
+        playMacro(here, 0);
+        EXPECT_EQ(rec.size(), c.events);
+    }
+}
+
+TEST_F(ActionTest, SecondPressStopsPlaybackMidPassAndReleasesHeldKeys) {
+    const int slot = addMacro({{0x41, 1, 100}, {0x41, 2, 100}}, 1, 3);
+    // The listener's stop request, 50 ms into the first pause of the second pass.
+    clock.at(250ms, [&] { event.stopRequested = true; });
+    playMacro(ctx, slot);
+    EXPECT_EQ(sink.events(), (Events{"41:1E+", "41:1E-", "41:1E+", "41:1E-"}));
+    EXPECT_EQ(sink.timesMs(), (Times{0, 100, 200, 250}));
+}
+
+TEST_F(ActionTest, EarlyStopReleasesWhatIsHeldInReverseOrder) {
+    const int slot = addMacro({{0xA0, 1, 10},   // left Shift down
+                               {0x41, 1, 10},   // A down
+                               {0x41, 1, 10},   // A again (auto-repeat)
+                               {0xF0, 1, 10},   // left button down
+                               {0x41, 2, 10},   // A up
+                               {0x2E, 1, 100},  // Delete down
+                               {0xF0, 2, 10}}); // not reached
+    clock.at(80ms, [&] { event.stopRequested = true; });
+    playMacro(ctx, slot);
+    EXPECT_EQ(sink.events(), (Events{"A0:2A+", "41:1E+", "41:1E+", "L+", "41:1E-", "2E:53E+",
+                                     "2E:53E-", "L-", "A0:2A-"}));
+}
+
+TEST_F(ActionTest, PlaybackEndingNormallyLeavesKeysAsTheMacroLeftThem) {
+    const int slot = addMacro({{0x10, 1, 10}, {0x41, 1, 10}});
+    playMacro(ctx, slot);
+    EXPECT_EQ(sink.events(), (Events{"10:2A+", "41:1E+"}));
+}
+
+TEST_F(ActionTest, LoopModeRepeatsUntilStopped) {
+    settings.profile.macroMode2 = 1;
+    const int slot = addMacro({{0x41, 1, 10}, {0x41, 2, 10}}); // played once on its own
+    clock.at(95ms, [&] { event.stopRequested = true; });
+    playMacro(ctx, slot);
+    const auto events = sink.events();
+    EXPECT_EQ(events.size(), 10u); // five passes until the stop, nothing after it
+    EXPECT_EQ(events.back(), "41:1E-");
+}
+
+TEST_F(ActionTest, PlaybackUsesTheRecordAsItWasWhenItStarted) {
+    const int slot = addMacro({{0x41, 1, 10}, {0x41, 2, 10}});
+    clock.at(5ms, [&] {
+        macros.modify(slot, [](MacroRecord& r) {
+            r.setStep(1, {0x5A, 2, 10});
+            r.setStepCount(1);
+        });
+    });
+    playMacro(ctx, slot);
+    EXPECT_EQ(sink.events(), (Events{"41:1E+", "41:1E-"}));
+}
+
+TEST_F(ActionTest, MacroCodesPlayTheirSlotOnlyWhenInUse) {
+    addMacro({{0x41, 1, 0}});
+    addMacro({{0x42, 1, 0}});
+    press(kFnFirstMacro + 1);
+    press(kFnFirstMacro + 2); // slot 2 is not in use
+    EXPECT_EQ(sink.events(), Events{"42:30+"});
+}
+
+} // namespace
+} // namespace rivelo

@@ -1,0 +1,190 @@
+#pragma once
+// Test doubles of the host-action tests: a manual clock with timed hooks, and recorders of the
+// input sink, the host shell and the device commands.
+#include "device/action_executor.h"
+#include "ports/clock.h"
+#include "ports/host_shell.h"
+#include "ports/input_sink.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace rivelo::test {
+
+using namespace std::chrono_literals;
+
+// Time moves only when a sleeper asks for it (or advance() is called); sleepUntil returns at
+// once with the time set to the deadline. Hooks run on the sleeping thread when the time reaches
+// them, which is how a test makes things happen "during" a pause.
+class ManualClock final : public Clock {
+public:
+    static constexpr TimePoint kStart = TimePoint{} + std::chrono::hours(1);
+
+    TimePoint now() override {
+        std::lock_guard lock(mu_);
+        return now_;
+    }
+    void sleepUntil(TimePoint deadline) override {
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard lock(mu_);
+            ++sleeps_;
+            if (deadline > now_) {
+                now_ = deadline;
+            }
+            for (auto it = hooks_.begin(); it != hooks_.end();) {
+                if (it->first <= now_) {
+                    due.push_back(std::move(it->second));
+                    it = hooks_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto& fn : due) {
+            fn();
+        }
+    }
+    std::uint32_t timeOfDayMs() override { return 0; }
+
+    void advance(Duration d) {
+        std::lock_guard lock(mu_);
+        now_ += d;
+    }
+    // Runs fn when the time first reaches kStart + at during a sleep.
+    void at(Duration at, std::function<void()> fn) {
+        std::lock_guard lock(mu_);
+        hooks_.emplace_back(kStart + at, std::move(fn));
+    }
+    // Milliseconds since kStart.
+    long long elapsedMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now() - kStart).count();
+    }
+    int sleeps() {
+        std::lock_guard lock(mu_);
+        return sleeps_;
+    }
+
+private:
+    std::mutex mu_;
+    TimePoint now_ = kStart;
+    std::vector<std::pair<TimePoint, std::function<void()>>> hooks_;
+    int sleeps_ = 0;
+};
+
+// Records every event as text: "VK:SCAN+" / "VK:SCAN-" in hex with "E" before the sign for the
+// extended flag ("2C:37E+"), mouse buttons as "L+", "R-", "M+"; and when each was sent.
+class RecordingSink final : public InputSink {
+public:
+    explicit RecordingSink(Clock* clock = nullptr) : clock_(clock) {}
+
+    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X:%02X%s%c", vk, scan,
+                      (flags & kKeyExtended) != 0 ? "E" : "", (flags & kKeyUp) != 0 ? '-' : '+');
+        add(text);
+    }
+    void mouseButton(MouseButton b, bool down) override {
+        const char name = b == MouseButton::Left ? 'L' : b == MouseButton::Right ? 'R' : 'M';
+        add(std::string(1, name) + (down ? "+" : "-"));
+    }
+    void flush() override {
+        std::lock_guard lock(mu_);
+        ++flushes;
+    }
+    // Called after each event is recorded, outside the lock (to let time pass in a test).
+    std::function<void()> afterEvent;
+
+    std::vector<std::string> events() {
+        std::lock_guard lock(mu_);
+        return events_;
+    }
+    std::vector<long long> timesMs() {
+        std::lock_guard lock(mu_);
+        return times_;
+    }
+    std::size_t size() {
+        std::lock_guard lock(mu_);
+        return events_.size();
+    }
+    int flushes = 0;
+
+private:
+    void add(std::string e) {
+        {
+            std::lock_guard lock(mu_);
+            events_.push_back(std::move(e));
+            if (clock_ != nullptr) {
+                times_.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     clock_->now() - ManualClock::kStart)
+                                     .count());
+            }
+        }
+        if (afterEvent) {
+            afterEvent();
+        }
+    }
+    Clock* clock_;
+    std::mutex mu_;
+    std::vector<std::string> events_;
+    std::vector<long long> times_;
+};
+
+class RecordingShell final : public HostShell {
+public:
+    void openComputerFolder() override { add("computer"); }
+    void lockSession() override { add("lock"); }
+    void startCalculator() override { add("calculator"); }
+    void startTerminal() override { add("terminal"); }
+    bool launch(const std::vector<std::string>& argv) override {
+        add("launch " + (argv.empty() ? std::string() : argv[0]));
+        return true;
+    }
+    std::optional<int> pointerSpeed() override { return speed; }
+    bool setPointerSpeed(int s) override {
+        add("speed " + std::to_string(s));
+        speed = s;
+        return true;
+    }
+    void restorePointerSpeed() override { add("restore"); }
+    std::vector<std::string> calls() {
+        std::lock_guard lock(mu_);
+        return calls_;
+    }
+    std::optional<int> speed = 10;
+
+private:
+    void add(std::string c) {
+        std::lock_guard lock(mu_);
+        calls_.push_back(std::move(c));
+    }
+    std::mutex mu_;
+    std::vector<std::string> calls_;
+};
+
+// Records the sends with the DPI level they were made at.
+class RecordingDevice final : public DeviceCommands {
+public:
+    explicit RecordingDevice(const SettingsState& s) : settings_(s) {}
+    void sendDpiLevel() override { add("dpi " + std::to_string(settings_.profile.dpiLevel)); }
+    void sendSettings() override { add("settings"); }
+    std::vector<std::string> calls() {
+        std::lock_guard lock(mu_);
+        return calls_;
+    }
+
+private:
+    void add(std::string c) {
+        std::lock_guard lock(mu_);
+        calls_.push_back(std::move(c));
+    }
+    const SettingsState& settings_;
+    std::mutex mu_;
+    std::vector<std::string> calls_;
+};
+
+} // namespace rivelo::test
