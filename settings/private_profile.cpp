@@ -239,7 +239,7 @@ bool Document::encodeLine(std::string_view utf8, std::string& raw) const {
         return true;
     }
     case Encoding::Ansi:
-        if (latin1_) {
+        if (latin1_ || legacyCodec() == nullptr) {
             return utf8ToLatin1(utf8, raw);
         }
         return legacyCodec()->encode(utf8, raw);

@@ -65,7 +65,8 @@ private:
     std::string newline() const;
 
     std::vector<Line> lines_;
-    Encoding encoding_ = Encoding::Ansi;
+    // A new file is plain text: ASCII as Windows writes it, UTF-8 for anything beyond ASCII.
+    Encoding encoding_ = Encoding::Utf8;
     bool latin1_ = false;   // legacy bytes decoded as Latin-1 (no codec, or the codec refused)
     bool oddUtf16_ = false; // a UTF-16 file with a stray last byte: read, but never rewritten
 };
