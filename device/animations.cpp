@@ -6,30 +6,39 @@ namespace rivelo {
 
 void runWaitBlinker(DriverState& driver, UiHost& ui, Clock& clock, const ViewShown& mainViewShown,
                     const Cancelled& cancelled) {
-    if (mainViewShown()) {
-        auto deadline = clock.now();
-        while (!driver.driverRunning.load()) {
-            for (int i = 0; i < kBlinksPerCheck; ++i) {
-                if (cancelled()) {
-                    return;
+    for (;;) {
+        if (mainViewShown()) {
+            auto deadline = clock.now();
+            while (!driver.driverRunning.load()) {
+                for (int i = 0; i < kBlinksPerCheck; ++i) {
+                    if (cancelled()) {
+                        return;
+                    }
+                    driver.blinkLit.store(!driver.blinkLit.load());
+                    ui.invalidate();
+                    deadline += kBlinkPhase;
+                    if (!sleepUntilUnless(clock, deadline, cancelled)) {
+                        return;
+                    }
                 }
-                driver.blinkLit.store(!driver.blinkLit.load());
-                ui.invalidate();
-                deadline += kBlinkPhase;
-                if (!sleepUntilUnless(clock, deadline, cancelled)) {
-                    return;
+                if (!mainViewShown()) {
+                    break;
                 }
-            }
-            if (!mainViewShown()) {
-                break;
             }
         }
+        if (cancelled()) {
+            return;
+        }
+        driver.blinkLit.store(true);
+        driver.blinkThreadRunning.store(false);
+        // A send that armed a new wait just now found this thread still running and started no
+        // other: this one takes the new wait over.
+        bool idle = false;
+        if (driver.driverRunning.load() || !mainViewShown() ||
+            !driver.blinkThreadRunning.compare_exchange_strong(idle, true)) {
+            return;
+        }
     }
-    if (cancelled()) {
-        return;
-    }
-    driver.blinkLit.store(true);
-    driver.blinkThreadRunning.store(false);
 }
 
 void runLedPreview(DriverState& driver, const SettingsState& settings, UiHost& ui, Clock& clock,

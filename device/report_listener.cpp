@@ -7,13 +7,16 @@
 namespace rivelo {
 namespace {
 
-void requestStop(ButtonEvent& ev) {
+// False when no event is pending: there is nothing to stop.
+bool requestStop(ButtonEvent& ev) {
     ev.stopRequested.store(true, std::memory_order_seq_cst);
     // The event may have ended meanwhile; a stop must not carry over to the next one. Only this
     // thread sets eventPending, so no new event can have started.
     if (!ev.eventPending.load(std::memory_order_seq_cst)) {
         ev.stopRequested.store(false, std::memory_order_seq_cst);
+        return false;
     }
+    return true;
 }
 
 // No read channel (not opened yet, or a read error): retry after 2 ms, waiting longer while it
@@ -48,12 +51,10 @@ ReportEffect handleInputReport(std::span<const std::uint8_t> report, ButtonEvent
         if (loopMode) {
             return ReportEffect::Ignored;
         }
-        requestStop(event);
-        return ReportEffect::StopRequested;
+        return requestStop(event) ? ReportEffect::StopRequested : ReportEffect::Ignored;
     }
     if (code == 0 && loopMode) {
-        requestStop(event);
-        return ReportEffect::StopRequested;
+        return requestStop(event) ? ReportEffect::StopRequested : ReportEffect::Ignored;
     }
     return ReportEffect::Ignored;
 }
