@@ -26,8 +26,9 @@ constexpr unsigned kPop = 0xB;
 constexpr unsigned kUsage = 0x0;
 
 constexpr std::size_t kMaxPushDepth = 32;
-// Report sizes beyond this are treated as this (a descriptor cannot describe more in practice).
-constexpr std::uint64_t kMaxReportBits = std::uint64_t{1} << 32;
+// A report length is a 16-bit count of bytes, report ID included; longer reports are counted as
+// the longest one.
+constexpr std::uint64_t kMaxReportBits = std::uint64_t{65534} * 8;
 
 struct Globals {
     std::uint16_t usagePage = 0;
@@ -52,7 +53,7 @@ std::size_t lengthOf(const ReportBits& bits) {
     if (bits.empty()) {
         return 0;
     }
-    return static_cast<std::size_t>((std::min(longest, kMaxReportBits) + 7) / 8 + 1);
+    return static_cast<std::size_t>((longest + 7) / 8 + 1);
 }
 
 } // namespace
@@ -185,8 +186,9 @@ ReportDescriptorInfo parseReportDescriptor(std::span<const std::uint8_t> bytes) 
                                        : tag == kOutput ? current->output
                                                         : current->feature;
                     auto& n = bits[g.reportId];
-                    n = std::min(kMaxReportBits,
-                                 n + std::uint64_t{g.reportSize} * std::uint64_t{g.reportCount});
+                    const std::uint64_t item = std::min(
+                        kMaxReportBits, std::uint64_t{g.reportSize} * std::uint64_t{g.reportCount});
+                    n = std::min(kMaxReportBits, n + item);
                 }
                 break;
             default:

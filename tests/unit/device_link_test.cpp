@@ -1,0 +1,243 @@
+// Discovery, notifications and report padding of the DeviceLink, on a scripted backend.
+#include "device/device_link.h"
+#include "tests/unit/device_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace rivelo {
+namespace {
+
+using test::hidInterface;
+using test::mouseCollection;
+using test::otherDevice;
+using test::ScriptedBackend;
+
+TEST(DeviceLinkDiscovery, CollectionsAtDifferentIndexes) {
+    ScriptedBackend hid;
+    hid.listing = {otherDevice("/dev/hidraw0"),
+                   otherDevice("/dev/hidraw1"),
+                   mouseCollection("/dev/hidraw2", kReadUsagePage, 1, 9, 0),
+                   otherDevice("/dev/hidraw3"),
+                   mouseCollection("/dev/hidraw4", 0x0001, 0x0002, 7, 0),
+                   mouseCollection("/dev/hidraw5", kWriteUsagePage, 1, 0, 33),
+                   mouseCollection("/dev/hidraw6", 0x000C, 0x0001, 3, 0),
+                   otherDevice("/dev/hidraw7")};
+    DeviceLink link(hid);
+
+    EXPECT_TRUE(link.open());
+    EXPECT_TRUE(link.connected());
+    // The discovery stopped at index 5: the later collections were not examined.
+    EXPECT_EQ(link.devicePath(), "/dev/hidraw5");
+    EXPECT_TRUE(link.readChannelOpen());
+    EXPECT_TRUE(link.writeChannelOpen());
+    EXPECT_EQ(link.inputLength(), 9u);
+    EXPECT_EQ(link.featureLength(), 33u);
+    const auto channels = hid.channels();
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].path, "/dev/hidraw2");
+    EXPECT_EQ(channels[0].mode, ChannelMode::Read);
+    EXPECT_EQ(channels[1].path, "/dev/hidraw5");
+    EXPECT_EQ(channels[1].mode, ChannelMode::Write);
+    EXPECT_EQ(planDiscovery(hid.listing).examined, 6u);
+}
+
+TEST(DeviceLinkDiscovery, BothCollectionsOnOnePath) {
+    ScriptedBackend hid;
+    hid.listing = {mouseCollection("/dev/hidraw3", 0x0001, 0x0002, 7, 0),
+                   mouseCollection("/dev/hidraw3", kReadUsagePage, 1, 17, 0),
+                   mouseCollection("/dev/hidraw3", kWriteUsagePage, 1, 0, 9)};
+    DeviceLink link(hid);
+
+    EXPECT_TRUE(link.open());
+    EXPECT_EQ(link.devicePath(), "/dev/hidraw3");
+    const auto channels = hid.channels();
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].path, "/dev/hidraw3");
+    EXPECT_EQ(channels[1].path, "/dev/hidraw3");
+    EXPECT_EQ(channels[0].usagePage, kReadUsagePage);
+    EXPECT_EQ(channels[1].usagePage, kWriteUsagePage);
+}
+
+TEST(DeviceLinkDiscovery, UsageTwoOpensNoChannelButRemembersThePath) {
+    ScriptedBackend hid;
+    hid.listing = {mouseCollection("/dev/hidraw1", kReadUsagePage, 2, 9, 0)};
+    DeviceLink link(hid);
+
+    EXPECT_TRUE(link.open()); // the last collection examined is the mouse's
+    EXPECT_EQ(link.devicePath(), "/dev/hidraw1");
+    EXPECT_FALSE(link.readChannelOpen());
+    EXPECT_FALSE(link.writeChannelOpen());
+    EXPECT_TRUE(hid.channels().empty());
+}
+
+TEST(DeviceLinkDiscovery, AnotherVendorResetsConnected) {
+    ScriptedBackend hid;
+    // The mouse's read collection, then another vendor's interface: the write collection never
+    // comes, so the result is that of the last interface examined.
+    hid.listing = {mouseCollection("/dev/hidraw1", kReadUsagePage, 1, 9, 0),
+                   hidInterface("/dev/hidraw2", 0x18F8, 0x1234, kWriteUsagePage, 1, 0, 9)};
+    DeviceLink link(hid);
+
+    EXPECT_FALSE(link.open());
+    EXPECT_FALSE(link.connected());
+    EXPECT_EQ(link.devicePath(), "/dev/hidraw1");
+    EXPECT_TRUE(link.readChannelOpen());
+    EXPECT_FALSE(link.writeChannelOpen());
+}
+
+TEST(DeviceLinkDiscovery, NoInterfaceAtAll) {
+    ScriptedBackend hid;
+    DeviceLink link(hid);
+    EXPECT_FALSE(link.open());
+    EXPECT_FALSE(link.connected());
+    EXPECT_EQ(link.devicePath(), "");
+    std::uint8_t buffer[8];
+    EXPECT_FALSE(link.readInput(buffer)); // at once: no read channel
+    EXPECT_FALSE(link.writeFeature(std::vector<std::uint8_t>{7, 0x20, 0, 0}));
+}
+
+TEST(DeviceLinkDiscovery, OnlyTheFirstHundredInterfacesAreExamined) {
+    ScriptedBackend hid;
+    for (int i = 0; i < 100; ++i) {
+        hid.listing.push_back(otherDevice("/dev/hidraw" + std::to_string(i)));
+    }
+    hid.listing.push_back(mouseCollection("/dev/hidraw100", kReadUsagePage, 1, 9, 0));
+    hid.listing.push_back(mouseCollection("/dev/hidraw100", kWriteUsagePage, 1, 0, 9));
+    DeviceLink link(hid);
+    EXPECT_FALSE(link.open());
+    EXPECT_TRUE(hid.channels().empty());
+}
+
+TEST(DeviceLinkDiscovery, AChannelThatCannotBeOpenedCountsAsTried) {
+    ScriptedBackend hid;
+    hid.listing = {mouseCollection("/dev/hidraw1", kReadUsagePage, 1, 9, 0),
+                   mouseCollection("/dev/hidraw2", kWriteUsagePage, 1, 0, 9),
+                   otherDevice("/dev/hidraw3")};
+    hid.refused = {"/dev/hidraw2"};
+    DeviceLink link(hid);
+
+    EXPECT_TRUE(link.open()); // stopped at index 1 although its opening failed
+    EXPECT_TRUE(link.readChannelOpen());
+    EXPECT_FALSE(link.writeChannelOpen());
+    EXPECT_NE(link.openError().find("/dev/hidraw2"), std::string::npos);
+    EXPECT_NE(link.openError().find("permission denied"), std::string::npos);
+    EXPECT_FALSE(link.writeFeature(std::vector<std::uint8_t>{7, 0x20, 0, 0}));
+}
+
+TEST(DeviceLinkDiscovery, ASecondDiscoveryClosesTheChannelsOfTheFirst) {
+    ScriptedBackend hid;
+    hid.listing = {mouseCollection("/dev/hidraw1", kReadUsagePage, 1, 9, 0),
+                   mouseCollection("/dev/hidraw1", kWriteUsagePage, 1, 0, 9)};
+    DeviceLink link(hid);
+    ASSERT_TRUE(link.open());
+    ASSERT_TRUE(link.open());
+
+    const auto channels = hid.channels();
+    ASSERT_EQ(channels.size(), 4u);
+    EXPECT_TRUE(channels[0].cancelled);
+    EXPECT_TRUE(channels[1].cancelled);
+    EXPECT_FALSE(channels[2].cancelled);
+    EXPECT_FALSE(channels[3].cancelled);
+}
+
+TEST(DeviceLinkNotifications, MatchOnlyTheRememberedInterface) {
+    ScriptedBackend hid;
+    hid.listing = {mouseCollection("/dev/hidraw4", kReadUsagePage, 1, 9, 0),
+                   mouseCollection("/dev/hidraw4", kWriteUsagePage, 1, 0, 9)};
+    DeviceLink link(hid);
+    ASSERT_TRUE(link.open());
+
+    struct Case {
+        DeviceNotification n;
+        bool matches;
+    };
+    const Case cases[] = {
+        {{DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/hidraw4"}, true},
+        {{DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/DEV/HIDRAW4"}, true},
+        {{DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/hidraw5"}, false},
+        {{DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/hidraw44"}, false},
+        {{DeviceEvent::RemoveComplete, 2 /* a volume */, "/dev/hidraw4"}, false},
+        {{DeviceEvent::RemoveComplete, 3 /* a port */, "/dev/hidraw4"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(link.matchesNotification(c.n), c.matches) << c.n.path << " " << c.n.deviceType;
+    }
+}
+
+TEST(DeviceLinkNotifications, RemovalAndArrival) {
+    ScriptedBackend hid;
+    hid.listing = {mouseCollection("/dev/hidraw4", kReadUsagePage, 1, 9, 0),
+                   mouseCollection("/dev/hidraw4", kWriteUsagePage, 1, 0, 9)};
+    DeviceLink link(hid);
+    ASSERT_TRUE(link.open());
+
+    // Another device, another kind of device, another event: nothing changes.
+    EXPECT_EQ(link.onDeviceNotification(
+                  {DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/hidraw5"}),
+              LinkChange::None);
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::RemoveComplete, 2, "/dev/hidraw4"}),
+              LinkChange::None);
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Other, kDeviceInterfaceType, "/dev/hidraw4"}),
+              LinkChange::None);
+    // Arrival while connected: no new discovery.
+    EXPECT_EQ(
+        link.onDeviceNotification({DeviceEvent::Arrival, kDeviceInterfaceType, "/dev/hidraw4"}),
+        LinkChange::None);
+    EXPECT_EQ(hid.enumerations, 1);
+    EXPECT_TRUE(link.connected());
+
+    EXPECT_EQ(link.onDeviceNotification(
+                  {DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/HIDRAW4"}),
+              LinkChange::Removed);
+    EXPECT_FALSE(link.connected());
+    EXPECT_FALSE(link.writeChannelOpen());
+
+    EXPECT_EQ(
+        link.onDeviceNotification({DeviceEvent::Arrival, kDeviceInterfaceType, "/dev/hidraw4"}),
+        LinkChange::Reconnected);
+    EXPECT_EQ(hid.enumerations, 2);
+    EXPECT_TRUE(link.connected());
+    EXPECT_TRUE(link.writeChannelOpen());
+}
+
+TEST(DeviceLinkWrite, ReportsArePaddedToTheFeatureLength) {
+    struct Case {
+        std::size_t featureLength;
+        std::size_t written;
+    };
+    // 65 takes the long path past the link's small buffer; an unknown length (0) never cuts the
+    // report.
+    for (const Case c : {Case{9, 9}, Case{4, 4}, Case{65, 65}, Case{0, 4}}) {
+        ScriptedBackend hid;
+        hid.listing = {mouseCollection("/dev/hidraw1", kReadUsagePage, 1, 9, 0),
+                       mouseCollection("/dev/hidraw1", kWriteUsagePage, 1, 0, c.featureLength)};
+        DeviceLink link(hid);
+        ASSERT_TRUE(link.open());
+        EXPECT_TRUE(link.writeFeature(std::vector<std::uint8_t>{0x07, 0x09, 0x02, 0xC3}));
+
+        const auto writes = hid.channels()[1].writes;
+        ASSERT_EQ(writes.size(), 1u);
+        const auto& w = writes[0];
+        ASSERT_EQ(w.size(), c.written) << "L=" << c.featureLength;
+        EXPECT_EQ((std::vector<std::uint8_t>(w.begin(), w.begin() + 4)),
+                  (std::vector<std::uint8_t>{0x07, 0x09, 0x02, 0xC3}));
+        EXPECT_TRUE(std::all_of(w.begin() + 4, w.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
+TEST(DeviceLinkWrite, CloseDropsLaterReports) {
+    ScriptedBackend hid;
+    hid.listing = {mouseCollection("/dev/hidraw1", kReadUsagePage, 1, 9, 0),
+                   mouseCollection("/dev/hidraw1", kWriteUsagePage, 1, 0, 9)};
+    DeviceLink link(hid);
+    ASSERT_TRUE(link.open());
+    link.close();
+    EXPECT_FALSE(link.connected());
+    EXPECT_FALSE(link.writeFeature(std::vector<std::uint8_t>{7, 0x20, 0, 0}));
+    EXPECT_TRUE(hid.channels()[1].writes.empty());
+}
+
+} // namespace
+} // namespace rivelo

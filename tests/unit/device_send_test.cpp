@@ -1,0 +1,285 @@
+// The send: report order and padding on the simulated mouse, what it records, the driver state it
+// arms, the colour-picker code, the pointer speed and the config.ini writes around the reports.
+#include "device/device_link.h"
+#include "device/driver_state.h"
+#include "device/send_settings.h"
+#include "device/simulated_mouse.h"
+#include "settings/private_profile.h"
+#include "tests/unit/action_support.h"
+#include "tests/unit/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace rivelo {
+namespace {
+
+const std::vector<std::string> kFactoryReports = {"07 10 01 01", "07 10 02 02", "07 10 03 03",
+                                                  "07 10 05 05", "07 10 04 04", "07 10 09 09",
+                                                  "07 10 06 1F", "07 11 00 00", "07 09 00 90"};
+
+struct SendRig {
+    explicit SendRig(bool plugIn = true)
+        : link(mouse), sender(settings, driver, link, ui, shell, dir.file("config.ini")) {
+        test::writeFile(dir.file("config.ini"), "[Init]\r\nCurConfig=1\r\n");
+        if (plugIn) {
+            EXPECT_TRUE(link.open());
+        }
+        settings.currentProfile = 1;
+        settings.applyFactoryProfile();
+        settings.profile.dpiSpeed = 9;
+        sender.setWaitBlinkerStarter([this] { ++blinkersStarted; });
+    }
+    void buttons(const std::vector<std::int32_t>& k) {
+        for (int i = 0; i < kButtonCount; ++i) {
+            settings.profile.buttonFunction[i] = k[i];
+        }
+    }
+    // Bytes 0..3 of every report the mouse received, since the last call.
+    std::vector<std::string> received() {
+        std::vector<std::string> out;
+        for (const auto& r : mouse.featureLog()) {
+            out.push_back(toHex(r.bytes.data(), 4));
+        }
+        mouse.clearLog();
+        return out;
+    }
+    std::string ini(const std::string& section, const std::string& key) {
+        return ini::getString(dir.file("config.ini"), section, key);
+    }
+    std::vector<std::int32_t> dpiActions() const {
+        std::vector<std::int32_t> out;
+        for (const auto& a : driver.buttonDpiAction) {
+            out.push_back(a);
+        }
+        return out;
+    }
+
+    test::TempDir dir;
+    SimulatedMouse mouse;
+    DeviceLink link;
+    SettingsState settings;
+    DriverState driver;
+    test::RecordingUiHost ui;
+    test::RecordingShell shell;
+    DeviceSender sender;
+    std::atomic<int> blinkersStarted{0};
+};
+
+TEST(SendSettings, FactoryProfileWritesTheNineReportsPaddedInOrder) {
+    SendRig rig;
+    const auto out = rig.sender.send();
+
+    EXPECT_EQ(rig.received(), kFactoryReports);
+    EXPECT_EQ(out.reports.size(), 9u);
+    EXPECT_EQ(out.reportsWritten, 9u);
+    EXPECT_TRUE(out.files);
+    for (const auto& r : rig.mouse.featureLog()) {
+        EXPECT_EQ(r.bytes.size(), rig.link.featureLength());
+    }
+    rig.sender.send();
+    for (const auto& r : rig.mouse.featureLog()) {
+        ASSERT_EQ(r.bytes.size(), rig.mouse.featureReportLength());
+        EXPECT_TRUE(std::all_of(r.bytes.begin() + 4, r.bytes.end(), [](auto b) { return b == 0; }));
+    }
+
+    // Button 7 (DPI cycle) is host-handled: the confirmation is awaited for it.
+    EXPECT_FALSE(rig.driver.driverRunning);
+    EXPECT_EQ(rig.driver.blinkButton, 7);
+    EXPECT_TRUE(rig.driver.blinkLit);
+    EXPECT_TRUE(rig.driver.blinkStarted);
+    EXPECT_TRUE(rig.driver.blinkThreadRunning);
+    EXPECT_EQ(rig.blinkersStarted, 1);
+    EXPECT_EQ(rig.dpiActions(), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 2}));
+    EXPECT_GE(rig.ui.invalidations, 1);
+
+    // The files: the profile in use, the last-sent copy and the profile itself.
+    EXPECT_EQ(rig.ini("Init", "CurConfig"), "1");
+    EXPECT_EQ(rig.ini("Config6", "K7"), "6");
+    EXPECT_EQ(rig.ini("Config6", "DPI_SET3"), "4");
+    EXPECT_EQ(rig.ini("Config1", "K6"), "13");
+
+    // The simulated mouse answers the next press of button 7 with the confirmation.
+    rig.mouse.press(7);
+    std::vector<std::uint8_t> buffer(rig.link.inputLength());
+    ASSERT_TRUE(rig.link.readInput(buffer));
+    EXPECT_EQ(toHex(buffer.data(), 2), "06 00");
+}
+
+TEST(SendSettings, DriverStateAndDpiActions) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> buttons;
+        std::string button7Report;
+        std::vector<std::int32_t> actions;
+        bool waiting;
+        int blinkButton;
+    };
+    const Case cases[] = {
+        {"macro on 7", {1, 2, 3, 5, 4, 13, 31}, "07 10 06 1F", {0, 0, 0, 0, 0, 0, 0}, true, 7},
+        {"up and down", {1, 2, 17, 5, 18, 13, 6}, "07 10 06 1F", {0, 0, 1, 0, -1, 0, 2}, true, 3},
+        {"nothing for the host",
+         {1, 2, 3, 5, 4, 13, 12},
+         "07 10 06 08",
+         {0, 0, 0, 0, 0, 0, 0},
+         false,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendRig rig;
+        rig.buttons(c.buttons);
+        rig.sender.send();
+        EXPECT_EQ(rig.received()[6], c.button7Report);
+        EXPECT_EQ(rig.dpiActions(), c.actions);
+        EXPECT_EQ(rig.driver.driverRunning, !c.waiting);
+        EXPECT_EQ(rig.driver.blinkButton, c.blinkButton);
+        EXPECT_EQ(rig.blinkersStarted, c.waiting ? 1 : 0);
+    }
+}
+
+TEST(SendSettings, EverySendRearmsTheWaitWithOneBlinkerAtATime) {
+    SendRig rig;
+    rig.sender.send();
+    ASSERT_EQ(rig.blinkersStarted, 1);
+
+    // A send while waiting, with another first host-handled button: the running blinker goes on.
+    rig.buttons({1, 26, 3, 5, 4, 13, 6});
+    rig.sender.send();
+    EXPECT_FALSE(rig.driver.driverRunning);
+    EXPECT_EQ(rig.driver.blinkButton, 2);
+    EXPECT_EQ(rig.blinkersStarted, 1);
+
+    // The mouse confirmed and the blinker ended; a send without host-handled buttons leaves the
+    // driver running; the next send with one starts a blinker again.
+    rig.driver.driverRunning = true;
+    rig.driver.blinkStarted = false;
+    rig.driver.blinkThreadRunning = false;
+    rig.buttons({1, 2, 3, 5, 4, 13, 12});
+    rig.sender.send();
+    EXPECT_TRUE(rig.driver.driverRunning);
+    rig.buttons({1, 2, 3, 5, 4, 13, 6});
+    rig.sender.send();
+    EXPECT_FALSE(rig.driver.driverRunning);
+    EXPECT_EQ(rig.blinkersStarted, 2);
+}
+
+TEST(SendSettings, ColorPickerCodeIsReplacedWithAMessage) {
+    SendRig rig;
+    rig.settings.profile.buttonFunction[1] = 19;
+    rig.sender.send();
+
+    EXPECT_EQ(rig.ui.takeMessages(), (std::vector<std::string>{"取色键无效,请设置为其他键"}));
+    EXPECT_EQ(rig.settings.profile.buttonFunction[1], 12);
+    EXPECT_EQ(rig.received()[1], "07 10 02 08");
+    EXPECT_EQ(rig.ini("Config6", "K2"), "19"); // written before the reports
+    EXPECT_EQ(rig.ini("Config1", "K2"), "12"); // written after them
+
+    rig.sender.send(); // now 12: no message
+    EXPECT_TRUE(rig.ui.takeMessages().empty());
+}
+
+TEST(SendSettings, PointerSpeed) {
+    struct Case {
+        std::uint8_t dpiSpeed;
+        std::optional<int> systemSpeed; // what the system can report (nothing: query fails)
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {8, 10, {"speed 7"}}, {9, 10, {"speed 9"}}, {10, 3, {"speed 10"}},
+        {0, 10, {}},          {25, 10, {}},         {9, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SendRig rig;
+        rig.shell.speed = c.systemSpeed;
+        rig.settings.profile.dpiSpeed = c.dpiSpeed;
+        rig.sender.send();
+        EXPECT_EQ(rig.shell.calls(), c.calls) << int(c.dpiSpeed);
+    }
+}
+
+TEST(SendSettings, DpiLevelUsesTheAppliedStops) {
+    SendRig rig;
+    rig.settings.profile.ledStatus = 3;
+    rig.sender.send();
+    rig.received();
+
+    rig.settings.setDpiStop(2, 0); // moved in the window, not sent
+    rig.settings.profile.dpiLevel = 2;
+    EXPECT_TRUE(rig.sender.sendDpiLevel());
+    rig.settings.profile.dpiLevel = 7; // from a file: the last level
+    rig.sender.sendDpiLevel();
+    rig.settings.profile.dpiLevel = -3; // the first
+    rig.sender.sendDpiLevel();
+    EXPECT_TRUE(rig.sender.sendExit());
+    EXPECT_EQ(rig.received(), (std::vector<std::string>{"07 09 02 C3", "07 09 03 83", "07 09 00 93",
+                                                        "07 20 00 00"}));
+}
+
+TEST(SendSettings, WithoutAMouseEverythingButTheReportsHappens) {
+    SendRig rig(/*plugIn=*/false);
+    const auto out = rig.sender.send();
+    EXPECT_EQ(out.reports.size(), 9u);
+    EXPECT_EQ(out.reportsWritten, 0u);
+    EXPECT_TRUE(rig.mouse.featureLog().empty());
+    EXPECT_FALSE(rig.driver.driverRunning);
+    EXPECT_EQ(rig.ini("Config1", "K1"), "1");
+    EXPECT_EQ(rig.shell.calls(), (std::vector<std::string>{"speed 9"}));
+}
+
+TEST(SendSettings, TheSendWritesWhatSettingsReportsPredicts) {
+    const std::vector<std::vector<std::int32_t>> profiles = {
+        {1, 2, 3, 5, 4, 13, 6}, {0, 7, 19, 20, 53, -1, 52}, {11, 12, 14, 15, 16, 21, 25}};
+    for (const auto& p : profiles) {
+        SendRig rig;
+        rig.buttons(p);
+        rig.settings.profile.dpiLevel = 3;
+        rig.settings.profile.wheelStatus = 1;
+        std::vector<std::string> predicted;
+        for (const auto& r : settingsReports(rig.settings.profile)) {
+            predicted.push_back(toHex(r));
+        }
+        rig.sender.send();
+        EXPECT_EQ(rig.received(), predicted);
+    }
+}
+
+TEST(SendSettings, AFailedConfigWriteIsReported) {
+    SendRig rig;
+    DeviceSender sender(rig.settings, rig.driver, rig.link, rig.ui, rig.shell,
+                        rig.dir.file("no-such-folder/config.ini"));
+    std::vector<std::string> failures;
+    sender.setWriteFailureHandler([&](const ini::WriteResult& r) { failures.push_back(r.error); });
+    sender.sendSettings();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_FALSE(failures[0].empty());
+    EXPECT_EQ(rig.received(), kFactoryReports); // the mouse is still configured
+}
+
+TEST(SendSettings, TwoThreadsSendingAtOnceNeverMixReports) {
+    SendRig rig;
+    std::thread ui([&] {
+        for (int i = 0; i < 20; ++i) {
+            rig.sender.send();
+        }
+    });
+    std::thread executor([&] {
+        for (int i = 0; i < 20; ++i) {
+            rig.sender.sendDpiLevel();
+        }
+    });
+    ui.join();
+    executor.join();
+    const auto got = rig.received();
+    EXPECT_EQ(got.size(), 20u * 9 + 20);
+    for (const auto& r : got) {
+        EXPECT_TRUE(std::find(kFactoryReports.begin(), kFactoryReports.end(), r) !=
+                    kFactoryReports.end())
+            << r;
+    }
+}
+
+} // namespace
+} // namespace rivelo
