@@ -1,0 +1,327 @@
+#include "app/core/skin_frame.h"
+
+#include "device/driver_state.h"
+#include "settings/macro_table.h"
+#include "settings/profile_settings.h"
+#include "settings/text_codec.h"
+
+#include <limits>
+
+namespace rivelo {
+
+namespace {
+
+constexpr std::array<ViewImageNames, kViewCount> kViewImages{{
+    {"main_normal.jpg", "main_over.jpg", "main_down.jpg"},
+    {"advanced_normal.jpg", "advanced_over.jpg", "advanced_down.jpg"},
+    {"color_normal_pink.jpg", "color_over_red.jpg", "color_down_purple.jpg"},
+}};
+
+constexpr std::array<int, kViewCount> kTextCounts{37, 37, 28};
+constexpr std::array<int, kViewCount> kViewTabs{main_area::kMainTab, main_area::kAdvancedTab,
+                                                main_area::kColorTab};
+
+constexpr int kFirstMacroCode = 41;
+constexpr int kButtonFieldIndent = 5;
+
+std::int32_t saturate(std::int64_t v) {
+    if (v < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (v > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// Copy area a of image i to the same place.
+void copyArea(FramePlan& plan, const SkinArea& a, FrameImage i) {
+    if (a.width <= 0 || a.height <= 0) {
+        return;
+    }
+    plan.copies.push_back({i, a.x, a.y, a.width, a.height, a.x, a.y});
+}
+
+template <std::size_t N> const SkinArea& at(const std::array<SkinArea, N>& table, int i) {
+    return table[indexIn(i, N)];
+}
+
+void addText(FramePlan& plan, std::string_view text, Rgb colour, const SkinArea& area,
+             TextAlign align, int f) {
+    if (text.empty()) {
+        return;
+    }
+    FrameText t;
+    t.text.assign(text);
+    t.colour = colour;
+    t.area.x = area.x;
+    t.area.y = area.y;
+    t.area.width = area.width;
+    t.area.height = area.height;
+    t.align = align;
+    t.index = f;
+    plan.texts.push_back(std::move(t));
+}
+
+void planMainMarks(const FrameSources& src, const SkinSet& skin, FramePlan& plan) {
+    const auto& s = src.settings;
+    const auto& p = s.profile;
+    // The level in use.
+    const auto level = static_cast<int>(indexIn(p.dpiLevel.load(), kDpiLevels));
+    copyArea(plan, skin.mainAreas[main_area::kLevelInUseFirst + level], FrameImage::Down);
+    // The knob of every level at its chosen stop, then the level's enable mark.
+    for (int i = 0; i < kDpiLevels; ++i) {
+        const auto& a = skin.mainAreas[static_cast<std::size_t>(
+            sliderArea(i, s.dpiSliderCode[static_cast<std::size_t>(i)].load()))];
+        if (a.width > 0 && a.height > 0) {
+            plan.copies.push_back({FrameImage::Slider, 0, 0, a.width, a.height, a.x, a.y});
+        }
+        if (p.dpiSetEnabled[static_cast<std::size_t>(i)].load() == 1) {
+            copyArea(plan,
+                     skin.mainAreas[static_cast<std::size_t>(main_area::kLevelEnableFirst + i)],
+                     FrameImage::Down);
+        }
+    }
+    copyArea(plan,
+             skin.mainAreas[p.wheelStatus.load() == 0 ? main_area::kWheel0 : main_area::kWheel1],
+             FrameImage::Down);
+    // The waiting mark of the button the user must press blinks between its two looks.
+    if (!src.driver.driverRunning.load()) {
+        const auto button =
+            static_cast<int>(indexIn(src.driver.blinkButton.load() - 1, kButtonCount));
+        copyArea(plan,
+                 skin.mainAreas[static_cast<std::size_t>(main_area::kWaitMarkBase + 1 + button)],
+                 src.driver.blinkLit.load() ? FrameImage::Over : FrameImage::Down);
+    }
+}
+
+void planAdvancedMarks(const FrameSources& src, const SkinSet& skin, FramePlan& plan) {
+    const auto& p = src.settings.profile;
+    if (src.editor.recording) {
+        copyArea(plan, skin.advancedAreas[advanced_area::kRecord], FrameImage::Down);
+    }
+    const auto speed = indexIn(static_cast<int>(p.dpiSpeed.load()) - advanced_area::kSpeedFirst,
+                               advanced_area::kSpeedCount);
+    copyArea(plan, skin.advancedAreas[advanced_area::kSpeedFirst + speed], FrameImage::Down);
+    if (p.macroMode2.load() != 0) {
+        copyArea(plan, skin.advancedAreas[advanced_area::kLoopOption], FrameImage::Down);
+    }
+    if (src.macros.record(src.macros.selected()).repeatMode() == 1) {
+        copyArea(plan, skin.advancedAreas[advanced_area::kRepeatOption], FrameImage::Down);
+    }
+}
+
+void planColorMarks(const FrameSources& src, const SkinSet& skin, FramePlan& plan) {
+    const auto mode = indexIn(src.settings.profile.ledStatus.load(), color_area::kModeCount);
+    copyArea(plan, skin.colorAreas[color_area::kModeFirst + mode], FrameImage::Down);
+    // The lighting preview: dark, or the colour of the level it shows (blue, pink, red, purple).
+    const auto& swatch = skin.colorAreas[color_area::kPreview];
+    if (src.driver.ledPreviewDark.load()) {
+        copyArea(plan, swatch, FrameImage::PreviewGray);
+        return;
+    }
+    switch (indexIn(src.driver.ledPreviewColor.load(), kDpiLevels)) {
+    case 0:
+        copyArea(plan, swatch, FrameImage::PreviewBlue);
+        break;
+    case 1:
+        break; // the pink of the normal image shows
+    case 2:
+        copyArea(plan, swatch, FrameImage::Over);
+        break;
+    default:
+        copyArea(plan, swatch, FrameImage::Down);
+        break;
+    }
+}
+
+} // namespace
+
+ViewImageNames viewImageNames(View v) {
+    return kViewImages[indexIn(static_cast<int>(v), kViewCount)];
+}
+
+std::string_view frameImageName(View v, FrameImage i) {
+    const auto names = viewImageNames(v);
+    switch (i) {
+    case FrameImage::Normal:
+        return names.normal;
+    case FrameImage::Over:
+        return names.over;
+    case FrameImage::Down:
+        return names.down;
+    case FrameImage::Slider:
+        return skin_file::kSlider;
+    case FrameImage::PreviewGray:
+        return skin_file::kPreviewGray;
+    case FrameImage::PreviewBlue:
+        return skin_file::kPreviewBlue;
+    }
+    return names.normal;
+}
+
+int viewTextCount(View v) {
+    return kTextCounts[indexIn(static_cast<int>(v), kViewCount)];
+}
+int viewTab(View v) {
+    return kViewTabs[indexIn(static_cast<int>(v), kViewCount)];
+}
+View viewFromCell(std::uint8_t stored) {
+    return static_cast<View>(indexIn(stored, kViewCount));
+}
+
+std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit) {
+    if (driverRunning) {
+        return "驱动运行中...";
+    }
+    return "配置完成，请点击鼠标第[" + (blinkLit ? std::to_string(blinkButton) : std::string(" ")) +
+           "]键运行驱动";
+}
+
+int dpiValueForStop(int stop) {
+    switch (stop) {
+    case 0:
+        return 3200;
+    case 1:
+        return 1200;
+    case 2:
+        return 1600;
+    case 3:
+        return 2000;
+    case 4:
+        return 2400;
+    default:
+        return 1200;
+    }
+}
+
+std::string buttonFieldText(std::int32_t code, const SkinSet& skin, const MacroTable& macros) {
+    const std::int64_t slot = static_cast<std::int64_t>(code) - kFirstMacroCode;
+    if (slot >= 0 && slot < kMacroSlots && slot < macros.count()) {
+        return utf16ToUtf8(macros.record(static_cast<int>(slot)).name());
+    }
+    return skin.functionNames[indexIn(code, kFunctionNameCount)];
+}
+
+int sliderArea(int level, std::int32_t sliderCode) {
+    const auto i = static_cast<int>(indexIn(level, kDpiLevels));
+    const int first = main_area::kSliderFirst + kDpiStops * i;
+    const auto stop = indexIn(static_cast<std::int64_t>(sliderCode) - first, kDpiStops);
+    return first + static_cast<int>(stop);
+}
+
+TextPosition placeText(const SkinArea& area, TextAlign align, std::int32_t w, std::int32_t t) {
+    TextPosition p;
+    // C++ division truncates toward zero, as the placement asks.
+    p.y = saturate(area.y + (static_cast<std::int64_t>(area.height) - t) / 2);
+    p.x = align == TextAlign::ButtonField
+              ? saturate(static_cast<std::int64_t>(area.x) + kButtonFieldIndent)
+              : saturate(area.x + (static_cast<std::int64_t>(area.width) - w) / 2);
+    return p;
+}
+
+void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) {
+    v = viewFromCell(v);
+    plan.view = v;
+    plan.copies.clear();
+    plan.texts.clear();
+    const auto& vs = src.view;
+    const bool down = vs.mouseDown.load();
+    const FrameImage pointerLook = down ? FrameImage::Down : FrameImage::Over;
+    const std::int32_t mainHover = vs.mainHover.load();
+    const std::int32_t advancedHover = vs.advancedHover.load();
+    const std::int32_t colorHover = vs.colorHover.load();
+
+    // 1. The area under the pointer, from the view's own table.
+    auto pointer = [&](const auto& table, std::int32_t h) {
+        if (h >= 0 && h < static_cast<std::int32_t>(table.size())) {
+            copyArea(plan, table[static_cast<std::size_t>(h)], pointerLook);
+        }
+    };
+    switch (v) {
+    case MainView:
+        pointer(skin.mainAreas, mainHover);
+        break;
+    case AdvancedView:
+        pointer(skin.advancedAreas, advancedHover);
+        break;
+    case ColorView:
+        pointer(skin.colorAreas, colorHover);
+        break;
+    }
+
+    // 2. The view's marks.
+    switch (v) {
+    case MainView:
+        planMainMarks(src, skin, plan);
+        break;
+    case AdvancedView:
+        planAdvancedMarks(src, skin, plan);
+        break;
+    case ColorView:
+        planColorMarks(src, skin, plan);
+        break;
+    }
+
+    // 3. The frame areas common to all views: the profile being edited, then the area under the
+    // pointer, then the tab of this view.
+    const std::int64_t profileArea = static_cast<std::int64_t>(src.settings.currentProfile.load()) +
+                                     main_area::kProfileFirst - 1;
+    const int tab = viewTab(v);
+    for (int i = 0; i <= main_area::kFrameLast; ++i) {
+        const auto& a = skin.mainAreas[static_cast<std::size_t>(i)];
+        if (i == profileArea) {
+            copyArea(plan, a, FrameImage::Down);
+        } else if (i == mainHover) {
+            copyArea(plan, a, pointerLook);
+        } else if (i == tab) {
+            copyArea(plan, a, FrameImage::Down);
+        }
+    }
+
+    // 4. Texts.
+    skin.mainAreas[main_area::kStatusLine].text = statusLineText(
+        src.driver.driverRunning.load(), src.driver.blinkButton.load(), src.driver.blinkLit.load());
+    const int count = viewTextCount(v);
+    for (int f = 0; f < count; ++f) {
+        const Rgb colour = f == main_area::kStatusLine ? kStatusYellow : kTextWhite;
+        if (v == MainView && f >= main_area::kButtonFieldFirst &&
+            f < main_area::kButtonFieldFirst + kButtonCount) {
+            const auto button = static_cast<std::size_t>(f - main_area::kButtonFieldFirst);
+            const auto code = src.settings.profile.buttonFunction[button].load();
+            addText(plan, buttonFieldText(code, skin, src.macros),
+                    f == mainHover ? kHoverRed : kTextWhite,
+                    skin.mainAreas[static_cast<std::size_t>(f)], TextAlign::ButtonField, f);
+            continue;
+        }
+        if (f <= main_area::kFrameLast || v == MainView) {
+            const auto& a = skin.mainAreas[static_cast<std::size_t>(f)];
+            addText(plan, a.text, colour, a, TextAlign::Centred, f);
+            continue;
+        }
+        const int k = f - main_area::kButtonFieldFirst;
+        if (v == ColorView) {
+            const auto& a = at(skin.colorAreas, k);
+            if (k == color_area::kDpiValue) {
+                addText(plan, std::to_string(dpiValueForStop(src.settings.appliedStopAtLevel())),
+                        colorHover == color_area::kDpiValue ? kHoverRed : kTextWhite, a,
+                        TextAlign::Centred, f);
+            } else if (k != color_area::kPreview) {
+                addText(plan, a.text, kTextWhite, a, TextAlign::Centred, f);
+            }
+            continue;
+        }
+        auto& a = skin.advancedAreas[indexIn(k, kAdvancedAreaCount)];
+        if (k == advanced_area::kRecord) {
+            a.text = src.editor.recording ? "停止" : "录制";
+        } else if (k == advanced_area::kPressCount) {
+            a.text = "↓" + std::to_string(src.editor.pressCount);
+        } else if (k == advanced_area::kReleaseCount) {
+            a.text = "↑" + std::to_string(src.editor.releaseCount);
+        }
+        addText(plan, a.text, k == advancedHover ? kHoverRed : kTextWhite, a, TextAlign::Centred,
+                f);
+    }
+}
+
+} // namespace rivelo

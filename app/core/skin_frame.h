@@ -1,0 +1,151 @@
+#pragma once
+// What one paint of the main window shows, worked out without any drawing library: which
+// rectangles are copied from which skin image, in which order, and which texts are drawn where
+// and in which colour. The Qt side (app/compose_frame) only carries the plan out.
+//
+// Stored values used as table indexes (they come from files and may hold anything) are stopped
+// by one rule, indexIn (settings/cell.h): each is clamped into the table it selects from, below
+// the first entry giving the first and beyond the last giving the last. So a DPI level 7 shows
+// level 4 in use, a slider stop 9 shows the knob on that level's last stop, a waiting button 12
+// marks button 7, a pointer speed 0 marks the first speed choice, a lighting mode 9 marks mode 4,
+// and a function code above 54 shows the last function name. The values themselves are kept as
+// stored; only the lookups are bounded.
+#include "app/core/skin_set.h"
+#include "settings/cell.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rivelo {
+
+struct SettingsState;
+struct DriverState;
+class MacroTable;
+
+// The page shown (currentView).
+enum View : std::uint8_t { MainView = 0, AdvancedView = 1, ColorView = 2 };
+inline constexpr int kViewCount = 3;
+
+// The view state that pointer handling writes and painting reads.
+struct ViewState {
+    Cell<std::uint8_t> currentView{MainView};
+    Cell<std::int32_t> mainHover{kNoArea};
+    Cell<std::int32_t> advancedHover{kNoArea};
+    Cell<std::int32_t> colorHover{kNoArea};
+    Cell<bool> mouseDown{false};
+};
+
+// The images a frame is composed from. Normal, Over and Down are the three looks of the view.
+enum class FrameImage : std::uint8_t { Normal, Over, Down, Slider, PreviewGray, PreviewBlue };
+inline constexpr int kFrameImageCount = 6;
+
+struct ViewImageNames {
+    std::string_view normal;
+    std::string_view over;
+    std::string_view down;
+};
+ViewImageNames viewImageNames(View v);
+// The file inside the skins folder that image i of view v is decoded from.
+std::string_view frameImageName(View v, FrameImage i);
+// Number of texts drawn on the view (MainView 37, AdvancedView 37, ColorView 28).
+int viewTextCount(View v);
+// The frame area that is the view's tab (9, 10, 11).
+int viewTab(View v);
+// currentView as stored, bounded to the three views.
+View viewFromCell(std::uint8_t stored);
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+inline constexpr Rgb kTextWhite{255, 255, 255};
+inline constexpr Rgb kStatusYellow{255, 255, 0};
+inline constexpr Rgb kHoverRed{255, 0, 0};
+
+// The point size of every text of the window, its child controls and the panels ("宋体").
+inline constexpr int kSkinFontPoints = 10;
+// The same in pixels for a screen of the given dots per inch, rounded as the platform does.
+constexpr int skinFontPixels(int dpi) {
+    return (kSkinFontPoints * dpi + 36) / 72;
+}
+
+// Copy the rectangle (srcX, srcY, width, height) of an image to (destX, destY) on the canvas,
+// unscaled. A size of 0 or less copies nothing.
+struct FrameCopy {
+    FrameImage image = FrameImage::Normal;
+    std::int32_t srcX = 0;
+    std::int32_t srcY = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t destX = 0;
+    std::int32_t destY = 0;
+    bool operator==(const FrameCopy&) const = default;
+};
+
+enum class TextAlign : std::uint8_t {
+    Centred,    // centred in the area both ways
+    ButtonField // 5 pixels from the area's left edge, centred vertically
+};
+
+struct FrameText {
+    std::string text; // UTF-8, never empty in a plan
+    Rgb colour;
+    SkinArea area; // position and size only (text unused)
+    TextAlign align = TextAlign::Centred;
+    int index = 0; // f, the text's number on the view (0 .. viewTextCount - 1)
+};
+
+struct FramePlan {
+    View view = MainView;
+    std::vector<FrameCopy> copies; // in drawing order, later ones cover earlier ones
+    std::vector<FrameText> texts;  // in drawing order
+};
+
+// The macro editor state that painting shows.
+struct MacroEditorView {
+    bool recording = false;
+    int pressCount = 0;
+    int releaseCount = 0;
+};
+
+struct FrameSources {
+    const ViewState& view;
+    const SettingsState& settings;
+    const DriverState& driver;
+    const MacroTable& macros;
+    MacroEditorView editor;
+};
+
+// The layers of one frame of view v, in order: the area under the pointer, the view's marks, the
+// frame areas 0..16, then the texts. Rewrites the built texts of the skin (mainAreas[1] on every
+// view; advancedAreas[4], [14] and [15] on AdvancedView). plan is cleared first and its storage
+// reused.
+void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan);
+
+// The status line: "驱动运行中..." while the driver runs, else the request to press the waiting
+// button, whose number blinks (a blank while it is dark).
+std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit);
+// DPI shown for a slider stop: 0 → 3200, 1 → 1200, 2 → 1600, 3 → 2000, 4 → 2400, others 1200.
+int dpiValueForStop(int stop);
+// The text of a button's function field: the name of the macro it plays for the codes that play
+// a macro in use, else the function's name from the skin.
+std::string buttonFieldText(std::int32_t code, const SkinSet& skin, const MacroTable& macros);
+// The mainAreas entry of the slider stop shown for DPI level i.
+int sliderArea(int level, std::int32_t sliderCode);
+
+// Where a text of width w and height t is drawn (its top-left corner): centred in the area with
+// each division truncating toward zero (a text wider than its area overhangs both sides), or 5
+// pixels from the left edge for a button field.
+struct TextPosition {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const TextPosition&) const = default;
+};
+TextPosition placeText(const SkinArea& area, TextAlign align, std::int32_t w, std::int32_t t);
+
+} // namespace rivelo

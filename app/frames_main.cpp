@@ -1,0 +1,262 @@
+// rivelo-frames OUTDIR
+//
+// Renders the three pages of the skin beside this program (skins/) in a few telling states, the
+// two function menu panels and the warning dialog, to PNG files in OUTDIR, exactly as the window
+// composes them. Used for reviewing a skin and for the pictures of the documentation.
+#include "app/compose_frame.h"
+#include "app/compose_panels.h"
+#include "app/core/paths.h"
+#include "app/core/skin_frame.h"
+#include "app/core/skin_set.h"
+#include "app/skin_images.h"
+#include "app/skin_shape.h"
+#include "device/driver_state.h"
+#include "ports/ui_host.h"
+#include "settings/macro_file.h"
+#include "settings/macro_table.h"
+#include "settings/profile_settings.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rivelo;
+
+struct Scene {
+    ViewState view;
+    SettingsState settings;
+    DriverState driver;
+    MacroEditorView editor;
+};
+
+// The labels of the sub-menu of category row 7..10 (row 9: the macro names).
+std::vector<std::string> subMenuLabels(int category, const SkinSet& skin,
+                                       const MacroTable& macros) {
+    std::vector<std::string> labels;
+    auto names = [&](int first, int count) {
+        for (int r = 1; r <= count; ++r) {
+            labels.push_back(skin.functionNames[static_cast<std::size_t>(first + r)]);
+        }
+    };
+    switch (category) {
+    case 7:
+        names(10, 8);
+        break;
+    case 8:
+        names(20, 6);
+        break;
+    case 10:
+        names(30, 10);
+        break;
+    default:
+        for (int m = 0; m < macros.count(); ++m) {
+            labels.push_back(buttonFieldText(41 + m, skin, macros));
+        }
+        break;
+    }
+    return labels;
+}
+
+// The frame with everything outside the window's shape transparent.
+QImage shaped(const QImage& frame, const QRegion& shape) {
+    QImage out(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setClipRegion(shape);
+    p.drawImage(0, 0, frame);
+    return out;
+}
+
+class Renderer {
+public:
+    Renderer(QString outDir, SkinSet& skin, SkinImageCache& images, MacroTable& macros,
+             QRegion shape)
+        : out_(std::move(outDir)), skin_(skin), images_(images), macros_(macros),
+          shape_(std::move(shape)) {}
+
+    QImage frame(View v, const Scene& s) {
+        const FrameSources src{s.view, s.settings, s.driver, macros_, s.editor};
+        return ComposeFrame(v, src, skin_, images_);
+    }
+
+    void write(const QImage& img, const char* name) {
+        const QString path = out_ + QLatin1Char('/') + QString::fromUtf8(name);
+        if (img.isNull() || !img.save(path, "PNG")) {
+            std::fprintf(stderr, "rivelo-frames: cannot write %s\n", qPrintable(path));
+            failed_ = true;
+            return;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    void page(View v, const Scene& s, const char* name) {
+        write(shaped(frame(v, s), shape_), name);
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    QString out_;
+    SkinSet& skin_;
+    SkinImageCache& images_;
+    MacroTable& macros_;
+    QRegion shape_;
+    bool failed_ = false;
+};
+
+// Factory profile 1 in use, the driver running, nothing under the pointer.
+void toRest(Scene& s) {
+    s.view.currentView = MainView;
+    s.view.mainHover = kNoArea;
+    s.view.advancedHover = kNoArea;
+    s.view.colorHover = kNoArea;
+    s.view.mouseDown = false;
+    s.settings.applyFactoryProfile();
+    s.settings.currentProfile = 1;
+    s.settings.profile.dpiSpeed = 9;
+    s.settings.profile.macroMode2 = 0;
+    s.driver.driverRunning = true;
+    s.driver.blinkButton = 0;
+    s.driver.blinkLit = false;
+    s.driver.ledPreviewDark = false;
+    s.driver.ledPreviewColor = 1;
+    s.editor = MacroEditorView{};
+}
+
+int run(const QString& outDir) {
+    const Paths paths = Paths::forFolder(runningProgramFolder());
+    ConsoleUiHost ui;
+    SkinSet skin;
+    if (!loadSkinLayout(skin, paths.skinsFolder, ui) ||
+        !loadWarningLayout(skin, paths.skinsFolder, ui)) {
+        std::fprintf(stderr, "rivelo-frames: no skin in %s\n", paths.skinsFolder.c_str());
+        return 1;
+    }
+    const WindowShape shape =
+        buildWindowShape(skin, QString::fromStdString(paths.maskPath),
+                         QString::fromStdString(paths.skinFile("main_normal.jpg")));
+    if (!shape.fromMask) {
+        std::fprintf(stderr, "rivelo-frames: %s\n", qPrintable(shape.problem));
+    }
+    MacroTable macros;
+    loadMacros(macros, paths.defMacroPath(), ui);
+    if (macros.count() == 0) {
+        for (const auto* name : {u"一键连招", u"自动拾取", u"快速换弹"}) {
+            macros.addMacro(name);
+        }
+    }
+    macros.setSelected(0);
+    SkinImageCache images(paths.skinsFolder);
+    QDir().mkpath(outDir);
+    Renderer r(outDir, skin, images, macros, shape.windowShape);
+
+    // Main page.
+    Scene s;
+    toRest(s);
+    r.page(MainView, s, "main_rest.png");
+    s.view.mainHover = main_area::kButtonFieldFirst + 2;
+    r.page(MainView, s, "main_hover_button3.png");
+    s.view.mainHover = main_area::kApply;
+    s.view.mouseDown = true;
+    r.page(MainView, s, "main_pressed_apply.png");
+    toRest(s);
+    s.settings.profile.buttonFunction[4] = 41; // button 5 plays the first macro
+    s.settings.profile.dpiLevel = 2;
+    s.settings.setDpiStop(1, 3);
+    s.settings.profile.dpiSetEnabled[3] = 0;
+    s.settings.currentProfile = 3;
+    s.driver.driverRunning = false;
+    s.driver.blinkButton = 5;
+    s.driver.blinkLit = true;
+    r.page(MainView, s, "main_waiting_lit.png");
+    s.driver.blinkLit = false;
+    r.page(MainView, s, "main_waiting_dark.png");
+
+    // Macro page.
+    toRest(s);
+    r.page(AdvancedView, s, "advanced_rest.png");
+    s.view.advancedHover = advanced_area::kRecord;
+    s.editor = MacroEditorView{true, 6, 5};
+    s.settings.profile.macroMode2 = 1;
+    macros.modify(0, [](MacroRecord& m) { m.setRepeatMode(1); });
+    r.page(AdvancedView, s, "advanced_recording.png");
+    macros.modify(0, [](MacroRecord& m) { m.setRepeatMode(0); });
+
+    // Lighting page, one frame per preview look.
+    toRest(s);
+    s.view.colorHover = 2;
+    r.page(ColorView, s, "color_hover_mode3.png");
+    s.view.colorHover = kNoArea;
+    const char* previews[] = {"color_preview_blue.png", "color_preview_pink.png",
+                              "color_preview_red.png", "color_preview_purple.png"};
+    for (int c = 0; c < 4; ++c) {
+        s.driver.ledPreviewColor = c;
+        s.settings.profile.dpiLevel = c;
+        r.page(ColorView, s, previews[c]);
+    }
+    s.driver.ledPreviewDark = true;
+    s.settings.profile.ledStatus = 3;
+    r.page(ColorView, s, "color_preview_dark.png");
+
+    // Panels and dialog.
+    r.write(composeMenuPanel(images, skin, 3, false), "menu_hover_row3.png");
+    r.write(composeMenuPanel(images, skin, 9, false), "menu_hover_macros.png");
+    r.write(composeSubMenuPanel(images, subMenuLabels(9, skin, macros), 1, true),
+            "submenu_macros_pressed.png");
+    r.write(composeSubMenuPanel(images, subMenuLabels(10, skin, macros), 4, false),
+            "submenu_shortcuts.png");
+    r.write(shaped(composeWarningDialog(images, skin, 255), warningDialogShape(images)),
+            "warning.png");
+    r.write(shaped(composeWarningDialog(images, skin, 1), warningDialogShape(images)),
+            "warning_hover_ok.png");
+
+    // The main page with the function menu open under button 5's field and its macro sub-menu
+    // beside it, placed as the window places them.
+    {
+        Scene m;
+        toRest(m);
+        m.view.mainHover = main_area::kButtonFieldFirst + 4;
+        QImage page = shaped(r.frame(MainView, m), shape.windowShape);
+        const auto& field = skin.mainAreas[main_area::kButtonFieldFirst + 4];
+        const QImage menu = composeMenuPanel(images, skin, 9, false);
+        const auto labels = subMenuLabels(9, skin, macros);
+        const QImage sub = composeSubMenuPanel(images, labels, 2, false);
+        const int h = menuPanelGeometry(images.image(skin_file::kMenuMask)).rowHeight;
+        const int px = field.x;
+        const int py = field.y + field.height;
+        const int sx = px + menu.width();
+        const int sy = py + (9 - static_cast<int>(labels.size())) * h;
+        const int w = std::max(page.width(), sx + sub.width()) + 8;
+        const int ht = std::max({page.height(), py + menu.height(), sy + sub.height()}) + 8;
+        QImage shot(w, ht, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        QPainter p(&shot);
+        p.drawImage(0, 0, page);
+        p.drawImage(px, py, menu);
+        p.drawImage(sx, sy, sub);
+        p.end();
+        r.write(shot, "showcase_function_menu.png");
+    }
+    return r.failed() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: rivelo-frames OUTDIR\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    return run(QString::fromLocal8Bit(argv[1]));
+}
