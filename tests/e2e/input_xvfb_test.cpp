@@ -1,0 +1,277 @@
+// Under a private Xvfb: the XTest sink types a macro into a real X client, follows a change of
+// keyboard layout, and the pointer speed set through the host shell is read back from the server.
+// Google Test first: the X11 headers define None as a macro.
+#include <gtest/gtest.h>
+
+#include "device/action_executor.h"
+#include "platform/input/sinks.h"
+#include "platform/shell/linux_host_shell.h"
+#include "platform/shell/pointer_speed.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+namespace rivelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A private X server for the test: Xvfb picks a free display number and reports it on a pipe.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            error_ = "no pipe";
+            return;
+        }
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
+                              "640x480x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+        const int rc =
+            posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
+        close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            error_ = std::string("Xvfb: ") + std::strerror(rc);
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
+            if (poll(&p, 1, 100) > 0) {
+                char buf[16];
+                const auto n = read(fds[0], buf, sizeof buf);
+                if (n <= 0) {
+                    break;
+                }
+                number.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            error_ = "Xvfb did not start";
+            return;
+        }
+        display_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    bool ok() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+    const std::string& error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string error_;
+};
+
+// A window that takes the keyboard focus and the pointer, and writes down what it receives:
+// typed characters, "<Bn>" for button presses.
+class Client {
+public:
+    explicit Client(const std::string& display) {
+        dpy_ = XOpenDisplay(display.c_str());
+        if (dpy_ == nullptr) {
+            return;
+        }
+        const int screen = DefaultScreen(dpy_);
+        win_ = XCreateSimpleWindow(dpy_, RootWindow(dpy_, screen), 0, 0, 300, 200, 0,
+                                   BlackPixel(dpy_, screen), WhitePixel(dpy_, screen));
+        XSelectInput(dpy_, win_, KeyPressMask | ButtonPressMask | StructureNotifyMask);
+        XMapWindow(dpy_, win_);
+        for (XEvent ev;;) {
+            XNextEvent(dpy_, &ev);
+            if (ev.type == MapNotify) {
+                break;
+            }
+        }
+        XSetInputFocus(dpy_, win_, RevertToParent, CurrentTime);
+        XWarpPointer(dpy_, None, win_, 0, 0, 0, 0, 100, 100);
+        XSync(dpy_, False);
+    }
+    ~Client() {
+        if (dpy_ != nullptr) {
+            XCloseDisplay(dpy_);
+        }
+    }
+    Display* dpy() const { return dpy_; }
+
+    // What arrived until `expected` characters were seen or 5 s passed.
+    std::string received(std::size_t expected) {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (text_.size() < expected && std::chrono::steady_clock::now() < end) {
+            while (XPending(dpy_) > 0) {
+                XEvent ev;
+                XNextEvent(dpy_, &ev);
+                if (ev.type == MappingNotify) {
+                    XRefreshKeyboardMapping(&ev.xmapping);
+                } else if (ev.type == KeyPress) {
+                    char buf[8];
+                    KeySym sym = NoSymbol;
+                    const int n = XLookupString(&ev.xkey, buf, sizeof buf, &sym, nullptr);
+                    text_.append(buf, static_cast<std::size_t>(n));
+                } else if (ev.type == ButtonPress) {
+                    text_ += "<B" + std::to_string(ev.xbutton.button) + ">";
+                }
+            }
+            usleep(2000);
+        }
+        return text_;
+    }
+
+private:
+    Display* dpy_ = nullptr;
+    Window win_ = 0;
+    std::string text_;
+};
+
+class NoDevice final : public DeviceCommands {
+public:
+    void sendDpiLevel() override {}
+    void sendSettings() override {}
+};
+
+// Plays a macro of these steps through the real executor code into the sink.
+void play(InputSink& sink, const std::vector<MacroStep>& steps) {
+    SettingsState settings;
+    DriverState driver;
+    MacroTable macros;
+    ButtonEvent event;
+    ConsoleUiHost ui;
+    NoDevice device;
+    platform::LinuxHostShell shell;
+    macros.addMacro(u"typing");
+    macros.modify(0, [&](MacroRecord& r) {
+        r.setStepCount(static_cast<std::uint8_t>(steps.size()));
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            r.setStep(static_cast<int>(k), steps[k]);
+        }
+    });
+    ActionContext ctx{settings, driver, macros, event, sink, shell, SystemClock::instance(),
+                      ui,       device, ""};
+    playMacro(ctx, 0);
+}
+
+std::vector<MacroStep> tap(std::uint8_t vk) {
+    return {{vk, 1, 2}, {vk, 2, 2}};
+}
+
+class XvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server_.ok()) {
+            GTEST_SKIP() << "no Xvfb: " << server_.error();
+        }
+    }
+    Xvfb server_;
+};
+
+TEST_F(XvfbTest, XTestSinkTypesAMacroIntoAnXClient) {
+    Client client(server_.display());
+    ASSERT_NE(client.dpy(), nullptr);
+    auto sink = platform::XTestSink::open(server_.display().c_str());
+    ASSERT_NE(sink, nullptr);
+
+    std::vector<MacroStep> steps = {{0x10, 1, 2}, {'H', 1, 2}, {'H', 2, 2}, {0x10, 2, 2}};
+    for (const std::uint8_t vk : {std::uint8_t{'I'}, std::uint8_t{'1'}, std::uint8_t{0xBA},
+                                  std::uint8_t{0x20}, std::uint8_t{0xBF}}) {
+        const auto t = tap(vk);
+        steps.insert(steps.end(), t.begin(), t.end());
+    }
+    steps.push_back({0xF0, 1, 2}); // left button
+    steps.push_back({0xF0, 2, 2});
+    steps.push_back({0xF1, 1, 2}); // right button
+    steps.push_back({0xF1, 2, 2});
+    steps.push_back({0x0D, 1, 2});
+    steps.push_back({0x0D, 2, 0});
+    play(*sink, steps);
+    const std::string expected = "Hi1; /<B1><B3>\r";
+    EXPECT_EQ(client.received(expected.size()), expected);
+}
+
+TEST_F(XvfbTest, TheSinkFollowsAChangeOfKeyboardLayout) {
+    Client client(server_.display());
+    ASSERT_NE(client.dpy(), nullptr);
+    auto sink = platform::XTestSink::open(server_.display().c_str());
+    ASSERT_NE(sink, nullptr);
+    play(*sink, tap('Q')); // the sink reads the keymap before the change
+    ASSERT_EQ(client.received(1), "q");
+
+    // Swap the letters a and q, as a French layout does.
+    Display* d = client.dpy();
+    const KeyCode a = XKeysymToKeycode(d, XK_a);
+    const KeyCode q = XKeysymToKeycode(d, XK_q);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(q, 0);
+    KeySym asQ[2] = {XK_q, XK_Q};
+    KeySym asA[2] = {XK_a, XK_A};
+    XChangeKeyboardMapping(d, a, 2, asQ, 1);
+    XChangeKeyboardMapping(d, q, 2, asA, 1);
+    XSync(d, False);
+    usleep(100000);
+
+    // The virtual key A types an "a" under the new layout, as it does on Windows.
+    play(*sink, tap('A'));
+    play(*sink, tap('Q'));
+    EXPECT_EQ(client.received(3), "qaq");
+}
+
+TEST_F(XvfbTest, PointerSpeedIsSetReadBackAndRestored) {
+    Client client(server_.display());
+    ASSERT_NE(client.dpy(), nullptr);
+    Display* d = client.dpy();
+    int num0 = 0, den0 = 0, thr0 = 0;
+    XGetPointerControl(d, &num0, &den0, &thr0);
+
+    platform::LinuxHostShell shell(platform::ShellTools::defaults(), server_.display());
+    ASSERT_TRUE(shell.pointerSpeed().has_value());
+    for (const int speed : {15, 3, 7}) {
+        SCOPED_TRACE(speed);
+        ASSERT_TRUE(shell.setPointerSpeed(speed));
+        int num = 0, den = 0, thr = 0;
+        XGetPointerControl(d, &num, &den, &thr);
+        const auto want = platform::coreAccelerationForSpeed(speed);
+        EXPECT_EQ(num, want.numerator);
+        EXPECT_EQ(den, want.denominator);
+        EXPECT_EQ(thr, want.threshold);
+        EXPECT_EQ(shell.pointerSpeed(), speed);
+    }
+    EXPECT_FALSE(shell.setPointerSpeed(0)); // outside 1..20: left alone
+    EXPECT_EQ(shell.pointerSpeed(), 7);
+
+    shell.restorePointerSpeed(); // what the server had before the first change
+    int num = 0, den = 0, thr = 0;
+    XGetPointerControl(d, &num, &den, &thr);
+    EXPECT_EQ(num, num0);
+    EXPECT_EQ(den, den0);
+    EXPECT_EQ(thr, thr0);
+}
+
+} // namespace
+} // namespace rivelo
