@@ -200,8 +200,8 @@ TEST(SimulatedMouse, UnplugAndPlug) {
     EXPECT_FALSE(rig.link.writeFeature(bytes(encodeExit())));
 
     rig.mouse.plug();
-    std::lock_guard lock(seenMu);
-    ASSERT_EQ(seen.size(), 2u);
+    rig.mouse.stop();
+    ASSERT_EQ(seen.size(), 2u); // no handler runs any more
     EXPECT_EQ(seen[1].event, DeviceEvent::Arrival);
     EXPECT_EQ(rig.link.onDeviceNotification(seen[1]), LinkChange::Reconnected);
     EXPECT_TRUE(rig.link.connected());
@@ -210,7 +210,6 @@ TEST(SimulatedMouse, UnplugAndPlug) {
     rig.configure({1, 2, 3, 5, 4, 13, 6});
     rig.mouse.press(7);
     EXPECT_EQ(rig.next(), "06 00");
-    rig.mouse.stop();
 }
 
 TEST(SimulatedMouse, ConcurrentWritersPressesAndReaderStayConsistent) {
