@@ -1,18 +1,16 @@
 #include "platform/hid/hidapi_backend.h"
 
 #include "device/report_descriptor.h"
+#include "platform/hid/hidraw_read_channel.h"
 
 #include <hidapi.h>
 
 #include <fcntl.h>
 #include <linux/hidraw.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -26,8 +24,6 @@ namespace rivelo {
 namespace {
 
 constexpr std::size_t kMaxDescriptorSize = HID_MAX_DESCRIPTOR_SIZE;
-// The kernel never hands out a longer report through hidraw.
-constexpr std::size_t kMaxReportSize = 16384;
 
 std::string errnoText(int err) {
     std::string text = std::strerror(err);
@@ -116,79 +112,6 @@ private:
     bool cancelled_ = false;
 };
 
-// Reads the node directly so that a blocked read can be woken: poll() waits on the node and on an
-// eventfd that cancel() signals.
-class ReadChannel final : public HidChannel {
-public:
-    ReadChannel(int fd, int wakeFd, bool numbered, std::vector<std::uint8_t> ids)
-        : fd_(fd), wakeFd_(wakeFd), numbered_(numbered), ids_(std::move(ids)),
-          buffer_(kMaxReportSize + 1) {}
-    ~ReadChannel() override {
-        ::close(fd_);
-        ::close(wakeFd_);
-    }
-
-    bool writeFeature(std::span<const std::uint8_t>) override { return false; }
-
-    std::optional<std::size_t> readInput(std::span<std::uint8_t> out) override {
-        for (;;) {
-            if (cancelled_.load()) {
-                return std::nullopt;
-            }
-            pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return std::nullopt;
-            }
-            if (fds[1].revents != 0 || cancelled_.load()) {
-                return std::nullopt;
-            }
-            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                return std::nullopt; // the device went away
-            }
-            // Unnumbered reports get a report ID byte of 0 in front, as the Windows stack gives.
-            std::uint8_t* data = buffer_.data() + (numbered_ ? 0 : 1);
-            const ssize_t n = ::read(fd_, data, kMaxReportSize);
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) {
-                    continue;
-                }
-                return std::nullopt;
-            }
-            if (n == 0) {
-                continue;
-            }
-            buffer_[0] = numbered_ ? buffer_[0] : 0;
-            const std::size_t length = static_cast<std::size_t>(n) + (numbered_ ? 0 : 1);
-            // The node carries the reports of every collection on it; keep this collection's.
-            if (numbered_ && !ids_.empty() &&
-                std::find(ids_.begin(), ids_.end(), buffer_[0]) == ids_.end()) {
-                continue;
-            }
-            const std::size_t copied = std::min(length, out.size());
-            std::copy_n(buffer_.begin(), copied, out.begin());
-            std::fill(out.begin() + static_cast<std::ptrdiff_t>(copied), out.end(), 0);
-            return length;
-        }
-    }
-
-    void cancel() override {
-        cancelled_.store(true);
-        const std::uint64_t one = 1;
-        [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
-    }
-
-private:
-    int fd_;
-    int wakeFd_;
-    bool numbered_;
-    std::vector<std::uint8_t> ids_;
-    std::vector<std::uint8_t> buffer_; // used by the one reading thread only
-    std::atomic<bool> cancelled_{false};
-};
-
 class HidapiBackend final : public HidBackend {
 public:
     HidapiBackend() : ready_(hid_init() == 0) {}
@@ -272,12 +195,6 @@ public:
         if (fd < 0) {
             return fail(errnoText(errno));
         }
-        const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wakeFd < 0) {
-            const int err = errno;
-            ::close(fd);
-            return fail(errnoText(err));
-        }
         const ReportDescriptorInfo info = parseReportDescriptor(readDescriptor(iface.path));
         std::vector<std::uint8_t> ids;
         if (const TopLevelCollection* c = collectionAt(info, iface)) {
@@ -285,7 +202,12 @@ public:
         }
         // Without a descriptor the reports are taken as they come.
         const bool numbered = info.collections.empty() || info.numberedReports;
-        return std::make_unique<ReadChannel>(fd, wakeFd, numbered, std::move(ids));
+        std::string why;
+        auto channel = makeHidrawReadChannel(fd, numbered, std::move(ids), &why);
+        if (!channel) {
+            return fail(why);
+        }
+        return channel;
     }
 
 private:
