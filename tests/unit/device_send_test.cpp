@@ -4,7 +4,9 @@
 #include "device/driver_state.h"
 #include "device/send_settings.h"
 #include "device/simulated_mouse.h"
+#include "settings/macro_table.h"
 #include "settings/private_profile.h"
+#include "settings/profile_file.h"
 #include "tests/unit/action_support.h"
 #include "tests/unit/test_support.h"
 
@@ -256,6 +258,20 @@ TEST(SendSettings, AFailedConfigWriteIsReported) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_FALSE(failures[0].empty());
     EXPECT_EQ(rig.received(), kFactoryReports); // the mouse is still configured
+}
+
+TEST(SendSettings, FactoryResetEndsWithTheSend) {
+    SendRig rig;
+    const std::string config = rig.dir.file("config.ini");
+    test::writeFile(config, test::readFile(std::string(RIVELO_BIN_DIR) + "/config.ini"));
+    rig.buttons({41, 42, 43, 44, 45, 46, 47});
+    MacroTable macros;
+    const FactoryResetPaths paths{config, std::string(RIVELO_BIN_DIR) + "/skins/defMacro.dat",
+                                  rig.dir.file("Macro.dat")};
+    SettingsSender& sender = rig.sender; // the settings side sees only this interface
+    EXPECT_TRUE(factoryReset(rig.settings, macros, paths, rig.ui, sender));
+    EXPECT_EQ(rig.received(), kFactoryReports);
+    EXPECT_EQ(rig.driver.blinkButton, 7);
 }
 
 TEST(SendSettings, TwoThreadsSendingAtOnceNeverMixReports) {
