@@ -537,7 +537,7 @@ void recordButton(QPainter& p, const Rec& a, Look look) {
         dot(p, led, 6, kRed, QColor(0xff, 0x8a, 0x86));
         break;
     case Down:
-        roundBox(p, r, 5, vertical(r, QColor(0x3a, 0x10, 0x14), QColor(0x22, 0x0c, 0x0f)),
+        roundBox(p, r, 5, vertical(r, QColor(0x2a, 0x0e, 0x11), QColor(0x1a, 0x0a, 0x0c)),
                  kRedBright, 2.0);
         glow(p, led, 16, kRed, 200);
         roundBox(p, QRectF(led.x() - 5, led.y() - 5, 10, 10), 2, QColor(0xff, 0x4a, 0x46),
@@ -806,9 +806,9 @@ QImage outlineMask(const QSize& size, const QPolygon& polygon) {
     return m;
 }
 
-// Paints the rim of the window along the mask's own pixels, so that the outline and the cut
-// always agree: the outermost ring light (red at the corners and on the crest), the next dark.
-void paintRim(QImage& face, const QImage& mask, const QRect& crest) {
+// Paints the rim of a window along the mask's own pixels, so that the outline and the cut always
+// agree: the outermost ring light (red where accented), the next dark.
+void paintRim(QImage& face, const QImage& mask, const std::function<bool(int, int)>& accented) {
     const int W = face.width(), H = face.height();
     auto inside = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < W && y < H && !rivelo::isLightPixel(mask.pixel(x, y));
@@ -835,10 +835,7 @@ void paintRim(QImage& face, const QImage& mask, const QRect& crest) {
             if (d == 0) {
                 continue;
             }
-            const bool corner = (x < 44 || x >= W - 44) && (y < 44 || y >= H - 44);
-            const bool onCrest =
-                y < crest.bottom() + 4 && x >= crest.left() - 12 && x <= crest.right() + 12;
-            const bool accent = corner || onCrest;
+            const bool accent = accented(x, y);
             QColor c;
             if (d == 1) {
                 c = accent ? kRed : kOutline;
@@ -1089,7 +1086,14 @@ QImage renderPage(const Layouts& l, Page page, Look look, const WindowOutline& o
         break;
     }
     p.end();
-    paintRim(face, mask, outline.crest);
+    const QRect crest = outline.crest;
+    const int W = face.width(), H = face.height();
+    paintRim(face, mask, [&](int x, int y) {
+        const bool corner = (x < 44 || x >= W - 44) && (y < 44 || y >= H - 44);
+        const bool onCrest =
+            y < crest.bottom() + 4 && x >= crest.left() - 12 && x <= crest.right() + 12;
+        return corner || onCrest;
+    });
     return face;
 }
 
@@ -1105,7 +1109,7 @@ QImage renderMenu(int W, int h, int bands, int functionRows, Look look) {
             p.fillRect(band, vertical(band, QColor(0x2e, 0x32, 0x3b), QColor(0x27, 0x2a, 0x32)));
             p.fillRect(QRect(1, band.y() + 1, 3, h - 1), kRed);
         } else if (look == Down) {
-            p.fillRect(band, vertical(band, QColor(0x3a, 0x12, 0x16), QColor(0x2c, 0x10, 0x13)));
+            p.fillRect(band, vertical(band, QColor(0x26, 0x11, 0x14), QColor(0x1c, 0x0c, 0x0f)));
             p.fillRect(QRect(1, band.y() + 1, 3, h - 1), kRedBright);
         }
         // Separator at the top of every band; a stronger one where the categories begin.
@@ -1164,8 +1168,10 @@ QImage renderWarning(const Layouts& l, Look look, const QImage& mask) {
     }
     paintAreas(p, l.warningAreas, look);
     p.end();
-    // The dialog's rim follows its mask.
-    paintRim(face, mask, QRect(0, 0, r.width(), 0));
+    // The dialog's rim follows its mask, red along its two cut corners.
+    const int W = r.width(), H = r.height();
+    paintRim(face, mask,
+             [&](int x, int y) { return (x < 28 && y < 28) || (x >= W - 28 && y >= H - 28); });
     return face;
 }
 
