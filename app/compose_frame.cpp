@@ -100,7 +100,7 @@ QImage composeFrame(View v, const FrameSources& src, SkinSet& skin, SkinImageCac
                       QPoint(c.destX, c.destY));
     }
 
-    static const QFont font = skinFont();
+    const QFont font = skinFont();
     QPainter p(&canvas);
     p.setFont(font);
     const QFontMetrics fm(font, &canvas);

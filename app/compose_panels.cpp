@@ -35,7 +35,7 @@ QImage composeRows(SkinImageCache& images, std::string_view normalName, std::str
         const QRect r(0, static_cast<int>(top), g.width, g.rowHeight);
         copyImageRect(canvas, band, r, r.topLeft());
     }
-    static const QFont font = skinFont();
+    const QFont font = skinFont();
     QPainter p(&canvas);
     p.setFont(font);
     const QFontMetrics fm(font, &canvas);
@@ -110,7 +110,7 @@ QImage composeWarningDialog(SkinImageCache& images, const SkinSet& skin, int hov
         copyImageRect(canvas, images.image(skin_file::kWarningOver),
                       QRect(a.x, a.y, a.width, a.height), QPoint(a.x, a.y));
     }
-    static const QFont font = skinFont();
+    const QFont font = skinFont();
     QPainter p(&canvas);
     p.setFont(font);
     p.setPen(toQColor(kHoverRed));
