@@ -356,7 +356,13 @@ WriteResult writeString(const std::string& path, std::string_view section, std::
     return Batch(path).set(section, key, value).commit();
 }
 
-Batch::Batch(std::string path) : path_(std::move(path)), doc_(Document::load(path_)) {}
+static std::mutex& writersMutex() {
+    static std::mutex m;
+    return m;
+}
+
+Batch::Batch(std::string path)
+    : lock_(writersMutex()), path_(std::move(path)), doc_(Document::load(path_)) {}
 
 Batch& Batch::set(std::string_view section, std::string_view key, std::string_view value) {
     if (pending_) {
@@ -369,7 +375,11 @@ WriteResult Batch::commit() {
     if (!pending_) {
         return pending_;
     }
-    return writeFileAtomically(path_, doc_.serialize());
+    auto result = writeFileAtomically(path_, doc_.serialize());
+    if (lock_.owns_lock()) {
+        lock_.unlock();
+    }
+    return result;
 }
 
 void setDurableSyncHook(void (*hook)(const std::string& path)) {

@@ -10,6 +10,7 @@
 //   plain text with CRLF.
 // Unlike the Windows services, every write replaces the file atomically (temporary file in the
 // same folder, flushed, renamed over the old one) and a failed write is reported to the caller.
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,8 @@ WriteResult writeString(const std::string& path, std::string_view section, std::
                         std::string_view value);
 
 // Several writes to one file as a single atomic replacement: readers see all of them or none.
+// Read-modify-write cycles of the program's threads are serialised (the UI thread and the action
+// executor both save profiles), so one never drops the other's keys.
 class Batch {
 public:
     explicit Batch(std::string path);
@@ -87,6 +90,7 @@ public:
     WriteResult commit();
 
 private:
+    std::unique_lock<std::mutex> lock_;
     std::string path_;
     Document doc_;
     WriteResult pending_;

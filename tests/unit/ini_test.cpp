@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace rivelo {
 namespace {
@@ -216,6 +217,30 @@ TEST(IniWrite, DamagedUtf16FileIsReadButNotRewritten) {
     test::writeFile(path, damaged);
     EXPECT_FALSE(ini::writeString(path, "Config1", "DPI_LEVEL", "3"));
     EXPECT_EQ(test::readFile(path), damaged);
+}
+
+} // namespace
+} // namespace rivelo
+
+namespace rivelo {
+namespace {
+
+// The UI thread and the action executor both rewrite config.ini: neither loses the other's keys.
+TEST(IniWrite, ConcurrentWritersKeepEachOthersKeys) {
+    test::TempDir dir;
+    const auto path = dir.file("config.ini");
+    auto writer = [&](const char* section) {
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_TRUE(ini::Batch(path).set(section, "N", std::to_string(i)).commit());
+        }
+    };
+    std::thread a(writer, "Config1");
+    std::thread b(writer, "Config6");
+    a.join();
+    b.join();
+    const auto doc = ini::Document::load(path);
+    EXPECT_EQ(doc.get("Config1", "N"), "49");
+    EXPECT_EQ(doc.get("Config6", "N"), "49");
 }
 
 } // namespace
