@@ -264,6 +264,7 @@ void performPendingEvent(ActionContext& ctx) {
     ev.stopRequested.store(false, std::memory_order_seq_cst);
     ev.eventPending.store(false, std::memory_order_seq_cst);
     ev.stopRequested.store(false, std::memory_order_seq_cst);
+    ev.eventPending.notify_all(); // for anyone waiting for the executor to be idle
 }
 
 ActionExecutor::ActionExecutor(ActionContext ctx, std::function<void()> onThreadStart)

@@ -2,8 +2,9 @@
 
 namespace rivelo::platform {
 
-// Raises the calling thread's scheduling priority as far as the normal class allows (the button
-// listener and the action executor); silently does nothing when not permitted.
+// Prepares the calling thread (the button listener and the action executor) for prompt work:
+// raises its scheduling priority as far as the normal class allows (silently skipped when not
+// permitted) and makes its timed sleeps end close to their deadlines.
 void raiseThreadPriority();
 
 } // namespace rivelo::platform

@@ -1,0 +1,209 @@
+// Press to action: from the simulated mouse's input report to the first event reaching the input
+// sink, through the real report listener and action executor, against a baseline executor that
+// polls every 2 ms; and how often the two threads wake while nothing happens.
+#include "device/action_executor.h"
+#include "device/device_link.h"
+#include "device/report_encoder.h"
+#include "device/report_listener.h"
+#include "device/simulated_mouse.h"
+#include "platform/shell/thread_priority.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace rivelo;
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+// Notes when the first event after arm() arrives.
+class TimingSink final : public InputSink {
+public:
+    void key(std::uint8_t, std::uint8_t, std::uint32_t) override { hit(); }
+    void mouseButton(MouseButton, bool) override { hit(); }
+    void arm() { seen_.store(0); }
+    Steady::time_point wait() {
+        seen_.wait(0);
+        return at_;
+    }
+
+private:
+    void hit() {
+        if (seen_.load() == 0) {
+            at_ = Steady::now();
+            seen_.store(1);
+            seen_.notify_all();
+        }
+    }
+    std::atomic<int> seen_{1};
+    Steady::time_point at_;
+};
+
+class QuietShell final : public HostShell {
+public:
+    void openComputerFolder() override {}
+    void lockSession() override {}
+    void startCalculator() override {}
+    void startTerminal() override {}
+    bool launch(const std::vector<std::string>&) override { return false; }
+    std::optional<int> pointerSpeed() override { return std::nullopt; }
+    bool setPointerSpeed(int) override { return false; }
+    void restorePointerSpeed() override {}
+};
+
+class NoDevice final : public DeviceCommands {
+public:
+    void sendDpiLevel() override {}
+    void sendSettings() override {}
+};
+
+long contextSwitches(long tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    long total = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            total += std::atol(line.c_str() + line.find(':') + 1);
+        }
+    }
+    return total;
+}
+
+// The executor of the original design: looks at the event every 2 ms.
+class PollingExecutor {
+public:
+    explicit PollingExecutor(ActionContext ctx, std::function<void()> onStart)
+        : ctx_(std::move(ctx)), thread_([this, onStart] {
+              onStart();
+              while (!quit_.load()) {
+                  if (ctx_.event.eventPending.load(std::memory_order_acquire)) {
+                      performPendingEvent(ctx_);
+                  } else {
+                      ctx_.event.stopRequested.store(false);
+                  }
+                  std::this_thread::sleep_for(2ms);
+              }
+          }) {}
+    ~PollingExecutor() {
+        quit_.store(true);
+        thread_.join();
+    }
+
+private:
+    ActionContext ctx_;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
+struct Result {
+    std::vector<double> latencyUs;
+    double idleWakeupsPerSecond = 0;
+};
+
+Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
+    SimulatedMouse mouse;
+    DeviceLink link(mouse);
+    link.open();
+    SettingsState settings;
+    settings.applyFactoryProfile();
+    settings.profile.buttonFunction[4] = kFnMute; // button 5: a host action without pauses
+    DriverState driver;
+    MacroTable macros;
+    ButtonEvent event;
+    TimingSink sink;
+    QuietShell shell;
+    ConsoleUiHost ui;
+    NoDevice device;
+    std::atomic<long> listenerTid{0}, executorTid{0};
+    const auto onStart = [](std::atomic<long>& tid) {
+        return [&tid] {
+            platform::raiseThreadPriority();
+            tid.store(::syscall(SYS_gettid));
+        };
+    };
+
+    // The mouse reports button 5 to the host once it has been told so and has confirmed.
+    for (int i = 1; i <= kButtonCount; ++i) {
+        const auto r = *encodeButton(i, settings.profile.buttonFunction[i - 1]).report;
+        link.writeFeature(std::vector<std::uint8_t>(r.begin(), r.end()));
+    }
+    mouse.press(5);
+    mouse.release(5);
+
+    ActionContext ctx{settings, driver, macros, event, sink, shell, SystemClock::instance(),
+                      ui,       device, ""};
+    ReportListener listener(link, event, driver, settings, ui, onStart(listenerTid));
+    std::unique_ptr<ActionExecutor> executor;
+    std::unique_ptr<PollingExecutor> poller;
+    if (polling) {
+        poller = std::make_unique<PollingExecutor>(ctx, onStart(executorTid));
+    } else {
+        executor = std::make_unique<ActionExecutor>(ctx, onStart(executorTid));
+        executor->start();
+    }
+    listener.start();
+    while (listenerTid.load() == 0 || executorTid.load() == 0) {
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(50ms); // the confirmation has been read
+
+    Result result;
+    result.latencyUs.reserve(static_cast<std::size_t>(presses));
+    for (int i = 0; i < presses; ++i) {
+        sink.arm();
+        const auto t0 = Steady::now();
+        mouse.press(5);
+        const auto t1 = sink.wait();
+        result.latencyUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        mouse.release(5);
+        while (event.eventPending.load()) {
+            event.eventPending.wait(true);
+        }
+        // Presses of a hand come at no particular moment: rests of 0.5 to 4.5 ms, spread over
+        // more than one polling period so that the baseline is not measured in step with it.
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 4000));
+    }
+
+    std::this_thread::sleep_for(100ms);
+    const long before = contextSwitches(listenerTid) + contextSwitches(executorTid);
+    std::this_thread::sleep_for(idleFor);
+    const long after = contextSwitches(listenerTid) + contextSwitches(executorTid);
+    result.idleWakeupsPerSecond =
+        static_cast<double>(after - before) / std::chrono::duration<double>(idleFor).count();
+
+    listener.stop();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int presses = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+    const auto waiting = measure(false, presses, 3000ms);
+    std::printf("press_to_action_us_p50 %.1f\n", percentile(waiting.latencyUs, 0.50));
+    std::printf("press_to_action_us_p99 %.1f\n", percentile(waiting.latencyUs, 0.99));
+    std::printf("idle_wakeups_per_s %.2f\n", waiting.idleWakeupsPerSecond);
+    std::fflush(stdout);
+    const auto polled = measure(true, presses, 1000ms);
+    std::printf("press_to_action_polling_us_p50 %.1f\n", percentile(polled.latencyUs, 0.50));
+    std::printf("press_to_action_polling_us_p99 %.1f\n", percentile(polled.latencyUs, 0.99));
+    std::printf("idle_wakeups_polling_per_s %.2f\n", polled.idleWakeupsPerSecond);
+    return 0;
+}

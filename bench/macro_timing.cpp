@@ -1,0 +1,120 @@
+// Macro timing: how far each step's event lands from the ideal schedule (start + the sum of the
+// pauses before it) over a 200-step macro with pauses of 5 to 50 ms, played by the executor's
+// playback (absolute deadlines) and by plain relative sleeps after each step.
+#include "device/action_executor.h"
+#include "platform/shell/thread_priority.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace rivelo;
+using Steady = std::chrono::steady_clock;
+
+class StampingSink final : public InputSink {
+public:
+    void key(std::uint8_t, std::uint8_t, std::uint32_t) override { times.push_back(Steady::now()); }
+    void mouseButton(MouseButton, bool) override { times.push_back(Steady::now()); }
+    std::vector<Steady::time_point> times;
+};
+
+class QuietShell final : public HostShell {
+public:
+    void openComputerFolder() override {}
+    void lockSession() override {}
+    void startCalculator() override {}
+    void startTerminal() override {}
+    bool launch(const std::vector<std::string>&) override { return false; }
+    std::optional<int> pointerSpeed() override { return std::nullopt; }
+    bool setPointerSpeed(int) override { return false; }
+    void restorePointerSpeed() override {}
+};
+
+class NoDevice final : public DeviceCommands {
+public:
+    void sendDpiLevel() override {}
+    void sendSettings() override {}
+};
+
+std::vector<MacroStep> makeSteps() {
+    std::mt19937 rng(20240601);
+    std::uniform_int_distribution<int> pause(5, 50);
+    std::vector<MacroStep> steps;
+    for (int i = 0; i < 200; ++i) {
+        const auto key = static_cast<std::uint8_t>('A' + (i / 2) % 26);
+        steps.push_back({key, static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 2),
+                         static_cast<std::uint16_t>(pause(rng))});
+    }
+    return steps;
+}
+
+// Deviation of each event from start + the pauses before it, in ms.
+std::vector<double> errors(const std::vector<Steady::time_point>& times,
+                           const std::vector<MacroStep>& steps) {
+    std::vector<double> out;
+    auto ideal = times.front();
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        out.push_back(
+            std::abs(std::chrono::duration<double, std::milli>(times[k] - ideal).count()));
+        ideal += std::chrono::milliseconds(steps[k].delayMs);
+    }
+    return out;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    // Playback runs here as it does on the executor thread.
+    platform::raiseThreadPriority();
+    const auto steps = makeSteps();
+
+    SettingsState settings;
+    DriverState driver;
+    MacroTable macros;
+    ButtonEvent event;
+    StampingSink sink;
+    QuietShell shell;
+    ConsoleUiHost ui;
+    NoDevice device;
+    macros.addMacro(u"timing");
+    macros.modify(0, [&](MacroRecord& r) {
+        r.setStepCount(static_cast<std::uint8_t>(steps.size()));
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            r.setStep(static_cast<int>(k), steps[k]);
+        }
+    });
+    ActionContext ctx{settings, driver, macros, event, sink, shell, SystemClock::instance(),
+                      ui,       device, ""};
+    sink.times.reserve(steps.size());
+    playMacro(ctx, 0);
+    const auto absolute = errors(sink.times, steps);
+
+    // The same steps with one relative sleep of each pause after its step.
+    StampingSink relative;
+    relative.times.reserve(steps.size());
+    for (const auto& s : steps) {
+        performStep(relative, s.code, s.action);
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
+    }
+    const auto drift = errors(relative.times, steps);
+
+    std::printf("macro_timing_error_ms_max %.3f\n",
+                *std::max_element(absolute.begin(), absolute.end()));
+    std::printf("macro_timing_error_ms_median %.3f\n", median(absolute));
+    std::printf("macro_timing_error_relative_ms_max %.3f\n",
+                *std::max_element(drift.begin(), drift.end()));
+    std::printf("macro_timing_error_relative_ms_median %.3f\n", median(drift));
+    return 0;
+}
