@@ -2,6 +2,7 @@
 // when.
 #include "action_support.h"
 #include "device/animations.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +167,7 @@ TEST_F(PreviewTest, OutsideTheColourViewItOnlyClearsItsFlag) {
 TEST(AnimationThreads, OneBlinkerAtATimeAndAllEndWithStop) {
     DriverState driver;
     SettingsState settings;
-    ManualClock clock;
-    FrameRecorder ui{clock, driver, false};
+    test::RecordingUiHost ui; // shared by both threads
     driver.driverRunning = false;
     AnimationThreads threads(
         driver, settings, ui, SystemClock::instance(), [] { return true; }, [] { return true; });
