@@ -27,18 +27,6 @@ double percentile(std::vector<double> v, double p) {
     return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
-class QuietShell final : public HostShell {
-public:
-    void openComputerFolder() override {}
-    void lockSession() override {}
-    void startCalculator() override {}
-    void startTerminal() override {}
-    bool launch(const std::vector<std::string>&) override { return false; }
-    std::optional<int> pointerSpeed() override { return std::nullopt; }
-    bool setPointerSpeed(int) override { return false; }
-    void restorePointerSpeed() override {}
-};
-
 void pressToRead() {
     SimulatedMouse mouse;
     DeviceLink link(mouse);
@@ -97,7 +85,7 @@ void sendCost() {
     settings.applyFactoryProfile();
     DriverState driver;
     ConsoleUiHost ui;
-    QuietShell shell;
+    NullHostShell shell;
     DeviceSender sender(settings, driver, link, ui, shell, config);
 
     constexpr int kSends = 50;

@@ -23,4 +23,18 @@ public:
     virtual void restorePointerSpeed() = 0;
 };
 
+// Does nothing and cannot query the pointer speed, so a send leaves the desktop's speed alone:
+// for headless callers (riveloctl, benchmarks).
+class NullHostShell final : public HostShell {
+public:
+    void openComputerFolder() override {}
+    void lockSession() override {}
+    void startCalculator() override {}
+    void startTerminal() override {}
+    bool launch(const std::vector<std::string>&) override { return false; }
+    std::optional<int> pointerSpeed() override { return std::nullopt; }
+    bool setPointerSpeed(int) override { return false; }
+    void restorePointerSpeed() override {}
+};
+
 } // namespace rivelo

@@ -24,20 +24,6 @@ int run(const std::vector<std::string>& args);
 const Command kSend{"send", "send [--config FILE] [--profile N] [--simulated-mouse[=DIR]]", &run};
 const Registrar registrar{kSend};
 
-// A command-line send leaves the desktop's pointer speed alone: the shell reports that it cannot
-// query it, which the send takes as "leave the speed as it is".
-class NoPointerShell final : public HostShell {
-public:
-    void openComputerFolder() override {}
-    void lockSession() override {}
-    void startCalculator() override {}
-    void startTerminal() override {}
-    bool launch(const std::vector<std::string>&) override { return false; }
-    std::optional<int> pointerSpeed() override { return std::nullopt; }
-    bool setPointerSpeed(int) override { return false; }
-    void restorePointerSpeed() override {}
-};
-
 int run(const std::vector<std::string>& args) {
     const auto o = parseDeviceOptions(args, kOptConfig | kOptProfile | kOptSimulatedMouse);
     if (!o || (o->profile && (*o->profile < 1 || *o->profile > kProfileCount))) {
@@ -89,7 +75,7 @@ int run(const std::vector<std::string>& args) {
     }
     DriverState driver;
     ConsoleUiHost ui; // the colour-picker message goes to stderr
-    NoPointerShell shell;
+    NullHostShell shell;
     DeviceSender sender(settings, driver, link, ui, shell, path);
     const DeviceSender::Outcome out = sender.send();
 
