@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +194,65 @@ Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
     return result;
 }
 
+// The floor under press-to-action on this machine: the same two thread wake-ups (one through a
+// condition variable, one through an atomic wait) with no Rivelo code in between.
+std::vector<double> wakeupChain(int presses) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool reported = false, quit = false;
+    std::atomic<bool> pending{false}, stop{false};
+    std::atomic<int> done{0};
+    Steady::time_point acted;
+    std::thread executor([&] {
+        for (;;) {
+            pending.wait(false);
+            if (stop.load()) {
+                return;
+            }
+            acted = Steady::now();
+            pending.store(false);
+            done.store(1);
+            done.notify_one();
+        }
+    });
+    std::thread listener([&] {
+        for (;;) {
+            std::unique_lock lock(mu);
+            cv.wait(lock, [&] { return reported || quit; });
+            if (quit) {
+                return;
+            }
+            reported = false;
+            pending.store(true);
+            pending.notify_one();
+        }
+    });
+    std::vector<double> us;
+    for (int i = 0; i < presses; ++i) {
+        const auto t0 = Steady::now();
+        {
+            std::lock_guard lock(mu);
+            reported = true;
+        }
+        cv.notify_one();
+        done.wait(0);
+        done.store(0);
+        us.push_back(std::chrono::duration<double, std::micro>(acted - t0).count());
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 4000));
+    }
+    {
+        std::lock_guard lock(mu);
+        quit = true;
+    }
+    cv.notify_one();
+    stop.store(true);
+    pending.store(true);
+    pending.notify_one();
+    listener.join();
+    executor.join();
+    return us;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -205,5 +266,8 @@ int main(int argc, char** argv) {
     std::printf("press_to_action_polling_us_p50 %.1f\n", percentile(polled.latencyUs, 0.50));
     std::printf("press_to_action_polling_us_p99 %.1f\n", percentile(polled.latencyUs, 0.99));
     std::printf("idle_wakeups_polling_per_s %.2f\n", polled.idleWakeupsPerSecond);
+    const auto floor = wakeupChain(presses);
+    std::printf("wakeup_chain_baseline_us_p50 %.1f\n", percentile(floor, 0.50));
+    std::printf("wakeup_chain_baseline_us_p99 %.1f\n", percentile(floor, 0.99));
     return 0;
 }
