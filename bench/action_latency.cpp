@@ -58,18 +58,6 @@ private:
     Steady::time_point at_;
 };
 
-class QuietShell final : public HostShell {
-public:
-    void openComputerFolder() override {}
-    void lockSession() override {}
-    void startCalculator() override {}
-    void startTerminal() override {}
-    bool launch(const std::vector<std::string>&) override { return false; }
-    std::optional<int> pointerSpeed() override { return std::nullopt; }
-    bool setPointerSpeed(int) override { return false; }
-    void restorePointerSpeed() override {}
-};
-
 class NoDevice final : public DeviceCommands {
 public:
     void sendDpiLevel() override {}
@@ -130,7 +118,7 @@ Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
     MacroTable macros;
     ButtonEvent event;
     TimingSink sink;
-    QuietShell shell;
+    NullHostShell shell;
     ConsoleUiHost ui;
     NoDevice device;
     std::atomic<long> listenerTid{0}, executorTid{0};

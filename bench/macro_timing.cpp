@@ -25,18 +25,6 @@ public:
     std::vector<Steady::time_point> times;
 };
 
-class QuietShell final : public HostShell {
-public:
-    void openComputerFolder() override {}
-    void lockSession() override {}
-    void startCalculator() override {}
-    void startTerminal() override {}
-    bool launch(const std::vector<std::string>&) override { return false; }
-    std::optional<int> pointerSpeed() override { return std::nullopt; }
-    bool setPointerSpeed(int) override { return false; }
-    void restorePointerSpeed() override {}
-};
-
 class NoDevice final : public DeviceCommands {
 public:
     void sendDpiLevel() override {}
@@ -85,7 +73,7 @@ int main() {
     MacroTable macros;
     ButtonEvent event;
     StampingSink sink;
-    QuietShell shell;
+    NullHostShell shell;
     ConsoleUiHost ui;
     NoDevice device;
     macros.addMacro(u"timing");
