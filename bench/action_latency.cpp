@@ -58,12 +58,6 @@ private:
     Steady::time_point at_;
 };
 
-class NoDevice final : public DeviceCommands {
-public:
-    void sendDpiLevel() override {}
-    void sendSettings() override {}
-};
-
 long contextSwitches(long tid) {
     std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
     long total = 0;
@@ -120,7 +114,7 @@ Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
     TimingSink sink;
     NullHostShell shell;
     ConsoleUiHost ui;
-    NoDevice device;
+    NullDeviceCommands device;
     std::atomic<long> listenerTid{0}, executorTid{0};
     const auto onStart = [](std::atomic<long>& tid) {
         return [&tid] {

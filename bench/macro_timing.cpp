@@ -25,12 +25,6 @@ public:
     std::vector<Steady::time_point> times;
 };
 
-class NoDevice final : public DeviceCommands {
-public:
-    void sendDpiLevel() override {}
-    void sendSettings() override {}
-};
-
 std::vector<MacroStep> makeSteps() {
     std::mt19937 rng(20240601);
     std::uniform_int_distribution<int> pause(5, 50);
@@ -75,14 +69,9 @@ int main() {
     StampingSink sink;
     NullHostShell shell;
     ConsoleUiHost ui;
-    NoDevice device;
+    NullDeviceCommands device;
     macros.addMacro(u"timing");
-    macros.modify(0, [&](MacroRecord& r) {
-        r.setStepCount(static_cast<std::uint8_t>(steps.size()));
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            r.setStep(static_cast<int>(k), steps[k]);
-        }
-    });
+    macros.modify(0, [&](MacroRecord& r) { r.setSteps(steps); });
     ActionContext ctx{settings, driver, macros, event, sink, shell, SystemClock::instance(),
                       ui,       device, ""};
     sink.times.reserve(steps.size());

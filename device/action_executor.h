@@ -56,6 +56,13 @@ public:
     virtual void sendSettings() = 0;
 };
 
+// For callers without a mouse (benchmarks, end-to-end input tests).
+class NullDeviceCommands final : public DeviceCommands {
+public:
+    void sendDpiLevel() override {}
+    void sendSettings() override {}
+};
+
 // Everything the host functions read and act on. All references outlive the executor.
 struct ActionContext {
     SettingsState& settings;

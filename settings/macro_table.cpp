@@ -44,6 +44,14 @@ void MacroRecord::setStep(int k, const MacroStep& s) {
     setU16At(kStepDelayOffset + 2 * i, s.delayMs);
 }
 
+void MacroRecord::setSteps(const std::vector<MacroStep>& steps) {
+    const auto n = std::min<std::size_t>(steps.size(), kMaxSteps);
+    setStepCount(static_cast<std::uint8_t>(n));
+    for (std::size_t k = 0; k < n; ++k) {
+        setStep(static_cast<int>(k), steps[k]);
+    }
+}
+
 void MacroRecord::resetHeader() {
     setRepeatMode(0);
     setRepeatCount(1);

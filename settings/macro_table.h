@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rivelo {
 
@@ -54,6 +55,9 @@ struct MacroRecord {
     void setStepCount(std::uint8_t n) { bytes[kStepCountOffset] = n; }
     // stepCount bounded by the 255 step slots (a stored 255 walks every slot, never beyond).
     int steps() const { return stepCount(); }
+
+    // Replaces the steps: count and slots 0..n-1 (at most the 254 a macro may hold).
+    void setSteps(const std::vector<MacroStep>& steps);
 
     // Step slot k, 0..254 (clamped).
     MacroStep step(int k) const;

@@ -151,12 +151,6 @@ private:
     std::string text_;
 };
 
-class NoDevice final : public DeviceCommands {
-public:
-    void sendDpiLevel() override {}
-    void sendSettings() override {}
-};
-
 // Plays a macro of these steps through the real executor code into the sink.
 void play(InputSink& sink, const std::vector<MacroStep>& steps) {
     SettingsState settings;
@@ -164,15 +158,10 @@ void play(InputSink& sink, const std::vector<MacroStep>& steps) {
     MacroTable macros;
     ButtonEvent event;
     ConsoleUiHost ui;
-    NoDevice device;
+    NullDeviceCommands device;
     platform::LinuxHostShell shell;
     macros.addMacro(u"typing");
-    macros.modify(0, [&](MacroRecord& r) {
-        r.setStepCount(static_cast<std::uint8_t>(steps.size()));
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            r.setStep(static_cast<int>(k), steps[k]);
-        }
-    });
+    macros.modify(0, [&](MacroRecord& r) { r.setSteps(steps); });
     ActionContext ctx{settings, driver, macros, event, sink, shell, SystemClock::instance(),
                       ui,       device, ""};
     playMacro(ctx, 0);

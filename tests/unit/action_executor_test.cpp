@@ -38,10 +38,7 @@ protected:
         macros.modify(slot, [&](MacroRecord& r) {
             r.setRepeatMode(repeatMode);
             r.setRepeatCount(repeatCount);
-            r.setStepCount(static_cast<std::uint8_t>(steps.size()));
-            for (std::size_t k = 0; k < steps.size(); ++k) {
-                r.setStep(static_cast<int>(k), steps[k]);
-            }
+            r.setSteps(steps);
         });
         return slot;
     }
