@@ -1,8 +1,8 @@
 #pragma once
 // One frame of the main window, composed off screen from the skin images of the current view and
 // copied to the window in one operation.
-#include "app/core/skin_frame.h"
 #include "app/skin_images.h"
+#include "skin/skin_frame.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "app/compose_panels.h"
 
 #include "app/compose_frame.h"
-#include "app/core/skin_frame.h"
 #include "app/skin_shape.h"
+#include "skin/skin_frame.h"
 
 #include <QFontMetrics>
 #include <QPainter>

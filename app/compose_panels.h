@@ -2,8 +2,8 @@
 // The faces of the two function menu panels and of the warning dialog, composed from their skin
 // images the same way the main window's frame is: the resting image, the band or area under the
 // pointer from the pointed-at (or pressed) image, then the labels in the 10-point Song face.
-#include "app/core/skin_set.h"
 #include "app/skin_images.h"
+#include "skin/skin_set.h"
 
 #include <QImage>
 #include <QRegion>

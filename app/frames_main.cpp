@@ -5,16 +5,17 @@
 // composes them. Used for reviewing a skin and for the pictures of the documentation.
 #include "app/compose_frame.h"
 #include "app/compose_panels.h"
-#include "app/core/paths.h"
-#include "app/core/skin_frame.h"
-#include "app/core/skin_set.h"
 #include "app/skin_images.h"
 #include "app/skin_shape.h"
 #include "device/driver_state.h"
 #include "ports/ui_host.h"
+#include "settings/function_codes.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
+#include "settings/paths.h"
 #include "settings/profile_settings.h"
+#include "skin/skin_frame.h"
+#include "skin/skin_set.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -57,7 +58,7 @@ std::vector<std::string> subMenuLabels(int category, const SkinSet& skin,
         break;
     default:
         for (int m = 0; m < macros.count(); ++m) {
-            labels.push_back(buttonFieldText(41 + m, skin, macros));
+            labels.push_back(buttonFieldText(kFnFirstMacro + m, skin, macros));
         }
         break;
     }
@@ -167,7 +168,7 @@ int run(const QString& outDir) {
     s.view.mouseDown = true;
     r.page(MainView, s, "main_pressed_apply.png");
     toRest(s);
-    s.settings.profile.buttonFunction[4] = 41; // button 5 plays the first macro
+    s.settings.profile.buttonFunction[4] = kFnFirstMacro; // button 5 plays the first macro
     s.settings.profile.dpiLevel = 2;
     s.settings.setDpiStop(1, 3);
     s.settings.profile.dpiSetEnabled[3] = 0;

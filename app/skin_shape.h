@@ -2,8 +2,8 @@
 // The outlines cut from mask images: the main window (main_mask.jpg) and the warning dialog
 // (warning_mask.bmp). Light pixels (every component above 100) are cut away; the region is built
 // from runs of the remaining pixels, a band of identical rows at a time.
-#include "app/core/skin_mask.h"
-#include "app/core/skin_set.h"
+#include "skin/skin_mask.h"
+#include "skin/skin_set.h"
 
 #include <QImage>
 #include <QRect>

@@ -2,6 +2,7 @@
 // pauses before it) over a 200-step macro with pauses of 5 to 50 ms, played by the executor's
 // playback (absolute deadlines) and by plain relative sleeps after each step.
 #include "device/action_executor.h"
+#include "macro/playback.h"
 #include "platform/shell/thread_priority.h"
 
 #include <algorithm>

@@ -4,14 +4,14 @@
 //   frame_compose_uncached_ms_<view>  every image decoded again at every paint
 //   mask_region_ms                    the window region from the decoded main_mask.jpg
 #include "app/compose_frame.h"
-#include "app/core/paths.h"
-#include "app/core/skin_frame.h"
 #include "app/skin_images.h"
 #include "app/skin_shape.h"
 #include "device/driver_state.h"
 #include "ports/ui_host.h"
 #include "settings/macro_table.h"
+#include "settings/paths.h"
 #include "settings/profile_settings.h"
+#include "skin/skin_frame.h"
 
 #include <QGuiApplication>
 

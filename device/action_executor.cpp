@@ -1,7 +1,8 @@
 #include "device/action_executor.h"
 
 #include "device/report_encoder.h"
-#include "device/vk_tables.h"
+#include "macro/playback.h"
+#include "macro/vk_table.h"
 #include "settings/profile_file.h"
 
 #include <array>
@@ -72,57 +73,7 @@ void nextProfile(ActionContext& ctx) {
     ctx.ui.invalidate();
 }
 
-// Keys and mouse buttons a playback has pressed and not released, in the order of their presses.
-class HeldInputs {
-public:
-    void pressed(std::uint8_t code) {
-        for (int i = 0; i < count_; ++i) {
-            if (held_[static_cast<std::size_t>(i)] == code) {
-                return; // a key's auto-repeat records further presses; one release ends them all
-            }
-        }
-        if (count_ < static_cast<int>(held_.size())) {
-            held_[static_cast<std::size_t>(count_++)] = code;
-        }
-    }
-    void released(std::uint8_t code) {
-        for (int i = 0; i < count_; ++i) {
-            if (held_[static_cast<std::size_t>(i)] == code) {
-                for (int j = i + 1; j < count_; ++j) {
-                    held_[static_cast<std::size_t>(j - 1)] = held_[static_cast<std::size_t>(j)];
-                }
-                --count_;
-                return;
-            }
-        }
-    }
-    // Releases everything still held, the last pressed first.
-    void releaseAll(InputSink& in) {
-        for (int i = count_ - 1; i >= 0; --i) {
-            performStep(in, held_[static_cast<std::size_t>(i)], kActionRelease);
-        }
-        count_ = 0;
-        in.flush();
-    }
-
-private:
-    std::array<std::uint8_t, 256> held_{};
-    int count_ = 0;
-};
-
 } // namespace
-
-void performStep(InputSink& input, std::uint8_t code, std::uint8_t action) {
-    if (action != kActionPress && action != kActionRelease) {
-        return;
-    }
-    const bool release = action == kActionRelease;
-    if (const auto button = vk::stepMouseButton(code)) {
-        input.mouseButton(*button, !release);
-        return;
-    }
-    input.key(code, vk::stepScanCode(code), vk::stepKeyFlags(code, release));
-}
 
 void stepDpiLevel(ActionContext& ctx, std::int32_t action) {
     auto& p = ctx.settings.profile;
@@ -158,44 +109,10 @@ void stepDpiLevel(ActionContext& ctx, std::int32_t action) {
 void playMacro(ActionContext& ctx, int slot) {
     // A copy taken under the table's lock: an edit on the UI thread never tears the playback.
     const MacroRecord record = ctx.macros.record(slot);
-    int passes = 1;
-    if (ctx.settings.profile.macroMode2.load() != 0) {
-        passes = kLoopModePasses;
-    } else if (record.repeatMode() != 0) {
-        passes = record.repeatCount();
-    }
-    const int steps = record.steps();
-    const auto stop = [&] {
+    const bool loop = ctx.settings.profile.macroMode2.load() != 0;
+    playMacroRecord(record, playbackPasses(record, loop), ctx.input, ctx.clock, [&] {
         return ctx.event.stopRequested.load(std::memory_order_acquire) || quitting(ctx);
-    };
-
-    HeldInputs held;
-    auto deadline = ctx.clock.now();
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int s = 0; s < steps; ++s) {
-            const MacroStep step = record.step(s);
-            performStep(ctx.input, step.code, step.action);
-            ctx.input.flush();
-            if (step.action == kActionPress) {
-                held.pressed(step.code);
-            } else if (step.action == kActionRelease) {
-                held.released(step.code);
-            }
-            const auto now = ctx.clock.now();
-            if (now - deadline > kMaxScheduleCatchUp) {
-                deadline = now;
-            }
-            deadline += std::chrono::milliseconds(step.delayMs);
-            if (!sleepUntilUnless(ctx.clock, deadline, stop)) {
-                held.releaseAll(ctx.input);
-                return;
-            }
-        }
-        if (stop()) {
-            held.releaseAll(ctx.input);
-            return;
-        }
-    }
+    });
 }
 
 void runButtonFunction(ActionContext& ctx, int button) {

@@ -9,6 +9,7 @@
 #include "ports/host_shell.h"
 #include "ports/input_sink.h"
 #include "ports/ui_host.h"
+#include "settings/function_codes.h"
 #include "settings/macro_table.h"
 #include "settings/private_profile.h"
 #include "settings/profile_settings.h"
@@ -21,31 +22,8 @@
 
 namespace rivelo {
 
-// ButtonFunction codes with a host action.
-inline constexpr std::int32_t kFnDpiCycle = 6;
-inline constexpr std::int32_t kFnDpiUp = 17;
-inline constexpr std::int32_t kFnDpiDown = 18;
-inline constexpr std::int32_t kFnMute = 26;
-inline constexpr std::int32_t kFnCopy = 31;
-inline constexpr std::int32_t kFnPaste = 32;
-inline constexpr std::int32_t kFnSelectAll = 33;
-inline constexpr std::int32_t kFnUndo = 34;
-inline constexpr std::int32_t kFnCloseWindow = 35;
-inline constexpr std::int32_t kFnComputerFolder = 36;
-inline constexpr std::int32_t kFnLock = 37;
-inline constexpr std::int32_t kFnCalculator = 38;
-inline constexpr std::int32_t kFnTerminal = 39;
-inline constexpr std::int32_t kFnNextProfile = 40;
-inline constexpr std::int32_t kFnFirstMacro = 41; // 41..52 play macro slot code - 41
-
-// Playback in loop mode (macroMode2 not 0): this many passes, in effect until stopped.
-inline constexpr int kLoopModePasses = 100000;
 // Pause between the letter's press and release of the Ctrl shortcuts.
 inline constexpr auto kShortcutHold = std::chrono::milliseconds(20);
-// A playback that falls behind its schedule by more than this (the system stalled) starts a new
-// schedule from the late step instead of sending the steps it owes in a burst.
-inline constexpr auto kMaxScheduleCatchUp = std::chrono::milliseconds(10);
-
 // What the executor asks of the device side.
 class DeviceCommands {
 public:
@@ -96,10 +74,6 @@ void stepDpiLevel(ActionContext& ctx, std::int32_t action);
 // ends it within 50 ms, even in the middle of a pause; every key and mouse button it pressed and
 // did not release is then released, last pressed first.
 void playMacro(ActionContext& ctx, int slot);
-
-// One key or mouse-button event of a macro step (nothing for actions other than press and
-// release).
-void performStep(InputSink& input, std::uint8_t code, std::uint8_t action);
 
 // Handles the pending event: the button whose device number it carries (nothing when none has
 // it), then clears eventPending and stopRequested. For the executor thread and for benchmarks.

@@ -1,5 +1,6 @@
 #pragma once
 // Time as the logic sees it. The system clock uses std::chrono; tests use a manual clock.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -24,5 +25,23 @@ public:
     std::uint32_t timeOfDayMs() override;
     static SystemClock& instance();
 };
+
+// Sleeps until deadline in slices of at most `slice`, so that a worker notices a request to stop
+// (stop() true) within one slice even in a long pause. Returns false when it ended early because
+// of stop(). The last slice ends exactly at the deadline.
+template <class StopFn>
+bool sleepUntilUnless(Clock& clock, Clock::TimePoint deadline, StopFn&& stop,
+                      Clock::Duration slice = std::chrono::milliseconds(50)) {
+    for (;;) {
+        if (stop()) {
+            return false;
+        }
+        const auto now = clock.now();
+        if (now >= deadline) {
+            return true;
+        }
+        clock.sleepUntil(std::min(deadline, now + slice));
+    }
+}
 
 } // namespace rivelo

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::size_t kShortLimit = 4 + 1; // buffer of 5: at most 4 characters
 constexpr std::size_t kDpiLimit = 9 + 1;
-constexpr std::size_t kRecordLimit = 259 + 1;
 
 std::string key(const char* prefix, int i) {
     return prefix + std::to_string(i);
@@ -103,47 +102,6 @@ ini::WriteResult factoryReset(SettingsState& s, MacroTable& macros, const Factor
     mergeFailure(result, saveMacros(macros, paths.macroPath));
     sender.sendSettings();
     return result;
-}
-
-IniRecord splitIniRecord(std::string_view value, bool* tooManyCommas) {
-    IniRecord r;
-    std::size_t commas = 0;
-    for (const char c : value) {
-        commas += c == ',' ? 1 : 0;
-    }
-    if (tooManyCommas != nullptr) {
-        *tooManyCommas = commas > 6;
-    }
-    std::size_t field = 0;
-    std::size_t start = 0;
-    while (field < 6) {
-        const auto comma = value.find(',', start);
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        r[field++] = std::string(value.substr(start, comma - start));
-        start = comma + 1;
-    }
-    // The rest (all of it when there is no comma) is the last field filled; with fewer than six
-    // commas the remaining fields stay empty.
-    r[field] = std::string(value.substr(start));
-    return r;
-}
-
-std::optional<IniRecord> readIniRecord(const std::string& path, std::string_view section, int index,
-                                       UiHost& ui) {
-    bool exists = false;
-    const auto doc = ini::Document::load(path, &exists);
-    if (!exists) {
-        ui.messageBox(kMsgFileMissing);
-        return std::nullopt;
-    }
-    bool tooMany = false;
-    auto r = splitIniRecord(doc.get(section, std::to_string(index), kRecordLimit), &tooMany);
-    if (tooMany) {
-        ui.messageBox(kMsgIniRecordError);
-    }
-    return r;
 }
 
 } // namespace rivelo

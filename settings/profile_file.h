@@ -16,12 +16,11 @@ inline constexpr int kLastSentProfile = 6; // "Config6"
 inline constexpr int kExportProfile = 7;   // "Config7"
 
 inline constexpr const char* kMsgFileMissing = "找不到配置文件";
-inline constexpr const char* kMsgIniRecordError = "加载ini错误！";
 
 std::string profileSection(int n, bool factory = false); // "Config<n>" or "CfgReset<n>"
 
-// Reads section Config<n> (CfgReset<n> when factory) into the live settings, with dpiApplied and
-// dpiSliderCode. Values are taken as stored; 0 for anything missing.
+// Reads section Config<n> (CfgReset<n> when factory) into the live settings, with dpiApplied.
+// Values are taken as stored; 0 for anything missing.
 void loadProfile(SettingsState& s, const std::string& path, int n, bool factory = false);
 // Writes the 20 keys of Config<n> in their fixed order, as one atomic replacement of the file.
 ini::WriteResult saveProfile(const SettingsState& s, const std::string& path, int n);
@@ -49,14 +48,5 @@ struct FactoryResetPaths {
 // then the send. Returns the first write that failed (the reset still goes on to the end).
 ini::WriteResult factoryReset(SettingsState& s, MacroTable& macros, const FactoryResetPaths& paths,
                               UiHost& ui, SettingsSender& sender);
-
-// One comma-separated record of a layout file: key "<index>" of the section (read limit 259).
-using IniRecord = std::array<std::string, 7>;
-// Nothing (after "找不到配置文件") when the file is missing; the caller then closes the program.
-// More than six commas show "加载ini错误！" and the record is still split (field 7 keeps the rest).
-std::optional<IniRecord> readIniRecord(const std::string& path, std::string_view section, int index,
-                                       UiHost& ui);
-// The same on a document already in memory (no messages; tooManyCommas tells).
-IniRecord splitIniRecord(std::string_view value, bool* tooManyCommas = nullptr);
 
 } // namespace rivelo

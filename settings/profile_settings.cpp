@@ -5,7 +5,6 @@ namespace rivelo {
 void SettingsState::setDpiStop(int level, std::uint8_t stop) {
     const auto i = indexIn(level, kDpiLevels);
     profile.dpiSet[i] = stop;
-    dpiSliderCode[i] = kDpiSliderBase + 5 * static_cast<std::int32_t>(i) + stop;
 }
 
 std::uint8_t SettingsState::appliedStopAtLevel() const {

@@ -11,9 +11,6 @@ inline constexpr int kButtonCount = 7;
 inline constexpr int kDpiLevels = 4;
 inline constexpr int kDpiStops = 5;
 inline constexpr int kProfileCount = 5;
-// First user-interface area code of the slider stops of DPI level 1; level i uses
-// kDpiSliderBase + 5 * i + stop.
-inline constexpr std::int32_t kDpiSliderBase = 45;
 
 struct ProfileSettings {
     std::array<Cell<std::int32_t>, kButtonCount> buttonFunction{}; // K1..K7
@@ -34,10 +31,9 @@ inline constexpr std::array<std::uint8_t, kDpiLevels> kFactoryDpiStops{1, 2, 4, 
 struct SettingsState {
     ProfileSettings profile;
     std::array<Cell<std::uint8_t>, kDpiLevels> dpiApplied{}; // stops in effect on the mouse
-    std::array<Cell<std::int32_t>, kDpiLevels> dpiSliderCode{};
-    Cell<std::int32_t> currentProfile; // 1..5; 0 when config.ini names none
+    Cell<std::int32_t> currentProfile;                       // 1..5; 0 when config.ini names none
 
-    // Sets the stop of level i (0..3) in dpiSet and its slider code.
+    // Sets the stop of level i (0..3) in dpiSet.
     void setDpiStop(int level, std::uint8_t stop);
     // The stop in effect at the current level, with the level clamped into 0..3.
     std::uint8_t appliedStopAtLevel() const;

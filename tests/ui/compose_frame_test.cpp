@@ -342,8 +342,8 @@ TEST_F(ComposeFrameTest, PreviewSwatchFollowsTheLedPreview) {
 
 TEST_F(ComposeFrameTest, OutOfRangeValuesAreClampedIntoTheirTables) {
     world.settings.profile.dpiLevel = 7;
-    world.settings.dpiSliderCode[0] = 200; // level 1: its last stop, area 49
-    world.settings.dpiSliderCode[1] = -5;  // level 2: its first stop, area 50
+    world.settings.profile.dpiSet[0] = 200; // level 1: its last stop, area 49
+    world.settings.profile.dpiSet[1] = 0;   // level 2: its first stop, area 50
     world.driver.driverRunning = false;
     world.driver.blinkButton = 12;
     QImage f = frame(MainView);

@@ -2,8 +2,8 @@
 #include "skin_fixture.h"
 
 #include "app/compose_panels.h"
-#include "app/core/paths.h"
 #include "app/skin_shape.h"
+#include "settings/paths.h"
 
 #include <QFontMetrics>
 

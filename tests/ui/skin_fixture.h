@@ -3,13 +3,13 @@
 // came from: red = x, green = y, blue = 10 x the image's number, so a composed frame can be read
 // back pixel by pixel. Texts are the only pixels with red 255 (the window is narrower than 255).
 #include "app/compose_frame.h"
-#include "app/core/skin_frame.h"
-#include "app/core/skin_set.h"
 #include "app/skin_images.h"
 #include "device/driver_state.h"
 #include "ports/ui_host.h"
 #include "settings/macro_table.h"
 #include "settings/profile_settings.h"
+#include "skin/skin_frame.h"
+#include "skin/skin_set.h"
 
 #include <QImage>
 #include <QTemporaryDir>

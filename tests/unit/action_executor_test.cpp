@@ -2,6 +2,7 @@
 // the next profile and macro playback, with a recording sink and a manual clock.
 #include "action_support.h"
 #include "device/action_executor.h"
+#include "macro/playback.h"
 #include "platform/text/text_support.h"
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"

@@ -1,6 +1,6 @@
 // The virtual-key tables and the choice of input path.
-#include "device/vk_tables.h"
 #include "macro/step_text.h"
+#include "macro/vk_table.h"
 #include "platform/input/key_maps.h"
 #include "platform/input/sinks.h"
 

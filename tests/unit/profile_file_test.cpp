@@ -1,7 +1,8 @@
-#include "app/core/paths.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
+#include "settings/paths.h"
 #include "settings/profile_file.h"
+#include "skin/layout_record.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,6 @@ TEST(ProfileFile, LoadTakesValuesAsStoredAndFillsCompanions) {
     EXPECT_EQ(s.profile.dpiLevel, 7);          // kept as read
     EXPECT_EQ(s.profile.dpiSet[0], 3);         // low 8 bits of 259
     EXPECT_EQ(s.dpiApplied[0], 3);
-    EXPECT_EQ(s.dpiSliderCode[0], 48);
-    EXPECT_EQ(s.dpiSliderCode[1], 45 + 5 + 3);
     EXPECT_EQ(s.profile.dpiSetEnabled[1], 1);
     EXPECT_EQ(s.profile.ledStatus, 2);
     EXPECT_EQ(s.profile.dpiSpeed, 10);
@@ -111,8 +110,8 @@ TEST(ProfileFile, FactoryReset) {
     for (int i = 0; i < kButtonCount; ++i) {
         EXPECT_EQ(p1.profile.buttonFunction[i], want[i]);
     }
-    EXPECT_EQ(p1.dpiSliderCode[0], 46);
-    EXPECT_EQ(p1.dpiSliderCode[2], 59);
+    EXPECT_EQ(p1.profile.dpiSet[0], 1);
+    EXPECT_EQ(p1.profile.dpiSet[2], 4);
     EXPECT_EQ(p1.profile.macroMode2, 1); // live values kept by the reset
     EXPECT_EQ(p1.profile.dpiSpeed, 10);
     // Missing CfgReset sections leave those profiles all zeros.

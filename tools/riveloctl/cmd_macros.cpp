@@ -1,12 +1,12 @@
 // riveloctl macros: the macro table of a macro file as the step list shows it.
 #include "tools/riveloctl/command.h"
 
-#include "app/core/paths.h"
 #include "macro/step_text.h"
 #include "platform/text/text_support.h"
 #include "ports/ui_host.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
+#include "settings/paths.h"
 #include "settings/text_codec.h"
 
 #include <cstdio>

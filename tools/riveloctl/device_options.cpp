@@ -1,7 +1,7 @@
 #include "tools/riveloctl/device_options.h"
 
-#include "app/core/paths.h"
 #include "platform/hid/simulated_mouse_dir.h"
+#include "settings/paths.h"
 #include "tools/riveloctl/command.h"
 
 namespace rivelo::ctl {

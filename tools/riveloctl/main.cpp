@@ -1,7 +1,7 @@
 // riveloctl: the headless companion of the configuration tool, for scripts and support.
 #include "tools/riveloctl/command.h"
 
-#include "app/core/paths.h"
+#include "settings/paths.h"
 
 #include <algorithm>
 #include <cstdio>

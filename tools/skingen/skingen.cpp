@@ -10,12 +10,13 @@
 // rectangles of the over and down images onto the normal one as the state asks.
 #include "app/compose_frame.h"
 #include "app/compose_panels.h"
-#include "app/core/skin_frame.h"
-#include "app/core/skin_mask.h"
-#include "app/core/skin_set.h"
 #include "ports/ui_host.h"
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
+#include "skin/layout_record.h"
+#include "skin/skin_frame.h"
+#include "skin/skin_mask.h"
+#include "skin/skin_set.h"
 
 #include <QDir>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "app/core/skin_mask.h"
+#include "skin/skin_mask.h"
 
 #include <algorithm>
 

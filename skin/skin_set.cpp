@@ -1,7 +1,8 @@
-#include "app/core/skin_set.h"
+#include "skin/skin_set.h"
 
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
+#include "skin/layout_record.h"
 
 namespace rivelo {
 

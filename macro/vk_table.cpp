@@ -1,4 +1,4 @@
-#include "device/vk_tables.h"
+#include "macro/vk_table.h"
 
 #include <array>
 

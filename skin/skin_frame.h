@@ -10,8 +10,8 @@
 // marks button 7, a pointer speed 0 marks the first speed choice, a lighting mode 9 marks mode 4,
 // and a function code above 54 shows the last function name. The values themselves are kept as
 // stored; only the lookups are bounded.
-#include "app/core/skin_set.h"
 #include "settings/cell.h"
+#include "skin/skin_set.h"
 
 #include <array>
 #include <cstdint>
@@ -135,8 +135,9 @@ int dpiValueForStop(int stop);
 // The text of a button's function field: the name of the macro it plays for the codes that play
 // a macro in use, else the function's name from the skin.
 std::string buttonFieldText(std::int32_t code, const SkinSet& skin, const MacroTable& macros);
-// The mainAreas entry of the slider stop shown for DPI level i.
-int sliderArea(int level, std::int32_t sliderCode);
+// The mainAreas entry of the slider stop shown for DPI level i at a stored stop (clamped into
+// 0..4).
+int sliderArea(int level, std::int32_t stop);
 
 // Where a text of width w and height t is drawn (its top-left corner): centred in the area with
 // each division truncating toward zero (a text wider than its area overhangs both sides), or 5

@@ -1,6 +1,7 @@
-#include "app/core/skin_frame.h"
+#include "skin/skin_frame.h"
 
 #include "device/driver_state.h"
+#include "settings/function_codes.h"
 #include "settings/macro_table.h"
 #include "settings/profile_settings.h"
 #include "settings/text_codec.h"
@@ -21,7 +22,6 @@ constexpr std::array<int, kViewCount> kTextCounts{37, 37, 28};
 constexpr std::array<int, kViewCount> kViewTabs{main_area::kMainTab, main_area::kAdvancedTab,
                                                 main_area::kColorTab};
 
-constexpr int kFirstMacroCode = 41;
 constexpr int kButtonFieldIndent = 5;
 
 std::int32_t saturate(std::int64_t v) {
@@ -72,7 +72,7 @@ void planMainMarks(const FrameSources& src, const SkinSet& skin, FramePlan& plan
     // The knob of every level at its chosen stop, then the level's enable mark.
     for (int i = 0; i < kDpiLevels; ++i) {
         const auto& a = skin.mainAreas[static_cast<std::size_t>(
-            sliderArea(i, s.dpiSliderCode[static_cast<std::size_t>(i)].load()))];
+            sliderArea(i, p.dpiSet[static_cast<std::size_t>(i)].load()))];
         if (a.width > 0 && a.height > 0) {
             plan.copies.push_back({FrameImage::Slider, 0, 0, a.width, a.height, a.x, a.y});
         }
@@ -196,18 +196,17 @@ int dpiValueForStop(int stop) {
 }
 
 std::string buttonFieldText(std::int32_t code, const SkinSet& skin, const MacroTable& macros) {
-    const std::int64_t slot = static_cast<std::int64_t>(code) - kFirstMacroCode;
+    const std::int64_t slot = static_cast<std::int64_t>(code) - kFnFirstMacro;
     if (slot >= 0 && slot < kMacroSlots && slot < macros.count()) {
         return utf16ToUtf8(macros.record(static_cast<int>(slot)).name());
     }
     return skin.functionNames[indexIn(code, kFunctionNameCount)];
 }
 
-int sliderArea(int level, std::int32_t sliderCode) {
+int sliderArea(int level, std::int32_t stop) {
     const auto i = static_cast<int>(indexIn(level, kDpiLevels));
     const int first = main_area::kSliderFirst + kDpiStops * i;
-    const auto stop = indexIn(static_cast<std::int64_t>(sliderCode) - first, kDpiStops);
-    return first + static_cast<int>(stop);
+    return first + static_cast<int>(indexIn(stop, kDpiStops));
 }
 
 TextPosition placeText(const SkinArea& area, TextAlign align, std::int32_t w, std::int32_t t) {

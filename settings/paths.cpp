@@ -1,4 +1,4 @@
-#include "app/core/paths.h"
+#include "settings/paths.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,0 +1,24 @@
+#pragma once
+// Records of the skin's layout files: key "<index>" of a section holds up to seven
+// comma-separated fields.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rivelo {
+
+class UiHost;
+
+inline constexpr const char* kMsgIniRecordError = "加载ini错误！";
+
+// One comma-separated record of a layout file: key "<index>" of the section (read limit 259).
+using IniRecord = std::array<std::string, 7>;
+// Nothing (after "找不到配置文件") when the file is missing; the caller then closes the program.
+// More than six commas show "加载ini错误！" and the record is still split (field 7 keeps the rest).
+std::optional<IniRecord> readIniRecord(const std::string& path, std::string_view section, int index,
+                                       UiHost& ui);
+// The same on a document already in memory (no messages; tooManyCommas tells).
+IniRecord splitIniRecord(std::string_view value, bool* tooManyCommas = nullptr);
+
+} // namespace rivelo
