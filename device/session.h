@@ -1,0 +1,84 @@
+#pragma once
+// The composition root of the program's core: from the ports it builds the device link, the
+// send, the report listener, the action executor and the animation threads, and starts and stops
+// them in order. The program, riveloctl, the benchmarks and the end-to-end tests all run on it.
+#include "device/action_executor.h"
+#include "device/animations.h"
+#include "device/button_event.h"
+#include "device/device_link.h"
+#include "device/driver_state.h"
+#include "device/report_listener.h"
+#include "device/send_settings.h"
+#include "device/sender_commands.h"
+#include "device/worker_ui.h"
+#include "ports/clock.h"
+#include "ports/hid_backend.h"
+#include "ports/host_shell.h"
+#include "ports/input_sink.h"
+#include "ports/ui_host.h"
+#include "settings/macro_table.h"
+#include "settings/profile_settings.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rivelo {
+
+// What the session talks to. Every reference outlives the session.
+struct SessionPorts {
+    HidBackend& hid;
+    InputSink& input;
+    HostShell& shell;
+    Clock& clock;
+    UiHost& ui;
+    // Runs first on the listener and executor threads (to raise their priority); may be empty.
+    std::function<void()> onWorkerStart{};
+    // Whether the main window shows its main or its colour view (read on the animation threads);
+    // empty: never.
+    ViewShown mainViewShown{};
+    ViewShown colorViewShown{};
+};
+
+class Session {
+public:
+    // Constructed on the UI thread. configPath is config.ini, the file every send writes.
+    Session(SessionPorts ports, std::string configPath);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    SettingsState settings;
+    DriverState driver;
+    MacroTable macros;
+    ButtonEvent event;
+
+    DeviceLink& link() { return link_; }
+    DeviceSender& sender() { return sender_; }
+    AnimationThreads& animations() { return animations_; }
+    ActionExecutor& executor() { return executor_; }
+    ReportListener& listener() { return listener_; }
+    // The UI as the workers reach it (message boxes that a close can end).
+    UiHost& workerUi() { return workerUi_; }
+
+    // Opens the mouse's channels; false when the mouse is not there.
+    bool openDevice() { return link_.open(); }
+    // Starts the listener and the executor (after the start-up send).
+    void start();
+    // Stops in order: message boxes of workers end, the executor (a playing macro releases its
+    // keys), the listener (which closes the link), the animation threads. Idempotent.
+    void stop();
+
+private:
+    SessionPorts ports_;
+    std::string configPath_;
+    WorkerUi workerUi_;
+    DeviceLink link_;
+    DeviceSender sender_;
+    SenderCommands commands_;
+    AnimationThreads animations_;
+    ActionExecutor executor_;
+    ReportListener listener_;
+};
+
+} // namespace rivelo
