@@ -21,7 +21,7 @@ class SkinImageCache {
 public:
     enum class Mode {
         Cached,        // decode once, again only when the file's time or size changes
-        DecodeEachTime // decode at every request, as every paint once did
+        DecodeEachTime // decode at every request (the baseline the frame benchmark compares with)
     };
 
     explicit SkinImageCache(std::string skinsFolder, Mode mode = Mode::Cached);

@@ -1,7 +1,8 @@
 #pragma once
 // A small HID report descriptor parser: the top-level collections with their usage and the
-// lengths of their input and feature reports, counted the way the Windows HID capabilities count
-// them (longest report of the kind, report ID byte included even when reports are not numbered).
+// lengths of their input and feature reports: the longest report of the kind, with the report ID
+// byte counted even when reports are not numbered (the length a read or write of the channel
+// takes).
 #include <cstddef>
 #include <cstdint>
 #include <span>

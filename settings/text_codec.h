@@ -1,6 +1,6 @@
 #pragma once
 // Text conversions for the stored files: UTF-8 inside the program, UTF-16LE and legacy code pages
-// (GBK skins made on Chinese Windows) at the edges.
+// (GBK, the code page of many hand-made skins) at the edges.
 #include <string>
 #include <string_view>
 
