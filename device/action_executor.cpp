@@ -170,8 +170,8 @@ void runButtonFunction(ActionContext& ctx, int button) {
 void performPendingEvent(ActionContext& ctx) {
     auto& ev = ctx.event;
     const std::uint8_t code = ev.eventCode.load(std::memory_order_relaxed);
-    if (code > 0xF0) {
-        if (const int button = buttonForDeviceId(code - 0xF0); button != 0) {
+    if (isPressCode(code)) {
+        if (const int button = buttonForDeviceId(pressedDeviceId(code)); button != 0) {
             runButtonFunction(ctx, button);
         }
     }

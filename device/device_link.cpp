@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -73,26 +74,29 @@ bool DeviceLink::open() {
 
     const std::vector<HidInterfaceInfo> list = backend_.enumerate();
     const DiscoveryPlan plan = planDiscovery(list);
-    std::string errors;
-    auto openChannel = [&](std::optional<std::size_t> index, ChannelMode mode) {
+    auto openChannel = [&](std::optional<std::size_t> index, ChannelMode mode, std::string& error) {
         std::shared_ptr<HidChannel> ch;
         if (!index) {
+            if (!plan.devicePath.empty()) { // listed, but without this collection
+                char usage[32];
+                std::snprintf(usage, sizeof usage, "0x%04X/%u",
+                              mode == ChannelMode::Read ? kReadUsagePage : kWriteUsagePage,
+                              unsigned{kChannelUsage});
+                error = std::string("no collection ") + usage + " found";
+            }
             return ch;
         }
         const HidInterfaceInfo& iface = list[*index];
         std::string why;
         ch = backend_.open(iface, mode, &why);
         if (!ch) {
-            if (!errors.empty()) {
-                errors += "; ";
-            }
-            errors += (mode == ChannelMode::Read ? "read channel " : "write channel ") +
-                      iface.path + ": " + (why.empty() ? "cannot be opened" : why);
+            error = iface.path + ": " + (why.empty() ? "cannot be opened" : why);
         }
         return ch;
     };
-    std::shared_ptr<HidChannel> read = openChannel(plan.read, ChannelMode::Read);
-    std::shared_ptr<HidChannel> write = openChannel(plan.write, ChannelMode::Write);
+    std::string readError, writeError;
+    std::shared_ptr<HidChannel> read = openChannel(plan.read, ChannelMode::Read, readError);
+    std::shared_ptr<HidChannel> write = openChannel(plan.write, ChannelMode::Write, writeError);
     const std::size_t inputLength = plan.read ? list[*plan.read].inputReportLength : 0;
     const std::size_t featureLength = plan.write ? list[*plan.write].featureReportLength : 0;
     const std::string& path = plan.devicePath;
@@ -105,7 +109,9 @@ bool DeviceLink::open() {
         if (!path.empty()) {
             devicePath_ = path;
         }
-        openError_ = std::move(errors);
+        readError_ = std::move(readError);
+        writeError_ = std::move(writeError);
+        listed_ = !path.empty();
     }
     inputLength_.store(inputLength);
     featureLength_.store(featureLength);
@@ -128,9 +134,38 @@ bool DeviceLink::writeChannelOpen() const {
     return write_ != nullptr;
 }
 
-std::string DeviceLink::openError() const {
+std::string DeviceLink::channelError(ChannelMode mode) const {
     std::lock_guard lock(mu_);
-    return openError_;
+    return mode == ChannelMode::Read ? readError_ : writeError_;
+}
+
+std::string DeviceLink::status() const {
+    const std::string path = devicePath();
+    if (path.empty()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "mouse: not found (vendor %04x, product %04x)",
+                      unsigned{kMouseVendorId}, unsigned{kMouseProductId});
+        return line;
+    }
+    std::lock_guard lock(mu_);
+    if (!listed_) {
+        char line[64];
+        std::snprintf(line, sizeof line, "mouse: not found (vendor %04x, product %04x)",
+                      unsigned{kMouseVendorId}, unsigned{kMouseProductId});
+        return line;
+    }
+    if (read_ && write_) {
+        return "mouse: " + devicePath_ + ", both channels open";
+    }
+    std::string text = "mouse: " + devicePath_ + ", read channel " + (read_ ? "open" : "not open") +
+                       ", write channel " + (write_ ? "open" : "not open");
+    if (!readError_.empty()) {
+        text += "\n  read channel: " + readError_;
+    }
+    if (!writeError_.empty()) {
+        text += "\n  write channel: " + writeError_;
+    }
+    return text;
 }
 
 bool DeviceLink::writeFeature(std::span<const std::uint8_t> report) {
@@ -167,9 +202,6 @@ bool DeviceLink::readInput(std::span<std::uint8_t> buffer) {
 }
 
 bool DeviceLink::matchesNotification(const DeviceNotification& n) const {
-    if (n.deviceType != kDeviceInterfaceType) {
-        return false;
-    }
     std::lock_guard lock(mu_);
     return !devicePath_.empty() && equalsIgnoringCase(n.path, devicePath_);
 }
@@ -179,19 +211,18 @@ LinkChange DeviceLink::onDeviceNotification(const DeviceNotification& n) {
         return LinkChange::None;
     }
     switch (n.event) {
-    case DeviceEvent::Arrival:
+    case DeviceEvent::Added:
         if (connected()) {
             return LinkChange::None;
         }
         open();
         return LinkChange::Reconnected;
-    case DeviceEvent::RemoveComplete:
+    case DeviceEvent::Removed:
         connected_.store(false);
         close();
         return LinkChange::Removed;
-    default:
-        return LinkChange::None;
     }
+    return LinkChange::None;
 }
 
 void DeviceLink::close() {

@@ -67,8 +67,15 @@ public:
     std::string devicePath() const;
     bool readChannelOpen() const;
     bool writeChannelOpen() const;
-    // Why the last discovery left a channel of the mouse closed ("" when both opened).
-    std::string openError() const;
+    // Why the last discovery left that channel closed: "no collection 0xFF01/1 found" when the
+    // mouse lists no such collection, "PATH: reason" when it could not be opened, "" when it is
+    // open or no discovery ran.
+    std::string channelError(ChannelMode mode) const;
+    // The mouse after the last discovery, for people: "mouse: not found (vendor 18f8, product
+    // 0f99)" when it was not listed, "mouse: PATH, both channels open", or "mouse: PATH, read
+    // channel open, write channel not open" followed by one indented line per closed channel
+    // with channelError() ("  write channel: no collection 0xFF01/1 found").
+    std::string status() const;
 
     // Pads report with zeros to featureLength() (never shorter than the report) and hands it to
     // the write channel. False, and nothing written, when the write channel is not open or the
@@ -81,8 +88,7 @@ public:
     std::size_t inputLength() const { return inputLength_.load(); }
     std::size_t featureLength() const { return featureLength_.load(); }
 
-    // True only for a device-interface notification whose path equals devicePath(), ignoring
-    // letter case.
+    // True only for a notification whose path equals devicePath(), ignoring letter case.
     bool matchesNotification(const DeviceNotification& n) const;
     // The arrival and removal rules: the remembered interface arriving while not connected runs
     // the discovery again; its removal clears connected(). Everything else changes nothing.
@@ -95,11 +101,13 @@ public:
 
 private:
     HidBackend& backend_;
-    mutable std::mutex mu_; // guards the channel pointers, devicePath_ and openError_
+    mutable std::mutex mu_; // guards the channel pointers, devicePath_ and the errors
     std::shared_ptr<HidChannel> read_;
     std::shared_ptr<HidChannel> write_;
     std::string devicePath_;
-    std::string openError_;
+    std::string readError_;
+    std::string writeError_;
+    bool listed_ = false; // the last discovery found a collection of the mouse
     std::atomic<bool> connected_{false};
     std::atomic<std::size_t> inputLength_{0};
     std::atomic<std::size_t> featureLength_{0};

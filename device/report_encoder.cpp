@@ -86,22 +86,54 @@ CommandReport encodeExit() {
     return report(kCmdHostExit, 0, 0);
 }
 
-std::vector<CommandReport> settingsReports(const ProfileSettings& profile) {
+std::vector<CommandReport> SendPlan::reports() const {
     std::vector<CommandReport> out;
-    for (int i = 0; i < kButtonCount; ++i) {
-        std::int32_t k = profile.buttonFunction[i];
-        if (k == kColorKeyCode) {
-            k = kColorKeyReplacement;
-        }
-        if (auto e = encodeButton(i + 1, k); e.report) {
-            out.push_back(*e.report);
+    out.reserve(steps.size());
+    for (const SendStep& s : steps) {
+        if (s.report) {
+            out.push_back(*s.report);
         }
     }
-    out.push_back(encodeWheel(profile.wheelStatus));
-    const auto level = indexIn(profile.dpiLevel.load(), kDpiLevels);
-    out.push_back(
-        encodeDpi(static_cast<std::uint8_t>(level), profile.dpiSet[level], profile.ledStatus));
     return out;
+}
+
+SendPlan planSend(const ProfileSettings& profile) {
+    SendPlan plan;
+    plan.steps.reserve(kButtonCount + 2);
+    for (int button = 1; button <= kButtonCount; ++button) {
+        SendStep s;
+        s.button = button;
+        std::int32_t code = profile.buttonFunction[button - 1];
+        if (code == kColorKeyCode) {
+            s.colorKeyReplaced = true;
+            code = kColorKeyReplacement;
+        }
+        const EncodedButton e = encodeButton(button, code);
+        s.dpiAction = e.dpiAction;
+        s.hostHandled = e.hostHandled();
+        s.report = e.report;
+        plan.steps.push_back(s);
+    }
+
+    SendStep wheel;
+    wheel.kind = SendStep::Kind::Wheel;
+    wheel.report = encodeWheel(profile.wheelStatus);
+    plan.steps.push_back(wheel);
+
+    for (int level = 0; level < kDpiLevels; ++level) {
+        plan.dpiStops[level] = profile.dpiSet[level];
+    }
+    plan.ledMode = profile.ledStatus;
+    const auto level = indexIn(profile.dpiLevel.load(), kDpiLevels);
+    SendStep dpi;
+    dpi.kind = SendStep::Kind::Dpi;
+    dpi.report = encodeDpi(static_cast<std::uint8_t>(level), plan.dpiStops[level], plan.ledMode);
+    plan.steps.push_back(dpi);
+    return plan;
+}
+
+std::vector<CommandReport> settingsReports(const ProfileSettings& profile) {
+    return planSend(profile).reports();
 }
 
 std::string toHex(const std::uint8_t* bytes, std::size_t size) {

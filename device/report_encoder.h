@@ -2,6 +2,7 @@
 // The command reports the mouse is configured with. Pure functions: settings values in, report
 // bytes out. Every report is report ID 7, a command byte and two argument bytes; the link pads it
 // with zeros to the write channel's feature report length.
+#include "device/report_ids.h"
 #include "settings/profile_settings.h"
 
 #include <array>
@@ -15,7 +16,6 @@ namespace rivelo {
 inline constexpr std::size_t kCommandBytes = 4;
 using CommandReport = std::array<std::uint8_t, kCommandBytes>;
 
-inline constexpr std::uint8_t kCommandReportId = 7;
 inline constexpr std::uint8_t kCmdSetButton = 0x10;
 inline constexpr std::uint8_t kCmdSetWheel = 0x11;
 inline constexpr std::uint8_t kCmdSetDpi = 0x09;
@@ -56,9 +56,36 @@ CommandReport encodeWheel(std::int32_t wheelStatus);
 CommandReport encodeDpi(std::uint8_t level, std::uint8_t stop, std::uint8_t mode);
 CommandReport encodeExit();
 
-// The reports a send of these settings writes, in send order: SetButton for buttons 1..7 (code 19
-// sent as 12; codes without a device code skipped), SetWheel, then SetDpi of the current level
-// (clamped into 0..3) with the stop of dpiSet at that level, as the send applies it.
+// One step of a send.
+struct SendStep {
+    enum class Kind { Button, Wheel, Dpi };
+    Kind kind = Kind::Button;
+    int button = 0;                // Button: 1..7
+    bool colorKeyReplaced = false; // Button: it holds kColorKeyCode and is sent as the replacement
+    std::int32_t dpiAction = kDpiNone;   // Button: what a press of it does to the DPI level
+    bool hostHandled = false;            // Button: the mouse reports its presses to the host
+    std::optional<CommandReport> report; // nothing for a button code without a device code
+};
+
+// What a send of a profile tells the mouse. The send walks these steps in order and writes every
+// report they hold; riveloctl reports prints the same list, so the two cannot differ.
+struct SendPlan {
+    // SetButton for buttons 1..7 (code 19 sent as 12; no report for codes without a device
+    // code), SetWheel, then SetDpi of the current level (clamped into 0..3) with that level's
+    // stop from dpiStops.
+    std::vector<SendStep> steps;
+    // What the mouse is told about DPI and lighting (the send keeps them as dpiApplied and
+    // ledApplied).
+    std::array<std::uint8_t, kDpiLevels> dpiStops{};
+    std::uint8_t ledMode = 0;
+
+    // The reports of the steps, in send order.
+    std::vector<CommandReport> reports() const;
+};
+
+// The plan of a send of profile, from one reading of each of its values.
+SendPlan planSend(const ProfileSettings& profile);
+// planSend(profile).reports().
 std::vector<CommandReport> settingsReports(const ProfileSettings& profile);
 
 // "07 10 01 01": upper-case two-digit hex bytes separated by single spaces.

@@ -31,7 +31,7 @@ ReportEffect handleInputReport(std::span<const std::uint8_t> report, ButtonEvent
     const std::uint8_t id = report.size() > 0 ? report[0] : 0;
     const std::uint8_t code = report.size() > 1 ? report[1] : 0;
     if (!driver.driverRunning.load()) {
-        if (id == kConfirmReportId && code == 0) {
+        if (isConfirmation(id, code)) {
             driver.driverRunning.store(true);
             driver.blinkStarted.store(false);
             driver.blinkLit.store(false);
@@ -41,7 +41,7 @@ ReportEffect handleInputReport(std::span<const std::uint8_t> report, ButtonEvent
         return ReportEffect::Ignored;
     }
     const bool loopMode = profile.macroMode2.load() != 0;
-    if (code > 0xF0) {
+    if (isPressCode(code)) {
         if (!event.eventPending.load(std::memory_order_acquire)) {
             event.eventCode.store(code, std::memory_order_relaxed);
             event.eventPending.store(true, std::memory_order_release);

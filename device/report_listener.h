@@ -4,6 +4,7 @@
 #include "device/button_event.h"
 #include "device/device_link.h"
 #include "device/driver_state.h"
+#include "device/report_ids.h"
 #include "ports/ui_host.h"
 #include "settings/profile_settings.h"
 
@@ -16,8 +17,6 @@
 #include <thread>
 
 namespace rivelo {
-
-inline constexpr std::uint8_t kConfirmReportId = 6;
 
 enum class ReportEffect {
     Ignored,

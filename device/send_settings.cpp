@@ -28,12 +28,6 @@ DeviceSender::Outcome DeviceSender::send() {
             out.files = std::move(r);
         }
     };
-    auto emit = [&](const CommandReport& report) {
-        out.reports.push_back(report);
-        const bool ok = write(report);
-        out.written.push_back(ok);
-        out.reportsWritten += ok ? 1 : 0;
-    };
     ProfileSettings& p = settings_.profile;
 
     // 1. A new send re-arms the confirmation for its own first host-handled button.
@@ -44,45 +38,26 @@ DeviceSender::Outcome DeviceSender::send() {
     keepFirstFailure(writeCurrentProfile(configPath_, current));
     keepFirstFailure(saveProfile(settings_, configPath_, kLastSentProfile));
 
-    // 3. The buttons, in button order.
-    for (int i = 1; i <= kButtonCount; ++i) {
-        Cell<std::int32_t>& function = p.buttonFunction[i - 1];
-        if (function.load() == kColorKeyCode) {
-            function.store(kColorKeyReplacement);
-            ui_.messageBox(kMsgColorKeyInvalid);
-        }
-        const EncodedButton e = encodeButton(i, function.load());
-        driver_.buttonDpiAction[i - 1] = e.dpiAction;
-        if (e.report) {
-            emit(*e.report);
-        }
-        if (e.hostHandled() && driver_.driverRunning.load()) {
-            // The first host-handled button of this send: wait for the mouse's confirmation and
-            // blink this button's number meanwhile. The number and phase are stored before the
-            // wait begins so that no frame shows the wait with the previous button.
-            driver_.blinkButton.store(i);
-            driver_.blinkLit.store(true);
-            driver_.driverRunning.store(false);
-            driver_.blinkStarted.store(true);
-            // One WaitBlinker at a time: a running one goes on blinking for this wait.
-            bool idle = false;
-            if (startBlinker_ && driver_.blinkThreadRunning.compare_exchange_strong(idle, true)) {
-                startBlinker_();
+    // 3..5. The reports, in the plan's order.
+    const SendPlan plan = planSend(p);
+    for (const SendStep& step : plan.steps) {
+        switch (step.kind) {
+        case SendStep::Kind::Button:
+            sendButton(step, out);
+            break;
+        case SendStep::Kind::Wheel:
+            emit(*step.report, out);
+            break;
+        case SendStep::Kind::Dpi:
+            // What the mouse is now told about DPI and lighting.
+            for (int level = 0; level < kDpiLevels; ++level) {
+                settings_.dpiApplied[level] = plan.dpiStops[level];
             }
+            driver_.ledApplied = plan.ledMode;
+            emit(*step.report, out);
+            break;
         }
     }
-
-    // 4. The wheel.
-    emit(encodeWheel(p.wheelStatus));
-
-    // 5. What the mouse is now told about DPI and lighting.
-    for (int level = 0; level < kDpiLevels; ++level) {
-        settings_.dpiApplied[level] = p.dpiSet[level].load();
-    }
-    driver_.ledApplied = p.ledStatus.load();
-    const auto level = indexIn(p.dpiLevel.load(), kDpiLevels);
-    emit(encodeDpi(static_cast<std::uint8_t>(level), settings_.dpiApplied[level],
-                   driver_.ledApplied));
 
     // 6. Status line and button pictures.
     ui_.invalidate();
@@ -97,6 +72,41 @@ DeviceSender::Outcome DeviceSender::send() {
     // 8. The profile in use (with a color-picker code already replaced).
     keepFirstFailure(saveProfile(settings_, configPath_, current));
     return out;
+}
+
+// A button's step: the colour-picker code replaced with a message, the DPI action stored, the
+// SetButton written; the first host-handled button of the send arms the confirmation.
+void DeviceSender::sendButton(const SendStep& step, Outcome& out) {
+    const int i = step.button;
+    if (step.colorKeyReplaced) {
+        settings_.profile.buttonFunction[i - 1].store(kColorKeyReplacement);
+        ui_.messageBox(kMsgColorKeyInvalid);
+    }
+    driver_.buttonDpiAction[i - 1] = step.dpiAction;
+    if (step.report) {
+        emit(*step.report, out);
+    }
+    if (step.hostHandled && driver_.driverRunning.load()) {
+        // The first host-handled button of this send: wait for the mouse's confirmation and
+        // blink this button's number meanwhile. The number and phase are stored before the
+        // wait begins so that no frame shows the wait with the previous button.
+        driver_.blinkButton.store(i);
+        driver_.blinkLit.store(true);
+        driver_.driverRunning.store(false);
+        driver_.blinkStarted.store(true);
+        // One WaitBlinker at a time: a running one goes on blinking for this wait.
+        bool idle = false;
+        if (startBlinker_ && driver_.blinkThreadRunning.compare_exchange_strong(idle, true)) {
+            startBlinker_();
+        }
+    }
+}
+
+void DeviceSender::emit(const CommandReport& report, Outcome& out) {
+    out.reports.push_back(report);
+    const bool ok = write(report);
+    out.written.push_back(ok);
+    out.reportsWritten += ok ? 1 : 0;
 }
 
 void DeviceSender::sendSettings() {

@@ -61,6 +61,9 @@ public:
 
 private:
     bool write(const CommandReport& report);
+    // Writes report and records it in out.
+    void emit(const CommandReport& report, Outcome& out);
+    void sendButton(const SendStep& step, Outcome& out);
 
     SettingsState& settings_;
     DriverState& driver_;

@@ -2,7 +2,8 @@
 
 #include "device/device_link.h"
 #include "device/report_descriptor.h"
-#include "device/report_encoder.h"
+#include "device/report_ids.h"
+#include "settings/profile_settings.h"
 
 #include <algorithm>
 #include <utility>
@@ -32,7 +33,7 @@ std::vector<std::uint8_t> pointerCollection() {
 std::vector<std::uint8_t> readCollection(std::size_t payload) {
     std::vector<std::uint8_t> d{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
                                 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08};
-    for (std::uint8_t id : {kSimEventReportId, kConfirmationReportId}) {
+    for (std::uint8_t id : {kEventReportId, kConfirmReportId}) {
         append(d, {0x85, id, 0x09, 0x01});
         appendReportCount(d, payload);
         append(d, {0x81, 0x02});
@@ -64,9 +65,7 @@ struct SimulatedMouse::Shared {
     std::condition_variable cv;
     std::size_t inputLength = 0;
     unsigned generation = 0; // advances on unplug: every channel opened before is dead
-    State state;
-    std::array<bool, 16> pressReported{}; // per device number: the press went to the host
-    std::vector<LoggedReport> log;
+    SimulatedMouseState mouse;
     std::vector<Channel*> readers;
 };
 
@@ -91,20 +90,19 @@ public:
             return false;
         }
         std::lock_guard order(s_->observerMu);
-        LoggedReport entry;
+        std::optional<LoggedReport> entry;
         {
             std::lock_guard lock(s_->mu);
             if (!aliveLocked()) {
                 return false;
             }
-            entry.time = s_->clock.now();
-            entry.bytes.assign(report.begin(), report.end());
-            applyLocked(entry.bytes);
-            s_->log.push_back(entry);
-            ++s_->state.reportsReceived;
+            entry = s_->mouse.receiveFeature(report, s_->clock.now());
+        }
+        if (!entry) {
+            return false;
         }
         if (s_->featureObserver) {
-            s_->featureObserver(entry);
+            s_->featureObserver(*entry);
         }
         if (s_->stateObserver) {
             s_->stateObserver();
@@ -139,49 +137,16 @@ public:
     }
 
     // With s_->mu held.
-    void pushLocked(const std::vector<std::uint8_t>& report) {
+    void pushLocked(std::vector<std::uint8_t> report) {
         if (aliveLocked() && queue_.size() < kInputQueueLimit) {
-            queue_.push_back(report);
+            queue_.push_back(std::move(report));
         }
     }
     std::size_t queuedLocked() const { return aliveLocked() ? queue_.size() : 0; }
 
 private:
     bool aliveLocked() const {
-        return !cancelled_ && s_->state.plugged && generation_ == s_->generation;
-    }
-
-    // The firmware: applies one feature report.
-    void applyLocked(const std::vector<std::uint8_t>& r) {
-        if (r.size() < kCommandBytes || r[0] != kCommandReportId) {
-            return;
-        }
-        State& st = s_->state;
-        switch (r[1]) {
-        case kCmdSetButton:
-            if (r[2] >= 1 && r[2] < st.buttonCode.size()) {
-                st.buttonCode[r[2]] = r[3];
-                st.hostExit = false;
-                if (r[3] == kHostHandled) {
-                    st.awaitingConfirmation = true;
-                }
-            }
-            break;
-        case kCmdSetWheel:
-            st.wheel = r[2];
-            break;
-        case kCmdSetDpi:
-            st.dpiLevel = r[2];
-            st.dpiStop = (r[3] >> 4) & 0x7;
-            st.ledMode = r[3] & 0xF;
-            break;
-        case kCmdHostExit:
-            st.hostExit = true;
-            st.awaitingConfirmation = false;
-            break;
-        default:
-            break;
-        }
+        return !cancelled_ && s_->mouse.values().plugged && generation_ == s_->generation;
     }
 
     std::shared_ptr<Shared> s_;
@@ -196,7 +161,6 @@ SimulatedMouse::SimulatedMouse() : SimulatedMouse(Options{}) {}
 SimulatedMouse::SimulatedMouse(Options options, Clock& clock)
     : options_(std::move(options)), clock_(clock), shared_(std::make_shared<Shared>(clock)) {
     shared_->inputLength = inputReportLength();
-    shared_->state.buttonCode.fill(-1);
 }
 
 SimulatedMouse::~SimulatedMouse() {
@@ -229,7 +193,7 @@ std::vector<HidInterfaceInfo> SimulatedMouse::enumerate() {
     std::vector<HidInterfaceInfo> out = options_.others;
     {
         std::lock_guard lock(shared_->mu);
-        if (!shared_->state.plugged) {
+        if (!shared_->mouse.values().plugged) {
             return out;
         }
     }
@@ -269,7 +233,7 @@ std::unique_ptr<HidChannel> SimulatedMouse::open(const HidInterfaceInfo& iface, 
     unsigned generation = 0;
     {
         std::lock_guard lock(shared_->mu);
-        if (!ours || !shared_->state.plugged) {
+        if (!ours || !shared_->mouse.values().plugged) {
             if (error) {
                 *error = "no such device";
             }
@@ -296,39 +260,31 @@ void SimulatedMouse::notifyWatch(DeviceEvent event) {
     if (!handler_) {
         return;
     }
-    handler_(DeviceNotification{event, kDeviceInterfaceType, readPath()});
+    handler_(DeviceNotification{event, readPath()});
     if (writePath() != readPath()) {
-        handler_(DeviceNotification{event, kDeviceInterfaceType, writePath()});
+        handler_(DeviceNotification{event, writePath()});
     }
 }
 
-void SimulatedMouse::deliver(std::vector<std::uint8_t> report) {
-    report.resize(shared_->inputLength, 0);
+void SimulatedMouse::deliver(std::span<const std::uint8_t> report) {
+    std::vector<std::uint8_t> padded(report.begin(), report.end());
+    padded.resize(shared_->inputLength, 0);
     for (Channel* c : shared_->readers) {
-        c->pushLocked(report);
+        c->pushLocked(padded);
     }
     shared_->cv.notify_all();
 }
 
-void SimulatedMouse::press(int button) {
+void SimulatedMouse::hand(int button, bool down) {
     if (button < 1 || button > kButtonCount) {
         return;
     }
-    const std::uint8_t id = deviceButtonId(button);
     std::lock_guard order(shared_->observerMu);
     {
         std::lock_guard lock(shared_->mu);
-        State& st = shared_->state;
-        st.pressedButton = button;
-        if (st.plugged && !st.hostExit && st.buttonCode[id] == kHostHandled) {
-            if (st.awaitingConfirmation) {
-                st.awaitingConfirmation = false;
-                shared_->pressReported[id] = false;
-                deliver({kConfirmationReportId, 0x00});
-            } else {
-                shared_->pressReported[id] = true;
-                deliver({kSimEventReportId, static_cast<std::uint8_t>(0xF0 + id)});
-            }
+        const auto sent = down ? shared_->mouse.press(button) : shared_->mouse.release(button);
+        if (sent) {
+            deliver(*sent);
         }
     }
     if (shared_->stateObserver) {
@@ -336,32 +292,18 @@ void SimulatedMouse::press(int button) {
     }
 }
 
+void SimulatedMouse::press(int button) {
+    hand(button, true);
+}
+
 void SimulatedMouse::release(int button) {
-    if (button < 1 || button > kButtonCount) {
-        return;
-    }
-    const std::uint8_t id = deviceButtonId(button);
-    std::lock_guard order(shared_->observerMu);
-    {
-        std::lock_guard lock(shared_->mu);
-        State& st = shared_->state;
-        if (st.pressedButton == button) {
-            st.pressedButton = 0;
-        }
-        if (st.plugged && shared_->pressReported[id]) {
-            shared_->pressReported[id] = false;
-            deliver({kSimEventReportId, 0x00});
-        }
-    }
-    if (shared_->stateObserver) {
-        shared_->stateObserver();
-    }
+    hand(button, false);
 }
 
 void SimulatedMouse::injectInput(std::vector<std::uint8_t> report) {
     std::lock_guard lock(shared_->mu);
-    if (shared_->state.plugged) {
-        deliver(std::move(report));
+    if (shared_->mouse.values().plugged) {
+        deliver(report);
     }
 }
 
@@ -370,19 +312,17 @@ void SimulatedMouse::unplug() {
         std::lock_guard order(shared_->observerMu);
         {
             std::lock_guard lock(shared_->mu);
-            if (!shared_->state.plugged) {
+            if (!shared_->mouse.unplug()) {
                 return;
             }
-            shared_->state.plugged = false;
             ++shared_->generation;
-            shared_->pressReported.fill(false);
         }
         shared_->cv.notify_all();
         if (shared_->stateObserver) {
             shared_->stateObserver();
         }
     }
-    notifyWatch(DeviceEvent::RemoveComplete);
+    notifyWatch(DeviceEvent::Removed);
 }
 
 void SimulatedMouse::plug() {
@@ -390,36 +330,31 @@ void SimulatedMouse::plug() {
         std::lock_guard order(shared_->observerMu);
         {
             std::lock_guard lock(shared_->mu);
-            if (shared_->state.plugged) {
+            if (!shared_->mouse.plug()) {
                 return;
             }
-            // A mouse plugged in starts from its own defaults.
-            State fresh;
-            fresh.buttonCode.fill(-1);
-            fresh.reportsReceived = shared_->state.reportsReceived;
-            shared_->state = fresh;
         }
         if (shared_->stateObserver) {
             shared_->stateObserver();
         }
     }
-    notifyWatch(DeviceEvent::Arrival);
+    notifyWatch(DeviceEvent::Added);
 }
 
 std::vector<SimulatedMouse::LoggedReport> SimulatedMouse::featureLog() const {
     std::lock_guard lock(shared_->mu);
-    return shared_->log;
+    return shared_->mouse.log();
 }
 
 void SimulatedMouse::clearLog() {
     std::lock_guard lock(shared_->mu);
-    shared_->log.clear();
+    shared_->mouse.clearLog();
 }
 
 SimulatedMouse::State SimulatedMouse::state() const {
     std::lock_guard lock(shared_->mu);
-    State st = shared_->state;
-    st.inputsQueued = 0;
+    State st;
+    static_cast<SimulatedMouseState::Values&>(st) = shared_->mouse.values();
     for (const Channel* c : shared_->readers) {
         st.inputsQueued += c->queuedLocked();
     }

@@ -1,21 +1,19 @@
 #pragma once
 // A mouse in software that keeps the real mouse's side of the contract, so the whole program runs,
-// is tested and shown without the device.
+// is tested and shown without the device. The mouse's own behaviour (what it applies, the
+// confirmation, which presses it reports) is SimulatedMouseState; this is the HID side around it.
 //
 // - It lists itself as a HID interface (vendor 0x18F8, product 0x0F99) with a pointer collection
-//   and the two vendor collections 0xFF00/1 (input) and 0xFF01/1 (feature), on one path or two.
-// - It decodes and applies SetButton, SetWheel, SetDpi and HostExit and keeps a timestamped log of
-//   every feature report it receives.
-// - A SetButton with the host-handled code arms the driver confirmation: the next press of a
-//   host-handled button is answered with the confirmation report (06 00). From then on a press of
-//   a host-handled button is reported as (05, F0 + device number) and its release as (05, 00).
-//   Buttons the mouse performs itself report nothing on the vendor collection.
-// - After HostExit it reports nothing until it is configured again.
+//   and the two vendor collections 0xFF00/1 (input) and 0xFF01/1 (feature), on one path or two,
+//   with report lengths computed from its report descriptor as for a real device.
+// - Feature reports written on a write channel go to the state machine; the input reports it
+//   sends are padded to the input report length and queued on every open read channel.
 // - It can be unplugged (open channels die, as a removed device node does) and plugged again; as a
 //   DeviceWatch it reports both.
 //
 // Every member is safe from any thread. readInput blocks on a condition variable until a report
 // arrives, the channel is cancelled or the mouse is unplugged.
+#include "device/simulated_mouse_state.h"
 #include "ports/clock.h"
 #include "ports/device_watch.h"
 #include "ports/hid_backend.h"
@@ -27,13 +25,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace rivelo {
-
-inline constexpr std::uint8_t kSimEventReportId = 5;
-inline constexpr std::uint8_t kConfirmationReportId = 6;
 
 class SimulatedMouse final : public HidBackend, public DeviceWatch {
 public:
@@ -48,23 +44,8 @@ public:
         std::vector<HidInterfaceInfo> others;
     };
 
-    struct LoggedReport {
-        Clock::TimePoint time;
-        std::vector<std::uint8_t> bytes; // exactly as written, padding included
-    };
-
-    struct State {
-        bool plugged = true;
-        // Device code per device button number 1..15 (index 0 unused); -1 until set.
-        std::array<int, 16> buttonCode{};
-        int wheel = 0;
-        int dpiLevel = 0;
-        int dpiStop = 0;
-        int ledMode = 0;
-        bool awaitingConfirmation = false; // armed by a host-handled SetButton
-        bool hostExit = false;             // HostExit received, not configured since
-        int pressedButton = 0;             // program button held down, 0 none
-        std::size_t reportsReceived = 0;
+    using LoggedReport = SimulatedMouseState::LoggedReport;
+    struct State : SimulatedMouseState::Values {
         std::size_t inputsQueued = 0; // input reports not yet read by the open read channels
     };
 
@@ -113,7 +94,10 @@ private:
     class Channel;
     struct Shared;
 
-    void deliver(std::vector<std::uint8_t> report); // to every open read channel; needs lock
+    // The user's hand on a button, down or up.
+    void hand(int button, bool down);
+    // To every open read channel; with shared_->mu held.
+    void deliver(std::span<const std::uint8_t> report);
     void notifyWatch(DeviceEvent event);
 
     Options options_;

@@ -1,24 +1,18 @@
 #pragma once
 // Arrival and removal of HID interfaces. The Linux implementation watches udev's hidraw
 // subsystem; the simulated mouse reports its own unplug and plug; tests script them.
-#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace rivelo {
 
-enum class DeviceEvent : std::uint32_t {
-    Arrival = 0x8000,
-    RemoveComplete = 0x8004,
-    Other = 0,
+enum class DeviceEvent {
+    Added,   // a device node appeared
+    Removed, // a device node went away
 };
 
-// Kind of device a notification is about; only device interfaces name a HID interface path.
-inline constexpr std::uint32_t kDeviceInterfaceType = 5;
-
 struct DeviceNotification {
-    DeviceEvent event = DeviceEvent::Other;
-    std::uint32_t deviceType = kDeviceInterfaceType;
+    DeviceEvent event = DeviceEvent::Added;
     std::string path; // the interface's device node
 };
 

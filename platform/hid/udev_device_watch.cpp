@@ -9,10 +9,28 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace rivelo {
 namespace {
+
+// "add" and "remove" of a node with a path; other actions ("change", "bind", ...) are no arrival
+// or removal.
+std::optional<DeviceNotification> notificationOf(udev_device* dev) {
+    const char* action = udev_device_get_action(dev);
+    const char* node = udev_device_get_devnode(dev);
+    if (action == nullptr || node == nullptr || *node == '\0') {
+        return std::nullopt;
+    }
+    if (std::strcmp(action, "add") == 0) {
+        return DeviceNotification{DeviceEvent::Added, node};
+    }
+    if (std::strcmp(action, "remove") == 0) {
+        return DeviceNotification{DeviceEvent::Removed, node};
+    }
+    return std::nullopt;
+}
 
 class UdevDeviceWatch final : public DeviceWatch {
 public:
@@ -71,19 +89,10 @@ private:
             if (dev == nullptr) {
                 continue;
             }
-            const char* action = udev_device_get_action(dev);
-            const char* node = udev_device_get_devnode(dev);
-            DeviceNotification n;
-            n.deviceType = kDeviceInterfaceType;
-            n.path = node != nullptr ? node : "";
-            if (action != nullptr && std::strcmp(action, "add") == 0) {
-                n.event = DeviceEvent::Arrival;
-            } else if (action != nullptr && std::strcmp(action, "remove") == 0) {
-                n.event = DeviceEvent::RemoveComplete;
-            }
+            const std::optional<DeviceNotification> n = notificationOf(dev);
             udev_device_unref(dev);
-            if (n.event != DeviceEvent::Other && !n.path.empty()) {
-                handler(n);
+            if (n) {
+                handler(*n);
             }
         }
     }

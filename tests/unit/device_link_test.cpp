@@ -121,9 +121,73 @@ TEST(DeviceLinkDiscovery, AChannelThatCannotBeOpenedCountsAsTried) {
     EXPECT_TRUE(link.open()); // stopped at index 1 although its opening failed
     EXPECT_TRUE(link.readChannelOpen());
     EXPECT_FALSE(link.writeChannelOpen());
-    EXPECT_NE(link.openError().find("/dev/hidraw2"), std::string::npos);
-    EXPECT_NE(link.openError().find("permission denied"), std::string::npos);
+    EXPECT_EQ(link.channelError(ChannelMode::Read), "");
+    EXPECT_EQ(link.channelError(ChannelMode::Write), "/dev/hidraw2: permission denied");
     EXPECT_FALSE(link.writeFeature(std::vector<std::uint8_t>{7, 0x20, 0, 0}));
+}
+
+// What riveloctl devices prints below the listing, and the reason riveloctl send gives.
+TEST(DeviceLinkDiscovery, StatusSaysWhatIsMissing) {
+    struct Case {
+        const char* name;
+        std::vector<HidInterfaceInfo> listing;
+        std::set<std::string> refused;
+        std::string status;
+        std::string writeError;
+    };
+    const Case cases[] = {
+        {"no mouse",
+         {otherDevice("/dev/hidraw0")},
+         {},
+         "mouse: not found (vendor 18f8, product 0f99)",
+         ""},
+        {"the mouse without its vendor collections",
+         {otherDevice("/dev/hidraw0"), mouseCollection("/dev/hidraw3", 0x0001, 0x0002, 7, 0)},
+         {},
+         "mouse: /dev/hidraw3, read channel not open, write channel not open\n"
+         "  read channel: no collection 0xFF00/1 found\n"
+         "  write channel: no collection 0xFF01/1 found",
+         "no collection 0xFF01/1 found"},
+        {"only the input collection",
+         {mouseCollection("/dev/hidraw3", kReadUsagePage, 1, 9, 0)},
+         {},
+         "mouse: /dev/hidraw3, read channel open, write channel not open\n"
+         "  write channel: no collection 0xFF01/1 found",
+         "no collection 0xFF01/1 found"},
+        {"no access",
+         {mouseCollection("/dev/hidraw3", kReadUsagePage, 1, 9, 0),
+          mouseCollection("/dev/hidraw3", kWriteUsagePage, 1, 0, 9)},
+         {"/dev/hidraw3"},
+         "mouse: /dev/hidraw3, read channel not open, write channel not open\n"
+         "  read channel: /dev/hidraw3: permission denied\n"
+         "  write channel: /dev/hidraw3: permission denied",
+         "/dev/hidraw3: permission denied"},
+        {"both open",
+         {mouseCollection("/dev/hidraw3", kReadUsagePage, 1, 9, 0),
+          mouseCollection("/dev/hidraw3", kWriteUsagePage, 1, 0, 9)},
+         {},
+         "mouse: /dev/hidraw3, both channels open",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBackend hid;
+        hid.listing = c.listing;
+        hid.refused = c.refused;
+        DeviceLink link(hid);
+        link.open();
+        EXPECT_EQ(link.status(), c.status);
+        EXPECT_EQ(link.channelError(ChannelMode::Write), c.writeError);
+    }
+
+    // A later discovery that no longer lists the mouse does not describe the old one.
+    ScriptedBackend hid;
+    hid.listing = cases[4].listing;
+    DeviceLink link(hid);
+    link.open();
+    hid.listing.clear();
+    link.open();
+    EXPECT_EQ(link.status(), cases[0].status);
 }
 
 TEST(DeviceLinkDiscovery, ASecondDiscoveryClosesTheChannelsOfTheFirst) {
@@ -154,15 +218,16 @@ TEST(DeviceLinkNotifications, MatchOnlyTheRememberedInterface) {
         bool matches;
     };
     const Case cases[] = {
-        {{DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/hidraw4"}, true},
-        {{DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/DEV/HIDRAW4"}, true},
-        {{DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/hidraw5"}, false},
-        {{DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/hidraw44"}, false},
-        {{DeviceEvent::RemoveComplete, 2 /* a volume */, "/dev/hidraw4"}, false},
-        {{DeviceEvent::RemoveComplete, 3 /* a port */, "/dev/hidraw4"}, false},
+        {{DeviceEvent::Removed, "/dev/hidraw4"}, true},
+        {{DeviceEvent::Added, "/dev/hidraw4"}, true},
+        {{DeviceEvent::Removed, "/DEV/HIDRAW4"}, true},
+        {{DeviceEvent::Removed, "/dev/hidraw5"}, false},
+        {{DeviceEvent::Removed, "/dev/hidraw44"}, false},
+        {{DeviceEvent::Removed, "/dev/hidraw"}, false},
+        {{DeviceEvent::Removed, ""}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(link.matchesNotification(c.n), c.matches) << c.n.path << " " << c.n.deviceType;
+        EXPECT_EQ(link.matchesNotification(c.n), c.matches) << c.n.path;
     }
 }
 
@@ -173,30 +238,21 @@ TEST(DeviceLinkNotifications, RemovalAndArrival) {
     DeviceLink link(hid);
     ASSERT_TRUE(link.open());
 
-    // Another device, another kind of device, another event: nothing changes.
-    EXPECT_EQ(link.onDeviceNotification(
-                  {DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/hidraw5"}),
-              LinkChange::None);
-    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::RemoveComplete, 2, "/dev/hidraw4"}),
-              LinkChange::None);
-    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Other, kDeviceInterfaceType, "/dev/hidraw4"}),
-              LinkChange::None);
+    // Another device going or coming: nothing changes.
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Removed, "/dev/hidraw5"}), LinkChange::None);
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Added, "/dev/hidraw5"}), LinkChange::None);
     // Arrival while connected: no new discovery.
-    EXPECT_EQ(
-        link.onDeviceNotification({DeviceEvent::Arrival, kDeviceInterfaceType, "/dev/hidraw4"}),
-        LinkChange::None);
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Added, "/dev/hidraw4"}), LinkChange::None);
     EXPECT_EQ(hid.enumerations, 1);
     EXPECT_TRUE(link.connected());
 
-    EXPECT_EQ(link.onDeviceNotification(
-                  {DeviceEvent::RemoveComplete, kDeviceInterfaceType, "/dev/HIDRAW4"}),
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Removed, "/dev/HIDRAW4"}),
               LinkChange::Removed);
     EXPECT_FALSE(link.connected());
     EXPECT_FALSE(link.writeChannelOpen());
 
-    EXPECT_EQ(
-        link.onDeviceNotification({DeviceEvent::Arrival, kDeviceInterfaceType, "/dev/hidraw4"}),
-        LinkChange::Reconnected);
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Added, "/dev/hidraw4"}),
+              LinkChange::Reconnected);
     EXPECT_EQ(hid.enumerations, 2);
     EXPECT_TRUE(link.connected());
     EXPECT_TRUE(link.writeChannelOpen());

@@ -231,20 +231,32 @@ TEST(SendSettings, WithoutAMouseEverythingButTheReportsHappens) {
     EXPECT_EQ(rig.shell.calls(), (std::vector<std::string>{"speed 9"}));
 }
 
-TEST(SendSettings, TheSendWritesWhatSettingsReportsPredicts) {
-    const std::vector<std::vector<std::int32_t>> profiles = {
-        {1, 2, 3, 5, 4, 13, 6}, {0, 7, 19, 20, 53, -1, 52}, {11, 12, 14, 15, 16, 21, 25}};
+TEST(SendSettings, TheSendWritesExactlyThePlannedReportsInOrder) {
+    const std::vector<std::vector<std::int32_t>> profiles = {{1, 2, 3, 5, 4, 13, 6},
+                                                             {0, 7, 19, 20, 53, -1, 52},
+                                                             {11, 12, 14, 15, 16, 21, 25},
+                                                             {19, 26, 19, 8, 17, 18, 19}};
     for (const auto& p : profiles) {
         SendRig rig;
         rig.buttons(p);
         rig.settings.profile.dpiLevel = 3;
         rig.settings.profile.wheelStatus = 1;
-        std::vector<std::string> predicted;
-        for (const auto& r : settingsReports(rig.settings.profile)) {
-            predicted.push_back(toHex(r));
+        rig.settings.setDpiStop(3, 2);
+        const SendPlan plan = planSend(rig.settings.profile);
+        const auto colorKeys = std::count_if(plan.steps.begin(), plan.steps.end(),
+                                             [](const SendStep& s) { return s.colorKeyReplaced; });
+
+        const auto out = rig.sender.send();
+        EXPECT_EQ(out.reports, plan.reports());
+        EXPECT_EQ(out.reports, settingsReports(rig.settings.profile)); // 19 is now 12: the same
+        const auto log = rig.mouse.featureLog();
+        ASSERT_EQ(log.size(), out.reports.size());
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            std::vector<std::uint8_t> padded(out.reports[i].begin(), out.reports[i].end());
+            padded.resize(rig.link.featureLength(), 0);
+            EXPECT_EQ(log[i].bytes, padded) << i;
         }
-        rig.sender.send();
-        EXPECT_EQ(rig.received(), predicted);
+        EXPECT_EQ(rig.ui.takeMessages().size(), static_cast<std::size_t>(colorKeys));
     }
 }
 

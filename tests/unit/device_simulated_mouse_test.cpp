@@ -3,6 +3,7 @@
 #include "device/device_link.h"
 #include "device/report_encoder.h"
 #include "device/simulated_mouse.h"
+#include "device/simulated_mouse_state.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,39 @@ TEST(SimulatedMouse, AppliesAndLogsEveryFeatureReport) {
         }
     }
     EXPECT_EQ(toHex(log.back().bytes.data(), 4), "07 09 02 C3");
+}
+
+// Reports the link never writes (it pads every report to the feature length): each is logged
+// exactly, at the time given, and changes nothing else.
+TEST(SimulatedMouseState, ReportsThatAreNoCommandChangeNothing) {
+    const std::vector<std::vector<std::uint8_t>> reports = {
+        {},
+        {0x07},
+        {0x07, 0x10, 0x06},       // SetButton cut short
+        {0x06, 0x10, 0x06, 0x1F}, // another report ID
+        {0x07, 0x55, 0x01, 0x01}, // no such command
+        {0x07, 0x10, 0x00, 0x1F}, // no button 0
+        {0x07, 0x10, 0x10, 0x1F}, // nor 16
+        {0x07, 0x10, 0xFF, 0x1F},
+    };
+    SimulatedMouseState mouse;
+    const SimulatedMouseState::Values before = mouse.values();
+    Clock::TimePoint t{};
+    for (const auto& r : reports) {
+        t += std::chrono::microseconds(3);
+        const auto entry = mouse.receiveFeature(r, t);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->bytes, r);
+        EXPECT_EQ(entry->time, t);
+    }
+    const auto& after = mouse.values();
+    EXPECT_EQ(after.reportsReceived, reports.size());
+    EXPECT_EQ(after.buttonCode, before.buttonCode);
+    EXPECT_FALSE(after.awaitingConfirmation);
+    EXPECT_EQ(mouse.log().size(), reports.size());
+    EXPECT_FALSE(mouse.press(7));
+    EXPECT_FALSE(mouse.press(0));
+    EXPECT_FALSE(mouse.release(8));
 }
 
 TEST(SimulatedMouse, ConfirmationHandshakeThenPressesAndReleases) {
@@ -193,7 +227,7 @@ TEST(SimulatedMouse, UnplugAndPlug) {
     {
         std::lock_guard lock(seenMu);
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].event, DeviceEvent::RemoveComplete);
+        EXPECT_EQ(seen[0].event, DeviceEvent::Removed);
         EXPECT_EQ(rig.link.onDeviceNotification(seen[0]), LinkChange::Removed);
     }
     EXPECT_EQ(rig.mouse.enumerate().size(), 1u); // only the other device
@@ -202,7 +236,7 @@ TEST(SimulatedMouse, UnplugAndPlug) {
     rig.mouse.plug();
     rig.mouse.stop();
     ASSERT_EQ(seen.size(), 2u); // no handler runs any more
-    EXPECT_EQ(seen[1].event, DeviceEvent::Arrival);
+    EXPECT_EQ(seen[1].event, DeviceEvent::Added);
     EXPECT_EQ(rig.link.onDeviceNotification(seen[1]), LinkChange::Reconnected);
     EXPECT_TRUE(rig.link.connected());
     // A mouse plugged in again starts from its own defaults until it is configured.

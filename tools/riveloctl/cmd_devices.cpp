@@ -56,25 +56,11 @@ int run(const std::vector<std::string>& args) {
         std::printf("(no HID interfaces)\n");
     }
 
-    if (!plan.read && !plan.write) {
-        std::printf("mouse: not found (vendor %04x, product %04x)\n", kMouseVendorId,
-                    kMouseProductId);
-        return 1;
-    }
+    // The discovery itself (not the listing alone) says what is found and what is missing.
     DeviceLink link(*backend);
     link.open();
-    const bool readOpen = link.readChannelOpen();
-    const bool writeOpen = link.writeChannelOpen();
-    if (readOpen && writeOpen) {
-        std::printf("mouse: %s, both channels open\n", link.devicePath().c_str());
-        return 0;
-    }
-    std::printf("mouse: %s, read channel %s, write channel %s\n", link.devicePath().c_str(),
-                readOpen ? "open" : "not open", writeOpen ? "open" : "not open");
-    if (const std::string why = link.openError(); !why.empty()) {
-        std::printf("  %s\n", why.c_str());
-    }
-    return 1;
+    std::printf("%s\n", link.status().c_str());
+    return link.readChannelOpen() && link.writeChannelOpen() ? 0 : 1;
 }
 
 } // namespace

@@ -28,14 +28,15 @@ int run(const std::vector<std::string>& args) {
     }
     SettingsState s;
     loadProfile(s, path, o->profile ? *o->profile : readCurrentProfile(path));
-    // The send shows this message once per button holding the colour-picker code.
-    for (int i = 0; i < kButtonCount; ++i) {
-        if (s.profile.buttonFunction[i] == kColorKeyCode) {
+    // The send's own plan: the same reports in the same order, and the message the send shows
+    // for each button holding the colour-picker code.
+    for (const SendStep& step : planSend(s.profile).steps) {
+        if (step.colorKeyReplaced) {
             std::fprintf(stderr, "%s\n", kMsgColorKeyInvalid);
         }
-    }
-    for (const CommandReport& r : settingsReports(s.profile)) {
-        std::printf("%s\n", toHex(r).c_str());
+        if (step.report) {
+            std::printf("%s\n", toHex(*step.report).c_str());
+        }
     }
     return 0;
 }

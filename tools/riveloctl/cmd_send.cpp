@@ -61,9 +61,8 @@ int run(const std::vector<std::string>& args) {
         return 1;
     }
     if (!link.writeChannelOpen()) {
-        const std::string why = link.openError();
         std::fprintf(stderr, "riveloctl: the mouse's command channel is not open: %s\n",
-                     why.empty() ? "no collection 0xFF01/1 found" : why.c_str());
+                     link.channelError(ChannelMode::Write).c_str());
         return 1;
     }
 
