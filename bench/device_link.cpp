@@ -4,6 +4,7 @@
 #include "device/driver_state.h"
 #include "device/send_settings.h"
 #include "device/simulated_mouse.h"
+#include "platform/fs/durable_file_store.h"
 #include "platform/text/text_support.h"
 #include "ports/host_shell.h"
 #include "ports/ui_host.h"
@@ -110,7 +111,8 @@ void sendCost() {
 } // namespace
 
 int main() {
-    rivelo::platform::installTextSupport(); // durable writes, as the program does them
+    rivelo::platform::installTextSupport();
+    rivelo::platform::installFileStore(); // durable writes, as the program does them
     pressToRead();
     sendCost();
 }

@@ -18,11 +18,18 @@ std::u16string MacroRecord::name() const {
     return out;
 }
 
-void MacroRecord::setName(std::u16string_view name) {
+std::u16string_view MacroRecord::storedName(std::u16string_view name) {
+    name = name.substr(0, name.find(u'\0'));
     std::size_t n = std::min<std::size_t>(name.size(), kNameUnits - 1);
     if (n > 0 && n < name.size() && name[n - 1] >= 0xD800 && name[n - 1] <= 0xDBFF) {
         --n; // keep surrogate pairs whole
     }
+    return name.substr(0, n);
+}
+
+void MacroRecord::setName(std::u16string_view name) {
+    name = storedName(name);
+    const std::size_t n = name.size();
     for (std::size_t i = 0; i < n; ++i) {
         bytes[2 * i] = static_cast<std::uint8_t>(name[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(name[i] >> 8);
@@ -88,6 +95,7 @@ void MacroTable::setRecord(int slot, const MacroRecord& r) {
 }
 
 int MacroTable::findLocked(std::u16string_view name) const {
+    name = MacroRecord::storedName(name);
     for (int i = 0; i < count_; ++i) {
         if (slots_[static_cast<std::size_t>(i)].name() == name) {
             return i;
@@ -103,7 +111,7 @@ int MacroTable::findMacroByName(std::u16string_view name) const {
 
 void MacroTable::addMacro(std::u16string_view name) {
     std::lock_guard lock(mu_);
-    if (count_ >= kMacroSlots || name.empty()) {
+    if (count_ >= kMacroSlots || MacroRecord::storedName(name).empty()) {
         return;
     }
     const int found = findLocked(name);
@@ -169,11 +177,13 @@ void MacroTable::deleteStep(int slot, int c) {
     }
     auto& r = slots_[static_cast<std::size_t>(slot)];
     const int n = r.steps();
-    const int left = n > 0 ? n - 1 : 0;
-    r.setStepCount(static_cast<std::uint8_t>(left));
-    for (int i = std::max(c, 0); i < left; ++i) {
+    if (c < 0 || c >= n) {
+        return;
+    }
+    for (int i = c; i + 1 < n; ++i) {
         r.setStep(i, r.step(i + 1));
     }
+    r.setStepCount(static_cast<std::uint8_t>(n - 1));
 }
 
 void MacroTable::reset() {

@@ -42,9 +42,12 @@ struct MacroRecord {
 
     // The name up to its terminator (at most 20 code units when the field has none).
     std::u16string name() const;
-    // Writes the name and its terminator; a longer name is cut to 19 code units (never inside a
-    // surrogate pair). Bytes after the terminator are left as they are.
+    // Writes the name and its terminator: storedName(name). Bytes after the terminator are left
+    // as they are.
     void setName(std::u16string_view name);
+    // The name as the record keeps it and name() gives it back: up to a NUL, cut to 19 code
+    // units (never inside a surrogate pair).
+    static std::u16string_view storedName(std::u16string_view name);
 
     std::uint8_t repeatMode() const { return bytes[kRepeatModeOffset]; }
     void setRepeatMode(std::uint8_t m) { bytes[kRepeatModeOffset] = m; }
@@ -97,14 +100,18 @@ public:
         }
     }
 
+    // Names are compared as they are stored (MacroRecord::storedName): a name longer than 19
+    // units finds, and adding it again selects, the macro it made.
     int findMacroByName(std::u16string_view name) const;
+    // A new macro at the end, selected; an existing name selects that macro instead. Nothing for
+    // an empty name or a full table.
     void addMacro(std::u16string_view name);
     void deleteMacro(int index);
     void clearMacro(int index, std::u16string_view name);
     // Inserts a step at position a (clamped into 0..stepCount) with a 30 ms pause. Returns false
     // and changes nothing when the macro already holds 254 steps.
     bool insertStep(int slot, int a, std::uint8_t code, std::uint8_t action);
-    // Removes step c together with its pause.
+    // Removes step c together with its pause; an index outside 0..stepCount-1 changes nothing.
     void deleteStep(int slot, int c);
     // Every slot back to the blank record, no macros.
     void reset();

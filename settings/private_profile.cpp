@@ -3,13 +3,9 @@
 #include "settings/text_codec.h"
 
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace rivelo::ini {
@@ -17,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::atomic<void (*)(const std::string&)> gSyncHook{nullptr};
+std::atomic<FileStore*> gStore{nullptr};
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -121,30 +117,30 @@ Document Document::parse(std::string_view bytes) {
 
     // The BOM stays as the first bytes of the first line's raw text, invisible to parsing.
     const std::size_t unit = utf16 ? 2 : 1;
+    const auto unitIs = [&](std::size_t i, char c) {
+        return bytes[i] == c && (!utf16 || bytes[i + 1] == 0);
+    };
     std::size_t bomLen = utf16 ? 2 : (d.encoding_ == Encoding::Utf8Bom ? 3 : 0);
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t i = start;
-        std::size_t eolAt = bytes.size();
-        for (; i + unit <= bytes.size(); i += unit) {
-            if (bytes[i] == '\n' && (!utf16 || bytes[i + 1] == 0)) {
-                eolAt = i;
+        // The line ends at the first LF, CR or CRLF; without one it runs to the end of the file.
+        std::size_t contentEnd = bytes.size();
+        std::size_t next = bytes.size();
+        for (std::size_t i = start; i + unit <= bytes.size(); i += unit) {
+            if (unitIs(i, '\n') || unitIs(i, '\r')) {
+                contentEnd = i;
+                next = i + unit;
+                if (unitIs(i, '\r') && next + unit <= bytes.size() && unitIs(next, '\n')) {
+                    next += unit;
+                }
                 break;
             }
         }
-        Line line;
-        std::size_t contentEnd = eolAt;
-        if (eolAt < bytes.size()) {
-            // Include a CR before the LF in the line end.
-            if (contentEnd >= start + unit && bytes[contentEnd - unit] == '\r' &&
-                (!utf16 || bytes[contentEnd - unit + 1] == 0)) {
-                contentEnd -= unit;
-            }
-            line.eol = std::string(bytes.substr(contentEnd, eolAt + unit - contentEnd));
-        } else if (utf16 && (bytes.size() - start) % 2 == 1) {
-            contentEnd = bytes.size(); // odd trailing byte: kept, ignored by the parser
-            d.oddUtf16_ = true;
+        if (contentEnd == bytes.size() && utf16 && (bytes.size() - start) % 2 == 1) {
+            d.oddUtf16_ = true; // odd trailing byte: kept, ignored by the parser
         }
+        Line line;
+        line.eol = std::string(bytes.substr(contentEnd, next - contentEnd));
         line.raw = std::string(bytes.substr(start, contentEnd - start));
         const std::string_view content = std::string_view(line.raw).substr(bomLen);
         if (utf16) {
@@ -164,7 +160,7 @@ Document Document::parse(std::string_view bytes) {
         }
         bomLen = 0;
         d.lines_.push_back(std::move(line));
-        start = eolAt < bytes.size() ? eolAt + unit : bytes.size();
+        start = next;
     }
     return d;
 }
@@ -375,71 +371,19 @@ WriteResult Batch::commit() {
     if (!pending_) {
         return pending_;
     }
-    auto result = writeFileAtomically(path_, doc_.serialize());
+    FileStore* store = gStore.load();
+    auto result =
+        store != nullptr
+            ? store->replace(path_, doc_.serialize())
+            : WriteResult::failure(path_ + ": not written: the program set no file store");
     if (lock_.owns_lock()) {
         lock_.unlock();
     }
     return result;
 }
 
-void setDurableSyncHook(void (*hook)(const std::string& path)) {
-    gSyncHook.store(hook);
-}
-
-WriteResult writeFileAtomically(const std::string& path, std::string_view bytes) {
-    std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        target = fs::canonical(target, ec);
-        if (ec) {
-            return WriteResult::failure(path + ": " + ec.message());
-        }
-    }
-    const auto status = fs::status(target, ec);
-    const bool existed = fs::exists(status);
-    if (existed && fs::is_directory(status)) {
-        return WriteResult::failure(path + ": is a folder");
-    }
-    if (existed && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
-        return WriteResult::failure(path + ": the file is read-only");
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) {
-        dir = ".";
-    }
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    const fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()) +
-                                "-" + std::to_string(counter.fetch_add(1)));
-
-    std::FILE* f = std::fopen(tmp.c_str(), "wbx");
-    if (f == nullptr) {
-        return WriteResult::failure(path + ": cannot write in " + dir.string() + ": " +
-                                    std::strerror(errno));
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    const int err = errno;
-    if (ok) {
-        if (auto hook = gSyncHook.load()) {
-            hook(tmp.string());
-        }
-    }
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        fs::remove(tmp, ec);
-        return WriteResult::failure(path + ": write failed: " + std::strerror(err ? err : EIO));
-    }
-    if (existed) {
-        fs::permissions(tmp, status.permissions(), ec);
-    }
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return WriteResult::failure(path + ": " + ec.message());
-    }
-    return {};
+void setFileStore(FileStore* store) {
+    gStore.store(store);
 }
 
 int toNumber(std::string_view text) {

@@ -1,15 +1,17 @@
 #pragma once
-// Private-profile (INI) files, read and written the way Windows does, so a config.ini, Macro.dat
-// or skin layout file moves between the two systems unchanged:
+// Private-profile (INI) files, the format of config.ini, Macro.dat and the skin layout files:
 // - section and key names match case-insensitively (ASCII); blanks around names and values are
 //   trimmed; a value in a matching pair of " or ' loses them; ';' lines are comments; a line
 //   without '=' is no key; the first of duplicate sections or keys is the one seen;
+// - a line ends at LF, CRLF or a lone CR, all three alike, also mixed in one file;
 // - files are UTF-16LE with BOM, UTF-8 with or without BOM, or else the legacy code page (GBK);
 // - a write replaces only that key's value (or appends the key to its section, or the section to
-//   the file), keeps the file's encoding and every other line byte for byte, and new files are
-//   plain text with CRLF.
-// Unlike the Windows services, every write replaces the file atomically (temporary file in the
-// same folder, flushed, renamed over the old one) and a failed write is reported to the caller.
+//   the file), keeps the file's encoding and every other line and line end byte for byte, and new
+//   files are plain text with CRLF.
+// Every write replaces the whole file through the program's FileStore (atomic and durable on the
+// platform's store) and a failed write is reported to the caller.
+#include "ports/file_store.h"
+
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,12 +22,7 @@ namespace rivelo::ini {
 
 enum class Encoding { Ansi, Utf8, Utf8Bom, Utf16Le };
 
-struct WriteResult {
-    bool ok = true;
-    std::string error; // why the write failed, for the user or the log
-    explicit operator bool() const { return ok; }
-    static WriteResult failure(std::string why) { return {false, std::move(why)}; }
-};
+using WriteResult = rivelo::WriteResult;
 
 // An INI file in memory. Texts in and out are UTF-8.
 class Document {
@@ -35,8 +32,8 @@ public:
     // Missing file: an empty document; other read errors set *error when given.
     static Document load(const std::string& path, bool* exists = nullptr);
 
-    // The value as the Windows reader returns it into a buffer of bufferChars characters
-    // (at most bufferChars - 1 UTF-16 code units; 0: no limit). Missing section or key: empty.
+    // The value as read into a buffer of bufferChars characters (at most bufferChars - 1 UTF-16
+    // code units; 0: no limit). Missing section or key: empty.
     std::string get(std::string_view section, std::string_view key,
                     std::size_t bufferChars = 0) const;
     std::optional<std::string> find(std::string_view section, std::string_view key) const;
@@ -53,7 +50,7 @@ public:
 private:
     struct Line {
         std::string raw;  // bytes in the file's encoding, without the line end
-        std::string eol;  // the line end as it was ("", "\n", "\r\n" in the file's encoding)
+        std::string eol;  // the line end as it was ("", LF, CRLF or CR in the file's encoding)
         std::string text; // UTF-8
     };
     struct Span {
@@ -66,7 +63,7 @@ private:
     std::string newline() const;
 
     std::vector<Line> lines_;
-    // A new file is plain text: ASCII as Windows writes it, UTF-8 for anything beyond ASCII.
+    // A new file is plain text: ASCII, or UTF-8 for anything beyond ASCII.
     Encoding encoding_ = Encoding::Utf8;
     bool latin1_ = false;   // legacy bytes decoded as Latin-1 (no codec, or the codec refused)
     bool oddUtf16_ = false; // a UTF-16 file with a stray last byte: read, but never rewritten
@@ -74,7 +71,7 @@ private:
 
 bool fileExists(const std::string& path);
 
-// GetPrivateProfileString / WritePrivateProfileString, one key at a time.
+// One key read from, or written to, the file at path.
 std::string getString(const std::string& path, std::string_view section, std::string_view key,
                       std::size_t bufferChars = 0);
 WriteResult writeString(const std::string& path, std::string_view section, std::string_view key,
@@ -96,11 +93,9 @@ private:
     WriteResult pending_;
 };
 
-// Replaces the file at path with bytes: temporary file in the same folder, flushed, renamed over
-// the old one (a symbolic link is followed, the old file's permissions are kept).
-WriteResult writeFileAtomically(const std::string& path, std::string_view bytes);
-// Called with the temporary file's path before the rename; the platform installs an fsync here.
-void setDurableSyncHook(void (*hook)(const std::string& path));
+// The store every write goes through. The program sets it once at start-up, before any thread
+// writes (the platform's durable store); without one every write fails and says so.
+void setFileStore(FileStore* store);
 
 // The number conversion used for every stored number: leading blanks skipped, an optional sign,
 // decimal digits up to the first other character; no digits give 0; saturates at the 32-bit range.

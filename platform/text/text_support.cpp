@@ -1,13 +1,10 @@
 #include "platform/text/text_support.h"
 
-#include "settings/private_profile.h"
 #include "settings/text_codec.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <iconv.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace rivelo::platform {
 namespace {
@@ -57,20 +54,11 @@ private:
     mutable std::mutex mu_;
 };
 
-void syncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 void installTextSupport() {
     static GbkCodec codec;
     setLegacyCodec(&codec);
-    ini::setDurableSyncHook(&syncFile);
 }
 
 } // namespace rivelo::platform

@@ -1,3 +1,4 @@
+#include "platform/fs/durable_file_store.h"
 #include "platform/text/text_support.h"
 #include "settings/private_profile.h"
 #include "settings/text_codec.h"
@@ -7,6 +8,8 @@
 
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace rivelo {
 namespace {
@@ -31,7 +34,7 @@ const char* kSample = "; comment line\r\n"
                       "[Other]\r\n"
                       "K1=7\r\n";
 
-TEST(IniRead, WindowsLookupRules) {
+TEST(IniRead, LookupRules) {
     const auto d = ini::Document::parse(kSample);
     struct Case {
         const char* section;
@@ -131,6 +134,53 @@ TEST(IniWrite, KeepsTheFileEncoding) {
     EXPECT_FALSE(ini::writeString(gbk, "S", "other", "\xF0\x9F\x8E\xAE")); // no such GBK character
 }
 
+// CR, LF and CRLF each end a line, also mixed in one file. A write changes the one value and
+// keeps every other byte, every line end included.
+TEST(IniLineEnds, CrLfAndCrlfEndLinesAlike) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<const char*, const char*>> reads; // key of [S], value
+        const char* key;                                        // set to "9"
+        std::string written;
+    } cases[] = {
+        {"CR only", "[S]\rA=1\rB=2\r", {{"A", "1"}, {"B", "2"}}, "A", "[S]\rA=9\rB=2\r"},
+        {"CR inside a CRLF file",
+         "[S]\r\nA=1\rB=2",
+         {{"A", "1"}, {"B", "2"}},
+         "A",
+         "[S]\r\nA=9\rB=2"},
+        {"the line after a CR", "[S]\r\nA=1\rB=2", {{"B", "2"}}, "B", "[S]\r\nA=1\rB=9"},
+        {"mixed",
+         "; c\r[S]\nA=1\r\nB=2\rC=3\n\r\nD=4",
+         {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"}},
+         "B",
+         "; c\r[S]\nA=1\r\nB=9\rC=3\n\r\nD=4"},
+        {"CR CR LF", "[S]\r\rA=1\r\r\n", {{"A", "1"}}, "A", "[S]\r\rA=9\r\r\n"},
+        {"LF CR", "[S]\n\rA=1\n\r", {{"A", "1"}}, "A", "[S]\n\rA=9\n\r"},
+        {"new key takes the first line end",
+         "[S]\rA=1\r\n",
+         {{"A", "1"}},
+         "N",
+         "[S]\rA=1\r\nN=9\r"},
+        {"new key after a last line without end", "[S]\rA=1", {{"A", "1"}}, "N", "[S]\rA=1\rN=9\r"},
+        {"UTF-16 CR only",
+         test::utf16le("[S]\rA=1\rB=2\r"),
+         {{"A", "1"}, {"B", "2"}},
+         "B",
+         test::utf16le("[S]\rA=1\rB=9\r")},
+    };
+    for (const auto& c : cases) {
+        auto d = ini::Document::parse(c.bytes);
+        EXPECT_EQ(d.serialize(), c.bytes) << c.name;
+        for (const auto& [key, want] : c.reads) {
+            EXPECT_EQ(d.get("S", key), want) << c.name << " " << key;
+        }
+        ASSERT_TRUE(d.set("S", c.key, "9")) << c.name;
+        EXPECT_EQ(d.serialize(), c.written) << c.name;
+    }
+}
+
 TEST(IniWrite, RefusesWhatWouldChangeTheFileStructure) {
     TempDir dir;
     const auto path = dir.file("c.ini");
@@ -161,6 +211,19 @@ TEST(IniWrite, FailuresAreReportedAndTheOldFileStays) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// A program that set no file store writes nothing and is told so.
+TEST(IniWrite, WithoutAFileStoreAWriteFailsAndSaysSo) {
+    TempDir dir;
+    const auto path = dir.file("c.ini");
+    ini::setFileStore(nullptr);
+    const auto r = ini::writeString(path, "S", "A", "1");
+    platform::installFileStore();
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error.find("no file store"), std::string::npos) << r.error;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(ini::writeString(path, "S", "A", "1"));
 }
 
 TEST(IniWrite, FollowsSymbolicLinksAndKeepsPermissions) {

@@ -137,6 +137,43 @@ TEST(MacroTable, InsertAndDeleteSteps) {
     EXPECT_EQ(t.record(0).stepCount(), 254);
 }
 
+// A name is compared as the record stores it: cut to 19 units, never inside a surrogate pair.
+TEST(MacroTable, ANameLongerThanTheFieldIsAddedOnce) {
+    const std::u16string longName = u"0123456789012345678 and more";
+    const std::u16string pairAtCut = std::u16string(18, u'a') + u"\U0001F3AEb";
+    MacroTable t;
+    for (int round = 0; round < 2; ++round) {
+        t.addMacro(longName);
+        t.addMacro(pairAtCut);
+    }
+    EXPECT_EQ(t.count(), 2);
+    EXPECT_EQ(t.selected(), 1);
+    EXPECT_EQ(t.record(0).name(), u"0123456789012345678");
+    EXPECT_EQ(t.record(1).name(), std::u16string(18, u'a'));
+    EXPECT_EQ(t.findMacroByName(longName), 0);
+    EXPECT_EQ(t.findMacroByName(u"0123456789012345678"), 0);
+    t.addMacro(longName);
+    EXPECT_EQ(t.count(), 2);
+    EXPECT_EQ(t.selected(), 0);
+}
+
+TEST(MacroTable, DeletingAStepOutsideTheMacroChangesNothing) {
+    MacroTable t;
+    t.addMacro(u"m");
+    for (std::uint8_t code = 1; code <= 3; ++code) {
+        ASSERT_TRUE(t.insertStep(0, 99, code, 1));
+    }
+    const auto before = t.record(0).bytes;
+    for (const int c : {3, 4, 254, 255, 1000, -1}) {
+        t.deleteStep(0, c);
+        EXPECT_EQ(t.record(0).bytes, before) << c;
+    }
+    t.addMacro(u"empty");
+    const auto empty = t.record(1).bytes;
+    t.deleteStep(1, 0);
+    EXPECT_EQ(t.record(1).bytes, empty);
+}
+
 TEST(MacroTable, ClearKeepsTheName) {
     MacroTable t;
     fill(t, 3);

@@ -1,6 +1,7 @@
 // riveloctl: the headless companion of the configuration tool, for scripts and support.
 #include "tools/riveloctl/command.h"
 
+#include "platform/fs/durable_file_store.h"
 #include "settings/paths.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ std::string programFolder() {
 
 int main(int argc, char** argv) {
     using namespace rivelo::ctl;
+    rivelo::platform::installFileStore();
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage(stdout);
         return 0;

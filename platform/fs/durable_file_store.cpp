@@ -1,0 +1,215 @@
+#include "platform/fs/durable_file_store.h"
+
+#include "settings/private_profile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace rivelo::platform {
+namespace {
+
+std::string reason(int err) {
+    return std::generic_category().message(err);
+}
+
+WriteResult failure(const std::string& path, const std::string& what, int err) {
+    return WriteResult::failure(path + ": " + what + ": " + reason(err));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    // Closes now; the close's own error (a late write error on some file systems) is returned.
+    int close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// 0 when every byte was written, else the error (ENOSPC on a full disk).
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            return ENOSPC;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int syncDescriptor(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// A name no other writer uses right now: the process id, a count and the clock. The file is
+// created with O_EXCL, so a name still taken (a temporary file left by a killed writer) is
+// skipped, never reused.
+std::string temporaryName(const std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    const auto ticks = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld-%u-%llx", static_cast<long>(::getpid()),
+                  counter.fetch_add(1), ticks & 0xFFFFFF);
+    return "." + name + suffix;
+}
+
+// The file a write replaces: the path itself, or the file a symbolic link there points to.
+bool resolveTarget(const std::string& path, std::string& target, int& err) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real == nullptr) {
+            err = errno;
+            return false;
+        }
+        target = real;
+        std::free(real);
+        return true;
+    }
+    target = path;
+    return true;
+}
+
+} // namespace
+
+WriteResult DurableFileStore::replace(const std::string& path, std::string_view bytes) {
+    std::string target;
+    int err = 0;
+    if (!resolveTarget(path, target, err)) {
+        return failure(path, "cannot follow the link", err);
+    }
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        return WriteResult::failure(path + ": is a folder");
+    }
+
+    struct stat old {};
+    bool existed = true;
+    if (::stat(target.c_str(), &old) != 0) {
+        err = errno;
+        if (err != ENOENT) {
+            return failure(path, "cannot reach the file", err);
+        }
+        existed = false;
+    } else if (S_ISDIR(old.st_mode)) {
+        return WriteResult::failure(path + ": is a folder");
+    } else if (!S_ISREG(old.st_mode)) {
+        return WriteResult::failure(path + ": is not a regular file");
+    } else if ((old.st_mode & S_IWUSR) == 0) {
+        return WriteResult::failure(path + ": the file is read-only");
+    }
+
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        err = errno;
+        return failure(path, "cannot open the folder " + folder, err);
+    }
+
+    std::string tmpName;
+    Descriptor tmp;
+    for (int attempt = 0; attempt < 100 && tmp.get() < 0; ++attempt) {
+        tmpName = temporaryName(name);
+        // 0666: the kernel takes off the umask (and applies the folder's default ACL).
+        const int fd =
+            ::openat(dir.get(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        err = errno;
+        if (fd < 0 && err != EEXIST) {
+            return failure(path, "cannot write in " + folder, err);
+        }
+        tmp.reset(fd);
+    }
+    if (tmp.get() < 0) {
+        return failure(path, "cannot write in " + folder, EEXIST);
+    }
+
+    // From here on, a failure removes the temporary file.
+    auto abandon = [&](const std::string& what, int e) {
+        ::unlinkat(dir.get(), tmpName.c_str(), 0);
+        return failure(path, what, e);
+    };
+    if (existed) {
+        struct stat now {};
+        if (::fstat(tmp.get(), &now) != 0) {
+            err = errno;
+            return abandon("cannot keep the file's owner", err);
+        }
+        if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+            ::fchown(tmp.get(), old.st_uid, old.st_gid) != 0) {
+            err = errno;
+            return abandon("cannot keep the file's owner", err);
+        }
+        // After the owner: a change of owner clears the set-id bits.
+        if (::fchmod(tmp.get(), old.st_mode & 07777) != 0) {
+            err = errno;
+            return abandon("cannot keep the file's permissions", err);
+        }
+    }
+    if ((err = writeAll(tmp.get(), bytes)) != 0) {
+        return abandon("write failed", err);
+    }
+    if ((err = syncDescriptor(tmp.get())) != 0) {
+        return abandon("sync failed", err);
+    }
+    if ((err = tmp.close()) != 0) {
+        return abandon("write failed", err);
+    }
+    if (::renameat(dir.get(), tmpName.c_str(), dir.get(), name.c_str()) != 0) {
+        err = errno;
+        return abandon("cannot replace the file", err);
+    }
+    // The rename is on disk only once the folder is; EINVAL: this file system keeps no folder
+    // to sync (the rename is already as durable as it gets).
+    if ((err = syncDescriptor(dir.get())) != 0 && err != EINVAL) {
+        return failure(path, "written, but the folder could not be synced", err);
+    }
+    return {};
+}
+
+void installFileStore() {
+    static DurableFileStore store;
+    ini::setFileStore(&store);
+}
+
+} // namespace rivelo::platform
