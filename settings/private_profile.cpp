@@ -257,6 +257,31 @@ std::string Document::newline() const {
 }
 
 WriteResult Document::set(std::string_view section, std::string_view key, std::string_view value) {
+    auto before = lines_;
+    if (auto placed = place(section, key, value); !placed) {
+        lines_ = std::move(before);
+        return placed;
+    }
+    // A file's encoding is found from all of its bytes, so new bytes can change how the lines
+    // around them read (the one byte that made a file legacy text, or Latin-1 rather than the
+    // code page, replaced). Such a write would silently change other keys: it is refused.
+    const auto again = parse(serialize());
+    bool same = again.lines_.size() == lines_.size();
+    for (std::size_t i = 0; same && i < lines_.size(); ++i) {
+        same = again.lines_[i].text == lines_[i].text;
+    }
+    if (!same) {
+        lines_ = std::move(before);
+        return WriteResult::failure(
+            "the value would change how the rest of the file reads (its text encoding)");
+    }
+    encoding_ = again.encoding_;
+    latin1_ = again.latin1_;
+    return {};
+}
+
+WriteResult Document::place(std::string_view section, std::string_view key,
+                            std::string_view value) {
     if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key) || hasLineBreakOrNul(value)) {
         return WriteResult::failure("line breaks cannot be stored in an INI file");
     }

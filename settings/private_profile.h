@@ -41,7 +41,8 @@ public:
 
     // Sets one key. Fails (and changes nothing) when a name or the value cannot be stored: line
     // breaks or NUL anywhere, '=' in the key, ']' in the section, a character that the file's
-    // legacy code page does not have.
+    // legacy code page does not have, or bytes that would make the file read in another encoding
+    // (so that its other lines, or the new one, would read differently).
     WriteResult set(std::string_view section, std::string_view key, std::string_view value);
 
     std::string serialize() const;
@@ -57,6 +58,8 @@ private:
         std::size_t header;
         std::size_t end; // one past the section's last line
     };
+    // set() without its check that the rest of the file still reads the same.
+    WriteResult place(std::string_view section, std::string_view key, std::string_view value);
     std::optional<Span> findSection(std::string_view section) const;
     std::optional<std::size_t> findKey(const Span& s, std::string_view key) const;
     bool encodeLine(std::string_view utf8, std::string& raw) const;

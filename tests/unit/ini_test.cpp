@@ -134,6 +134,48 @@ TEST(IniWrite, KeepsTheFileEncoding) {
     EXPECT_FALSE(ini::writeString(gbk, "S", "other", "\xF0\x9F\x8E\xAE")); // no such GBK character
 }
 
+// A file's encoding is found from all of its bytes. A write whose bytes would make the file read
+// in another encoding would change keys it never touched: it is refused and changes nothing.
+TEST(IniWrite, NeverChangesHowTheOtherLinesRead) {
+    platform::installTextSupport();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* key;
+        const char* value;
+        bool stored;
+    } cases[] = {
+        // \xFF is no GBK byte, so the file reads as Latin-1; without it, K1 would read as GBK.
+        {"the byte that made the file Latin-1", "[S]\r\nK1=\xBA\xEA\r\nV=\xFF\r\n", "V", "3",
+         false},
+        // Without \xFF the file would be valid UTF-8 and K1 would read as "\u00E9".
+        {"the byte that made the file legacy text", "[S]\r\nK1=\xC3\xA9\r\nV=\xFF\r\n", "V", "3",
+         false},
+        {"a byte that would make a UTF-8 file legacy text", "[S]\r\nK1=\xC3\xA9\r\n", "V", "\xFF",
+         false},
+        {"only ASCII around the byte", "[S]\r\nK1=1\r\nV=\xFF\r\n", "V", "3", true},
+    };
+    for (const auto& c : cases) {
+        auto d = ini::Document::parse(c.bytes);
+        const auto k1 = d.get("S", "K1");
+        const auto result = d.set("S", c.key, c.value);
+        EXPECT_EQ(static_cast<bool>(result), c.stored) << c.name;
+        const auto again = ini::Document::parse(d.serialize());
+        EXPECT_EQ(again.get("S", "K1"), k1) << c.name;
+        if (c.stored) {
+            EXPECT_EQ(again.get("S", c.key), c.value) << c.name;
+        } else {
+            EXPECT_EQ(d.serialize(), c.bytes) << c.name;
+            EXPECT_FALSE(result.error.empty()) << c.name;
+        }
+    }
+    TempDir dir;
+    const auto path = dir.file("mixed.ini");
+    writeFile(path, cases[0].bytes);
+    EXPECT_FALSE(ini::writeString(path, "S", "V", "3"));
+    EXPECT_EQ(readFile(path), cases[0].bytes);
+}
+
 // CR, LF and CRLF each end a line, also mixed in one file. A write changes the one value and
 // keeps every other byte, every line end included.
 TEST(IniLineEnds, CrLfAndCrlfEndLinesAlike) {
