@@ -38,7 +38,7 @@ double percentile(std::vector<double> v, double p) {
 // Notes when the first event after arm() arrives.
 class TimingSink final : public InputSink {
 public:
-    void key(std::uint8_t, std::uint8_t, std::uint32_t) override { hit(); }
+    void key(std::uint8_t, bool) override { hit(); }
     void mouseButton(MouseButton, bool) override { hit(); }
     void arm() { seen_.store(0); }
     Steady::time_point wait() {

@@ -21,7 +21,7 @@ using Steady = std::chrono::steady_clock;
 
 class StampingSink final : public InputSink {
 public:
-    void key(std::uint8_t, std::uint8_t, std::uint32_t) override { times.push_back(Steady::now()); }
+    void key(std::uint8_t, bool) override { times.push_back(Steady::now()); }
     void mouseButton(MouseButton, bool) override { times.push_back(Steady::now()); }
     std::vector<Steady::time_point> times;
 };

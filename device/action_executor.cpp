@@ -26,39 +26,30 @@ bool quitting(const ActionContext& ctx) {
     return ctx.quit != nullptr && ctx.quit->load(std::memory_order_relaxed);
 }
 
-void keyDown(InputSink& in, std::uint8_t vk, std::uint8_t scan) {
-    in.key(vk, scan, 0);
-}
-void keyUp(InputSink& in, std::uint8_t vk, std::uint8_t scan) {
-    in.key(vk, scan, kKeyUp);
-}
-
 // Ctrl + letter: Ctrl down, letter down, 20 ms, letter up, Ctrl up.
 void ctrlShortcut(ActionContext& ctx, std::uint8_t letter) {
-    const auto scan = vk::mapToScanCode(letter);
-    keyDown(ctx.input, vk::kControl, 0);
-    keyDown(ctx.input, letter, scan);
+    ctx.input.key(vk::kControl, true);
+    ctx.input.key(letter, true);
     ctx.input.flush();
     ctx.clock.sleepFor(kShortcutHold);
-    keyUp(ctx.input, letter, scan);
-    keyUp(ctx.input, vk::kControl, 0);
+    ctx.input.key(letter, false);
+    ctx.input.key(vk::kControl, false);
     ctx.input.flush();
 }
 
 void altF4(ActionContext& ctx) {
-    const auto scan = vk::mapToScanCode(vk::kF4);
-    keyDown(ctx.input, vk::kMenu, 0);
-    keyDown(ctx.input, vk::kF4, scan);
-    keyUp(ctx.input, vk::kF4, scan);
-    keyUp(ctx.input, vk::kMenu, 0);
+    ctx.input.key(vk::kMenu, true);
+    ctx.input.key(vk::kF4, true);
+    ctx.input.key(vk::kF4, false);
+    ctx.input.key(vk::kMenu, false);
     ctx.input.flush();
 }
 
 // A lone synthetic press of the mute key would be held (and auto-repeat) until something released
 // it, so it is sent as a press and a release.
 void muteKey(ActionContext& ctx) {
-    keyDown(ctx.input, vk::kVolumeMute, 0);
-    keyUp(ctx.input, vk::kVolumeMute, 0);
+    ctx.input.key(vk::kVolumeMute, true);
+    ctx.input.key(vk::kVolumeMute, false);
     ctx.input.flush();
 }
 

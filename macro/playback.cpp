@@ -51,12 +51,12 @@ void performStep(InputSink& input, std::uint8_t code, std::uint8_t action) {
     if (action != kActionPress && action != kActionRelease) {
         return;
     }
-    const bool release = action == kActionRelease;
+    const bool down = action == kActionPress;
     if (const auto button = vk::stepMouseButton(code)) {
-        input.mouseButton(*button, !release);
+        input.mouseButton(*button, down);
         return;
     }
-    input.key(code, vk::stepScanCode(code), vk::stepKeyFlags(code, release));
+    input.key(code, down);
 }
 
 int playbackPasses(const MacroRecord& record, bool loopMode) {

@@ -5,198 +5,184 @@
 namespace rivelo::vk {
 namespace {
 
-struct ScanEntry {
-    std::uint8_t code;
-    std::uint8_t scan;
+// The keysyms and evdev codes are the values of the X11 and Linux headers (named in the comment
+// beside each; a unit test holds them to those headers). A letter's keysym is the lower-case one:
+// the key that produces it under the current layout.
+constexpr KeyRow kRows[] = {
+    {0x08, "BACK", 0xff08 /* BackSpace */, 14 /* KEY_BACKSPACE */},
+    {0x09, "TAB", 0xff09 /* Tab */, 15 /* KEY_TAB */},
+    {0x0C, "CLEAR", 0xff0b /* Clear */, 355 /* KEY_CLEAR */},
+    {0x0D, "RETURN", 0xff0d /* Return */, 28 /* KEY_ENTER */},
+    {0x10, "SHIFT", 0xffe1 /* Shift_L */, 42 /* KEY_LEFTSHIFT */},
+    {0x11, "CONTROL", 0xffe3 /* Control_L */, 29 /* KEY_LEFTCTRL */},
+    {0x12, "MENU", 0xffe9 /* Alt_L */, 56 /* KEY_LEFTALT */},
+    {0x13, "PAUSE", 0xff13 /* Pause */, 119 /* KEY_PAUSE */},
+    {0x14, "CAPITAL", 0xffe5 /* Caps_Lock */, 58 /* KEY_CAPSLOCK */},
+    {0x15, "KANA", 0xff31 /* Hangul */, 122 /* KEY_HANGEUL */},
+    {0x17, "JUNJA", 0xff38 /* Hangul_Jeonja */, -1},
+    {0x18, "FINAL", 0xff33 /* Hangul_End */, -1},
+    {0x19, "HANJA", 0xff34 /* Hangul_Hanja */, 123 /* KEY_HANJA */},
+    {0x1B, "ESCAPE", 0xff1b /* Escape */, 1 /* KEY_ESC */},
+    {0x1C, "CONVERT", 0xff23 /* Henkan */, 92 /* KEY_HENKAN */},
+    {0x1D, "NONCONVERT", 0xff22 /* Muhenkan */, 94 /* KEY_MUHENKAN */},
+    {0x1E, "ACCEPT", 0, -1},
+    {0x1F, "MODECHANGE", 0xff7e /* Mode_switch */, -1},
+    {0x20, "SPACE", 0x0020 /* space */, 57 /* KEY_SPACE */},
+    {0x21, "PRIOR", 0xff55 /* Prior */, 104 /* KEY_PAGEUP */},
+    {0x22, "NEXT", 0xff56 /* Next */, 109 /* KEY_PAGEDOWN */},
+    {0x23, "END", 0xff57 /* End */, 107 /* KEY_END */},
+    {0x24, "HOME", 0xff50 /* Home */, 102 /* KEY_HOME */},
+    {0x25, "LEFT", 0xff51 /* Left */, 105 /* KEY_LEFT */},
+    {0x26, "UP", 0xff52 /* Up */, 103 /* KEY_UP */},
+    {0x27, "RIGHT", 0xff53 /* Right */, 106 /* KEY_RIGHT */},
+    {0x28, "DOWN", 0xff54 /* Down */, 108 /* KEY_DOWN */},
+    {0x29, "SELECT", 0xff60 /* Select */, 353 /* KEY_SELECT */},
+    {0x2A, "PRINT", 0xff61 /* Print */, 210 /* KEY_PRINT */},
+    {0x2B, "EXECUTE", 0xff62 /* Execute */, -1},
+    {0x2C, "SNAPSHOT", 0xff61 /* Print */, 99 /* KEY_SYSRQ */},
+    {0x2D, "INSERT", 0xff63 /* Insert */, 110 /* KEY_INSERT */},
+    {0x2E, "DELETE", 0xffff /* Delete */, 111 /* KEY_DELETE */},
+    {0x2F, "HELP", 0xff6a /* Help */, 138 /* KEY_HELP */},
+    {0x30, "0", 0x0030 /* 0 */, 11 /* KEY_0 */},
+    {0x31, "1", 0x0031 /* 1 */, 2 /* KEY_1 */},
+    {0x32, "2", 0x0032 /* 2 */, 3 /* KEY_2 */},
+    {0x33, "3", 0x0033 /* 3 */, 4 /* KEY_3 */},
+    {0x34, "4", 0x0034 /* 4 */, 5 /* KEY_4 */},
+    {0x35, "5", 0x0035 /* 5 */, 6 /* KEY_5 */},
+    {0x36, "6", 0x0036 /* 6 */, 7 /* KEY_6 */},
+    {0x37, "7", 0x0037 /* 7 */, 8 /* KEY_7 */},
+    {0x38, "8", 0x0038 /* 8 */, 9 /* KEY_8 */},
+    {0x39, "9", 0x0039 /* 9 */, 10 /* KEY_9 */},
+    {0x41, "A", 0x0061 /* a */, 30 /* KEY_A */},
+    {0x42, "B", 0x0062 /* b */, 48 /* KEY_B */},
+    {0x43, "C", 0x0063 /* c */, 46 /* KEY_C */},
+    {0x44, "D", 0x0064 /* d */, 32 /* KEY_D */},
+    {0x45, "E", 0x0065 /* e */, 18 /* KEY_E */},
+    {0x46, "F", 0x0066 /* f */, 33 /* KEY_F */},
+    {0x47, "G", 0x0067 /* g */, 34 /* KEY_G */},
+    {0x48, "H", 0x0068 /* h */, 35 /* KEY_H */},
+    {0x49, "I", 0x0069 /* i */, 23 /* KEY_I */},
+    {0x4A, "J", 0x006a /* j */, 36 /* KEY_J */},
+    {0x4B, "K", 0x006b /* k */, 37 /* KEY_K */},
+    {0x4C, "L", 0x006c /* l */, 38 /* KEY_L */},
+    {0x4D, "M", 0x006d /* m */, 50 /* KEY_M */},
+    {0x4E, "N", 0x006e /* n */, 49 /* KEY_N */},
+    {0x4F, "O", 0x006f /* o */, 24 /* KEY_O */},
+    {0x50, "P", 0x0070 /* p */, 25 /* KEY_P */},
+    {0x51, "Q", 0x0071 /* q */, 16 /* KEY_Q */},
+    {0x52, "R", 0x0072 /* r */, 19 /* KEY_R */},
+    {0x53, "S", 0x0073 /* s */, 31 /* KEY_S */},
+    {0x54, "T", 0x0074 /* t */, 20 /* KEY_T */},
+    {0x55, "U", 0x0075 /* u */, 22 /* KEY_U */},
+    {0x56, "V", 0x0076 /* v */, 47 /* KEY_V */},
+    {0x57, "W", 0x0077 /* w */, 17 /* KEY_W */},
+    {0x58, "X", 0x0078 /* x */, 45 /* KEY_X */},
+    {0x59, "Y", 0x0079 /* y */, 21 /* KEY_Y */},
+    {0x5A, "Z", 0x007a /* z */, 44 /* KEY_Z */},
+    {0x5B, "LWIN", 0xffeb /* Super_L */, 125 /* KEY_LEFTMETA */},
+    {0x5C, "RWIN", 0xffec /* Super_R */, 126 /* KEY_RIGHTMETA */},
+    {0x5D, "APPS", 0xff67 /* Menu */, 127 /* KEY_COMPOSE */},
+    {0x5F, "SLEEP", 0x1008ff2f /* XF86Sleep */, 142 /* KEY_SLEEP */},
+    {0x60, "NUMPAD0", 0xffb0 /* KP_0 */, 82 /* KEY_KP0 */},
+    {0x61, "NUMPAD1", 0xffb1 /* KP_1 */, 79 /* KEY_KP1 */},
+    {0x62, "NUMPAD2", 0xffb2 /* KP_2 */, 80 /* KEY_KP2 */},
+    {0x63, "NUMPAD3", 0xffb3 /* KP_3 */, 81 /* KEY_KP3 */},
+    {0x64, "NUMPAD4", 0xffb4 /* KP_4 */, 75 /* KEY_KP4 */},
+    {0x65, "NUMPAD5", 0xffb5 /* KP_5 */, 76 /* KEY_KP5 */},
+    {0x66, "NUMPAD6", 0xffb6 /* KP_6 */, 77 /* KEY_KP6 */},
+    {0x67, "NUMPAD7", 0xffb7 /* KP_7 */, 71 /* KEY_KP7 */},
+    {0x68, "NUMPAD8", 0xffb8 /* KP_8 */, 72 /* KEY_KP8 */},
+    {0x69, "NUMPAD9", 0xffb9 /* KP_9 */, 73 /* KEY_KP9 */},
+    {0x6A, "MULTIPLY", 0xffaa /* KP_Multiply */, 55 /* KEY_KPASTERISK */},
+    {0x6B, "ADD", 0xffab /* KP_Add */, 78 /* KEY_KPPLUS */},
+    {0x6C, "SEPARATOR", 0xffac /* KP_Separator */, 121 /* KEY_KPCOMMA */},
+    {0x6D, "SUBTRACT", 0xffad /* KP_Subtract */, 74 /* KEY_KPMINUS */},
+    {0x6E, "DECIMAL", 0xffae /* KP_Decimal */, 83 /* KEY_KPDOT */},
+    {0x6F, "DIVIDE", 0xffaf /* KP_Divide */, 98 /* KEY_KPSLASH */},
+    {0x70, "F1", 0xffbe /* F1 */, 59 /* KEY_F1 */},
+    {0x71, "F2", 0xffbf /* F2 */, 60 /* KEY_F2 */},
+    {0x72, "F3", 0xffc0 /* F3 */, 61 /* KEY_F3 */},
+    {0x73, "F4", 0xffc1 /* F4 */, 62 /* KEY_F4 */},
+    {0x74, "F5", 0xffc2 /* F5 */, 63 /* KEY_F5 */},
+    {0x75, "F6", 0xffc3 /* F6 */, 64 /* KEY_F6 */},
+    {0x76, "F7", 0xffc4 /* F7 */, 65 /* KEY_F7 */},
+    {0x77, "F8", 0xffc5 /* F8 */, 66 /* KEY_F8 */},
+    {0x78, "F9", 0xffc6 /* F9 */, 67 /* KEY_F9 */},
+    {0x79, "F10", 0xffc7 /* F10 */, 68 /* KEY_F10 */},
+    {0x7A, "F11", 0xffc8 /* F11 */, 87 /* KEY_F11 */},
+    {0x7B, "F12", 0xffc9 /* F12 */, 88 /* KEY_F12 */},
+    {0x7C, "F13", 0xffca /* F13 */, 183 /* KEY_F13 */},
+    {0x7D, "F14", 0xffcb /* F14 */, 184 /* KEY_F14 */},
+    {0x7E, "F15", 0xffcc /* F15 */, 185 /* KEY_F15 */},
+    {0x7F, "F16", 0xffcd /* F16 */, 186 /* KEY_F16 */},
+    {0x80, "F17", 0xffce /* F17 */, 187 /* KEY_F17 */},
+    {0x81, "F18", 0xffcf /* F18 */, 188 /* KEY_F18 */},
+    {0x82, "F19", 0xffd0 /* F19 */, 189 /* KEY_F19 */},
+    {0x83, "F20", 0xffd1 /* F20 */, 190 /* KEY_F20 */},
+    {0x84, "F21", 0xffd2 /* F21 */, 191 /* KEY_F21 */},
+    {0x85, "F22", 0xffd3 /* F22 */, 192 /* KEY_F22 */},
+    {0x86, "F23", 0xffd4 /* F23 */, 193 /* KEY_F23 */},
+    {0x87, "F24", 0xffd5 /* F24 */, 194 /* KEY_F24 */},
+    {0x90, "NUMLOCK", 0xff7f /* Num_Lock */, 69 /* KEY_NUMLOCK */},
+    {0x91, "SCROLL", 0xff14 /* Scroll_Lock */, 70 /* KEY_SCROLLLOCK */},
+    {0xA0, "LSHIFT", 0xffe1 /* Shift_L */, 42 /* KEY_LEFTSHIFT */},
+    {0xA1, "RSHIFT", 0xffe2 /* Shift_R */, 54 /* KEY_RIGHTSHIFT */},
+    {0xA2, "LCONTROL", 0xffe3 /* Control_L */, 29 /* KEY_LEFTCTRL */},
+    {0xA3, "RCONTROL", 0xffe4 /* Control_R */, 97 /* KEY_RIGHTCTRL */},
+    {0xA4, "LMENU", 0xffe9 /* Alt_L */, 56 /* KEY_LEFTALT */},
+    {0xA5, "RMENU", 0xffea /* Alt_R */, 100 /* KEY_RIGHTALT */},
+    {0xA6, nullptr, 0x1008ff26 /* XF86Back */, 158 /* KEY_BACK */},
+    {0xA7, nullptr, 0x1008ff27 /* XF86Forward */, 159 /* KEY_FORWARD */},
+    {0xA8, nullptr, 0x1008ff29 /* XF86Refresh */, 173 /* KEY_REFRESH */},
+    {0xA9, nullptr, 0x1008ff28 /* XF86Stop */, 128 /* KEY_STOP */},
+    {0xAA, nullptr, 0x1008ff1b /* XF86Search */, 217 /* KEY_SEARCH */},
+    {0xAB, nullptr, 0x1008ff30 /* XF86Favorites */, 156 /* KEY_BOOKMARKS */},
+    {0xAC, nullptr, 0x1008ff18 /* XF86HomePage */, 172 /* KEY_HOMEPAGE */},
+    {0xAD, nullptr, 0x1008ff12 /* XF86AudioMute */, 113 /* KEY_MUTE */},
+    {0xAE, nullptr, 0x1008ff11 /* XF86AudioLowerVolume */, 114 /* KEY_VOLUMEDOWN */},
+    {0xAF, nullptr, 0x1008ff13 /* XF86AudioRaiseVolume */, 115 /* KEY_VOLUMEUP */},
+    {0xB0, nullptr, 0x1008ff17 /* XF86AudioNext */, 163 /* KEY_NEXTSONG */},
+    {0xB1, nullptr, 0x1008ff16 /* XF86AudioPrev */, 165 /* KEY_PREVIOUSSONG */},
+    {0xB2, nullptr, 0x1008ff15 /* XF86AudioStop */, 166 /* KEY_STOPCD */},
+    {0xB3, nullptr, 0x1008ff14 /* XF86AudioPlay */, 164 /* KEY_PLAYPAUSE */},
+    {0xBA, ";:", 0x003b /* semicolon */, 39 /* KEY_SEMICOLON */},
+    {0xBB, "+", 0x003d /* equal */, 13 /* KEY_EQUAL */},
+    {0xBC, ",", 0x002c /* comma */, 51 /* KEY_COMMA */},
+    {0xBD, "-", 0x002d /* minus */, 12 /* KEY_MINUS */},
+    {0xBE, ".", 0x002e /* period */, 52 /* KEY_DOT */},
+    {0xBF, "/?", 0x002f /* slash */, 53 /* KEY_SLASH */},
+    {0xC0, "`~", 0x0060 /* grave */, 41 /* KEY_GRAVE */},
+    {0xDB, "[{", 0x005b /* bracketleft */, 26 /* KEY_LEFTBRACE */},
+    {0xDC, "\\|", 0x005c /* backslash */, 43 /* KEY_BACKSLASH */},
+    {0xDD, "]}", 0x005d /* bracketright */, 27 /* KEY_RIGHTBRACE */},
+    {0xDE, " ' ", 0x0027 /* apostrophe */, 40 /* KEY_APOSTROPHE */},
+    {0xE2, nullptr, 0x003c /* less */, 86 /* KEY_102ND */},
+    {0xF0, "Left_Key", 0, -1},
+    {0xF1, "Right_Key", 0, -1},
+    {0xF2, "Middle_Key", 0, -1},
 };
 
-// Virtual key -> set-1 scan code of the US layout. Keys of the numeric pad's navigation block
-// share their scan codes with the arrows and the block above them (those are told apart by the
-// extended flag, not by the scan code).
-constexpr ScanEntry kScanEntries[] = {
-    {0x08, 0x0E}, // BACK
-    {0x09, 0x0F}, // TAB
-    {0x0C, 0x4C}, // CLEAR (numeric pad 5 without Num Lock)
-    {0x0D, 0x1C}, // RETURN
-    {0x10, 0x2A}, // SHIFT
-    {0x11, 0x1D}, // CONTROL
-    {0x12, 0x38}, // MENU
-    {0x13, 0x45}, // PAUSE
-    {0x14, 0x3A}, // CAPITAL
-    {0x1B, 0x01}, // ESCAPE
-    {0x1C, 0x79}, // CONVERT
-    {0x1D, 0x7B}, // NONCONVERT
-    {0x20, 0x39}, // SPACE
-    {0x21, 0x49}, // PRIOR
-    {0x22, 0x51}, // NEXT
-    {0x23, 0x4F}, // END
-    {0x24, 0x47}, // HOME
-    {0x25, 0x4B}, // LEFT
-    {0x26, 0x48}, // UP
-    {0x27, 0x4D}, // RIGHT
-    {0x28, 0x50}, // DOWN
-    {0x2C, 0x54}, // SNAPSHOT (the Alt+SysRq code; macro steps send 0x37 instead)
-    {0x2D, 0x52}, // INSERT
-    {0x2E, 0x53}, // DELETE
-    {0x2F, 0x63}, // HELP
-    {0x30, 0x0B}, // 0
-    {0x31, 0x02}, // 1
-    {0x32, 0x03}, // 2
-    {0x33, 0x04}, // 3
-    {0x34, 0x05}, // 4
-    {0x35, 0x06}, // 5
-    {0x36, 0x07}, // 6
-    {0x37, 0x08}, // 7
-    {0x38, 0x09}, // 8
-    {0x39, 0x0A}, // 9
-    {0x41, 0x1E}, // A
-    {0x42, 0x30}, // B
-    {0x43, 0x2E}, // C
-    {0x44, 0x20}, // D
-    {0x45, 0x12}, // E
-    {0x46, 0x21}, // F
-    {0x47, 0x22}, // G
-    {0x48, 0x23}, // H
-    {0x49, 0x17}, // I
-    {0x4A, 0x24}, // J
-    {0x4B, 0x25}, // K
-    {0x4C, 0x26}, // L
-    {0x4D, 0x32}, // M
-    {0x4E, 0x31}, // N
-    {0x4F, 0x18}, // O
-    {0x50, 0x19}, // P
-    {0x51, 0x10}, // Q
-    {0x52, 0x13}, // R
-    {0x53, 0x1F}, // S
-    {0x54, 0x14}, // T
-    {0x55, 0x16}, // U
-    {0x56, 0x2F}, // V
-    {0x57, 0x11}, // W
-    {0x58, 0x2D}, // X
-    {0x59, 0x15}, // Y
-    {0x5A, 0x2C}, // Z
-    {0x5B, 0x5B}, // LWIN
-    {0x5C, 0x5C}, // RWIN
-    {0x5D, 0x5D}, // APPS
-    {0x5F, 0x5F}, // SLEEP
-    {0x60, 0x52}, // NUMPAD0
-    {0x61, 0x4F}, // NUMPAD1
-    {0x62, 0x50}, // NUMPAD2
-    {0x63, 0x51}, // NUMPAD3
-    {0x64, 0x4B}, // NUMPAD4
-    {0x65, 0x4C}, // NUMPAD5
-    {0x66, 0x4D}, // NUMPAD6
-    {0x67, 0x47}, // NUMPAD7
-    {0x68, 0x48}, // NUMPAD8
-    {0x69, 0x49}, // NUMPAD9
-    {0x6A, 0x37}, // MULTIPLY
-    {0x6B, 0x4E}, // ADD
-    {0x6D, 0x4A}, // SUBTRACT
-    {0x6E, 0x53}, // DECIMAL
-    {0x6F, 0x35}, // DIVIDE
-    {0x70, 0x3B}, // F1
-    {0x71, 0x3C}, // F2
-    {0x72, 0x3D}, // F3
-    {0x73, 0x3E}, // F4
-    {0x74, 0x3F}, // F5
-    {0x75, 0x40}, // F6
-    {0x76, 0x41}, // F7
-    {0x77, 0x42}, // F8
-    {0x78, 0x43}, // F9
-    {0x79, 0x44}, // F10
-    {0x7A, 0x57}, // F11
-    {0x7B, 0x58}, // F12
-    {0x7C, 0x64}, // F13
-    {0x7D, 0x65}, // F14
-    {0x7E, 0x66}, // F15
-    {0x7F, 0x67}, // F16
-    {0x80, 0x68}, // F17
-    {0x81, 0x69}, // F18
-    {0x82, 0x6A}, // F19
-    {0x83, 0x6B}, // F20
-    {0x84, 0x6C}, // F21
-    {0x85, 0x6D}, // F22
-    {0x86, 0x6E}, // F23
-    {0x87, 0x76}, // F24
-    {0x90, 0x45}, // NUMLOCK
-    {0x91, 0x46}, // SCROLL
-    {0xA0, 0x2A}, // LSHIFT
-    {0xA1, 0x36}, // RSHIFT
-    {0xA2, 0x1D}, // LCONTROL
-    {0xA3, 0x1D}, // RCONTROL
-    {0xA4, 0x38}, // LMENU
-    {0xA5, 0x38}, // RMENU
-    {0xA6, 0x6A}, // BROWSER_BACK
-    {0xA7, 0x69}, // BROWSER_FORWARD
-    {0xA8, 0x67}, // BROWSER_REFRESH
-    {0xA9, 0x68}, // BROWSER_STOP
-    {0xAA, 0x65}, // BROWSER_SEARCH
-    {0xAB, 0x66}, // BROWSER_FAVORITES
-    {0xAC, 0x32}, // BROWSER_HOME
-    {0xAD, 0x20}, // VOLUME_MUTE
-    {0xAE, 0x2E}, // VOLUME_DOWN
-    {0xAF, 0x30}, // VOLUME_UP
-    {0xB0, 0x19}, // MEDIA_NEXT_TRACK
-    {0xB1, 0x10}, // MEDIA_PREV_TRACK
-    {0xB2, 0x24}, // MEDIA_STOP
-    {0xB3, 0x22}, // MEDIA_PLAY_PAUSE
-    {0xBA, 0x27}, // OEM_1 ;:
-    {0xBB, 0x0D}, // OEM_PLUS =+
-    {0xBC, 0x33}, // OEM_COMMA
-    {0xBD, 0x0C}, // OEM_MINUS
-    {0xBE, 0x34}, // OEM_PERIOD
-    {0xBF, 0x35}, // OEM_2 /?
-    {0xC0, 0x29}, // OEM_3 `~
-    {0xDB, 0x1A}, // OEM_4 [{
-    {0xDC, 0x2B}, // OEM_5 \|
-    {0xDD, 0x1B}, // OEM_6 ]}
-    {0xDE, 0x28}, // OEM_7 '"
-    {0xE2, 0x56}, // OEM_102 <>
-};
-
-constexpr std::array<std::uint8_t, 256> makeScanTable() {
-    std::array<std::uint8_t, 256> t{};
-    for (const auto& e : kScanEntries) {
-        t[e.code] = e.scan;
+constexpr std::array<KeyRow, 256> makeTable() {
+    std::array<KeyRow, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) {
+        t[c] = {static_cast<std::uint8_t>(c), nullptr, 0, -1};
+    }
+    for (const auto& row : kRows) {
+        t[row.code] = row;
     }
     return t;
 }
 
-constexpr auto kScanTable = makeScanTable();
-
-constexpr std::uint8_t kExtendedKeys[] = {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2C,
-                                          0x2D, 0x2E, 0x5B, 0x5D, 0x6F, 0x90, 0xA1, 0xA3, 0xA5};
+constexpr auto kTable = makeTable();
 
 } // namespace
 
-std::uint8_t mapToScanCode(std::uint8_t code) {
-    return kScanTable[code];
+std::span<const KeyRow> keyRows() {
+    return kRows;
 }
 
-std::uint8_t stepScanCode(std::uint8_t code) {
-    switch (code) {
-    case kSnapshot:
-        return 0x37;
-    case kPause:
-        return 0x45;
-    case kLeftWin:
-        return 0x5B;
-    default:
-        return mapToScanCode(code);
-    }
-}
-
-bool isExtendedKey(std::uint8_t code) {
-    for (const auto k : kExtendedKeys) {
-        if (k == code) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::uint32_t stepKeyFlags(std::uint8_t code, bool release) {
-    return (isExtendedKey(code) ? kKeyExtended : 0U) | (release ? kKeyUp : 0U);
+const KeyRow& keyRow(std::uint8_t code) {
+    return kTable[code];
 }
 
 std::optional<MouseButton> stepMouseButton(std::uint8_t code) {

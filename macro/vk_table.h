@@ -1,36 +1,36 @@
 #pragma once
-// Windows virtual-key codes as the stored macros and the shortcut functions use them, with the
-// set-1 scan code and extended-key flag that go with each key event.
+// The virtual-key codes of the stored macros and the shortcut functions, in one table: each row
+// carries everything the program knows about a key (its name in the step list, the X11 keysym that
+// types it and the evdev key code of its place on a US keyboard), so the step list, the recorder
+// and both synthetic-input paths read the same rows.
 #include "ports/input_sink.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace rivelo::vk {
 
-inline constexpr std::uint8_t kBack = 0x08;
-inline constexpr std::uint8_t kShift = 0x10;
 inline constexpr std::uint8_t kControl = 0x11;
 inline constexpr std::uint8_t kMenu = 0x12; // Alt
-inline constexpr std::uint8_t kPause = 0x13;
-inline constexpr std::uint8_t kSnapshot = 0x2C; // Print Screen
-inline constexpr std::uint8_t kLeftWin = 0x5B;
 inline constexpr std::uint8_t kF4 = 0x73;
 inline constexpr std::uint8_t kVolumeMute = 0xAD;
 
-// The scan code the system's virtual-key to scan-code mapping gives for a key on the US layout
-// (set 1, without the E0 prefix); 0 for codes that no key of that layout produces.
-std::uint8_t mapToScanCode(std::uint8_t code);
+struct KeyRow {
+    std::uint8_t code;
+    // The name the step list shows (UTF-8); nullptr for a code the recorder does not take.
+    const char* name;
+    // The X11 keysym that types the key under the session's layout; 0 when X11 has none.
+    std::uint32_t keysym;
+    // The evdev KEY_* code of the key's place on a US keyboard; -1 when there is none.
+    std::int16_t evdev;
+};
 
-// The scan code a macro step sends: 0x37 for Print Screen, 0x45 for Pause, 0x5B for the left
-// Windows key, mapToScanCode for every other key.
-std::uint8_t stepScanCode(std::uint8_t code);
+// Every code that has a name, a keysym or an evdev key, in increasing order of code.
+std::span<const KeyRow> keyRows();
 
-// The 18 keys that are sent with the extended flag (the right Windows key is not one of them).
-bool isExtendedKey(std::uint8_t code);
-
-// Flags of a step's key event: extended for the extended keys, plus key-up for a release.
-std::uint32_t stepKeyFlags(std::uint8_t code, bool release);
+// The row of a code: {code, nullptr, 0, -1} for a code without one.
+const KeyRow& keyRow(std::uint8_t code);
 
 // Step codes 0xF0 and above are mouse buttons: 0xF0 left, 0xF1 right, every other value middle.
 // Nothing for key codes.

@@ -17,7 +17,7 @@ void NullSink::warnOnce() {
     }
 }
 
-void NullSink::key(std::uint8_t, std::uint8_t, std::uint32_t) {
+void NullSink::key(std::uint8_t, bool) {
     warnOnce();
 }
 

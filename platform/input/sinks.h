@@ -11,14 +11,15 @@
 namespace rivelo::platform {
 
 // Key and button events through the XTEST extension on its own display connection. Each virtual
-// key becomes a keysym and then the keycode that produces it under the current keyboard layout;
-// a keysym the layout lacks falls back to the key at the same place on a US keyboard.
+// key becomes its keysym (macro/vk_table.h) and then the keycode that produces it under the
+// current keyboard layout; a keysym the layout lacks falls back to the key at the same place on a
+// US keyboard.
 class XTestSink final : public InputSink {
 public:
     // Nothing when the display cannot be opened or lacks XTEST. display: nullptr for $DISPLAY.
     static std::unique_ptr<XTestSink> open(const char* display = nullptr);
     ~XTestSink() override;
-    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+    void key(std::uint8_t vk, bool down) override;
     void mouseButton(MouseButton button, bool down) override;
     void flush() override;
 
@@ -29,15 +30,15 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// A virtual keyboard-and-mouse device created through /dev/uinput. Keys are physical positions:
-// the session's layout decides which character they type.
+// A virtual keyboard-and-mouse device created through /dev/uinput. Keys are physical positions
+// (the evdev codes of macro/vk_table.h): the session's layout decides which character they type.
 class UinputSink final : public InputSink {
 public:
     // Nothing (with the reason in *error) when /dev/uinput cannot be opened or the device
     // cannot be created.
     static std::unique_ptr<UinputSink> open(std::string* error = nullptr);
     ~UinputSink() override;
-    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+    void key(std::uint8_t vk, bool down) override;
     void mouseButton(MouseButton button, bool down) override;
 
     struct Impl;
@@ -51,7 +52,7 @@ private:
 class NullSink final : public InputSink {
 public:
     explicit NullSink(std::string reason) : reason_(std::move(reason)) {}
-    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+    void key(std::uint8_t vk, bool down) override;
     void mouseButton(MouseButton button, bool down) override;
     bool warned() const { return warned_.test(); }
 

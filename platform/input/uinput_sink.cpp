@@ -1,4 +1,4 @@
-#include "platform/input/key_maps.h"
+#include "macro/vk_table.h"
 #include "platform/input/sinks.h"
 
 #include <libevdev/libevdev-uinput.h>
@@ -48,8 +48,11 @@ std::unique_ptr<UinputSink> UinputSink::open(std::string* error) {
     }
     libevdev_set_name(impl->dev, "Rivelo virtual input");
     libevdev_enable_event_type(impl->dev, EV_KEY);
-    for (const int k : allEvdevKeys()) {
-        libevdev_enable_event_code(impl->dev, EV_KEY, static_cast<unsigned int>(k), nullptr);
+    for (const auto& row : vk::keyRows()) {
+        if (row.evdev >= 0) {
+            libevdev_enable_event_code(impl->dev, EV_KEY, static_cast<unsigned int>(row.evdev),
+                                       nullptr);
+        }
     }
     for (const int b : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) {
         libevdev_enable_event_code(impl->dev, EV_KEY, static_cast<unsigned int>(b), nullptr);
@@ -70,9 +73,9 @@ std::unique_ptr<UinputSink> UinputSink::open(std::string* error) {
     return std::unique_ptr<UinputSink>(new UinputSink(std::move(impl)));
 }
 
-void UinputSink::key(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags) {
+void UinputSink::key(std::uint8_t vk, bool down) {
     std::lock_guard lock(d_->mu);
-    const int code = evdevKeyForVk(vk);
+    const int code = vk::keyRow(vk).evdev;
     if (code < 0) {
         if (!d_->warned.test(vk)) {
             d_->warned.set(vk);
@@ -80,12 +83,15 @@ void UinputSink::key(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags
         }
         return;
     }
-    d_->send(code, (flags & kKeyUp) != 0 ? 0 : 1);
+    d_->send(code, down ? 1 : 0);
 }
 
 void UinputSink::mouseButton(MouseButton button, bool down) {
     std::lock_guard lock(d_->mu);
-    d_->send(evdevButtonFor(button), down ? 1 : 0);
+    const int code = button == MouseButton::Left    ? BTN_LEFT
+                     : button == MouseButton::Right ? BTN_RIGHT
+                                                    : BTN_MIDDLE;
+    d_->send(code, down ? 1 : 0);
 }
 
 } // namespace rivelo::platform

@@ -1,5 +1,6 @@
-#include "platform/input/key_maps.h"
+#include "macro/vk_table.h"
 #include "platform/input/sinks.h"
+#include "platform/input/xlib_threads.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -36,15 +37,15 @@ struct XTestSink::Impl {
     }
 
     unsigned int keycodeFor(std::uint8_t vk) {
-        const unsigned long sym = keysymForVk(vk);
-        if (sym != 0) {
-            const int kc = XKeysymToKeycode(dpy, sym);
+        const auto& row = vk::keyRow(vk);
+        if (row.keysym != 0) {
+            const int kc = XKeysymToKeycode(dpy, row.keysym);
             if (kc != 0) {
                 return static_cast<unsigned int>(kc);
             }
         }
         // X keycodes of evdev keyboards are the kernel key codes plus 8.
-        const int ev = evdevKeyForVk(vk);
+        const int ev = row.evdev;
         if (ev >= 0 && ev + 8 >= minKeycode && ev + 8 <= maxKeycode) {
             return static_cast<unsigned int>(ev + 8);
         }
@@ -56,6 +57,7 @@ XTestSink::XTestSink(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 XTestSink::~XTestSink() = default;
 
 std::unique_ptr<XTestSink> XTestSink::open(const char* display) {
+    initXlibThreads();
     auto impl = std::make_unique<Impl>();
     impl->dpy = XOpenDisplay(display);
     if (impl->dpy == nullptr) {
@@ -69,7 +71,7 @@ std::unique_ptr<XTestSink> XTestSink::open(const char* display) {
     return std::unique_ptr<XTestSink>(new XTestSink(std::move(impl)));
 }
 
-void XTestSink::key(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags) {
+void XTestSink::key(std::uint8_t vk, bool down) {
     std::lock_guard lock(d_->mu);
     d_->takeMappingChanges();
     const unsigned int kc = d_->keycodeFor(vk);
@@ -81,12 +83,16 @@ void XTestSink::key(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags)
         }
         return;
     }
-    XTestFakeKeyEvent(d_->dpy, kc, (flags & kKeyUp) != 0 ? False : True, CurrentTime);
+    XTestFakeKeyEvent(d_->dpy, kc, down ? True : False, CurrentTime);
 }
 
 void XTestSink::mouseButton(MouseButton button, bool down) {
+    // X11 core pointer buttons: 1 left, 2 middle, 3 right.
+    const unsigned int xButton = button == MouseButton::Left    ? 1
+                                 : button == MouseButton::Right ? 3
+                                                                : 2;
     std::lock_guard lock(d_->mu);
-    XTestFakeButtonEvent(d_->dpy, xButtonFor(button), down ? True : False, CurrentTime);
+    XTestFakeButtonEvent(d_->dpy, xButton, down ? True : False, CurrentTime);
 }
 
 void XTestSink::flush() {

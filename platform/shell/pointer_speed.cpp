@@ -1,14 +1,15 @@
 #include "platform/shell/pointer_speed.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -26,26 +27,11 @@ int clampSpeed(int speed) {
 
 constexpr const char* kAccelSpeedProperty = "libinput Accel Speed";
 
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// A pointer device can vanish between the query and the change; Xlib's default answer to the
-// resulting error is to end the program. Errors of the requests made in this scope are dropped.
-class IgnoreXErrors {
-public:
-    explicit IgnoreXErrors(Display* dpy) : dpy_(dpy), previous_(XSetErrorHandler(ignoreXError)) {}
-    ~IgnoreXErrors() {
-        XSync(dpy_, False);
-        XSetErrorHandler(previous_);
-    }
-    IgnoreXErrors(const IgnoreXErrors&) = delete;
-    IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
-
-private:
-    Display* dpy_;
-    XErrorHandler previous_;
+// Replies and errors of the X connection are malloc'ed by the library.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
 };
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 } // namespace
 
@@ -81,9 +67,12 @@ int speedForAccelSpeed(double accel) {
     return clampSpeed(static_cast<int>(std::lround(std::clamp(accel, -1.0, 1.0) * 10.0 + 10.0)));
 }
 
+// The connection is XCB's: each request's error comes back with that request (a pointer device
+// that vanished between the query and the change fails only its own change), with no process-wide
+// error handler, and the connection is safe to use from any thread.
 struct X11PointerSpeed::Impl {
     std::string displayName;
-    Display* dpy = nullptr;
+    xcb_connection_t* conn = nullptr;
     bool hasXi2 = false;
     std::mutex mu; // sends run on the UI thread and on the action executor
     bool warned = false;
@@ -91,87 +80,123 @@ struct X11PointerSpeed::Impl {
     // What the system had before our first change.
     bool saved = false;
     CoreAcceleration savedCore;
-    std::vector<std::pair<int, float>> savedAccel; // device id, accel speed
+    std::vector<std::pair<xcb_input_device_id_t, float>> savedAccel; // device id, accel speed
 
-    ~Impl() {
-        if (dpy != nullptr) {
-            XCloseDisplay(dpy);
+    ~Impl() { disconnect(); }
+
+    void disconnect() {
+        if (conn != nullptr) {
+            xcb_disconnect(conn);
+            conn = nullptr;
         }
     }
 
     bool connect() {
-        if (dpy != nullptr) {
+        if (conn != nullptr && xcb_connection_has_error(conn) == 0) {
             return true;
         }
-        dpy = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
-        if (dpy == nullptr) {
+        disconnect(); // a connection the server closed is opened anew
+        conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr);
+        if (xcb_connection_has_error(conn) != 0) {
+            disconnect();
             if (!warned) {
                 warned = true;
                 std::fprintf(stderr, "rivelo: no X display; the pointer speed is left alone\n");
             }
             return false;
         }
-        int opcode = 0, event = 0, error = 0;
-        if (XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error)) {
-            int major = 2, minor = 0;
-            hasXi2 = XIQueryVersion(dpy, &major, &minor) == Success;
+        hasXi2 = false;
+        const auto* ext = xcb_get_extension_data(conn, &xcb_input_id);
+        if (ext != nullptr && ext->present != 0) {
+            // The server answers XI2 requests only from a client that announced XI2.
+            const Reply<xcb_input_xi_query_version_reply_t> version(
+                xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 0),
+                                                 nullptr));
+            hasXi2 = version != nullptr && version->major_version >= 2;
         }
         return true;
     }
 
+    // The atom of a name the server already knows; XCB_ATOM_NONE otherwise.
+    xcb_atom_t existingAtom(const char* name) {
+        const Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+            conn, xcb_intern_atom(conn, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr));
+        return r != nullptr ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
     // Pointer devices that carry the libinput accel speed, with their current value.
-    std::vector<std::pair<int, float>> accelDevices() {
-        std::vector<std::pair<int, float>> out;
+    std::vector<std::pair<xcb_input_device_id_t, float>> accelDevices() {
+        std::vector<std::pair<xcb_input_device_id_t, float>> out;
         if (!hasXi2) {
             return out;
         }
-        const Atom prop = XInternAtom(dpy, kAccelSpeedProperty, True);
-        const Atom floatAtom = XInternAtom(dpy, "FLOAT", True);
-        if (prop == None || floatAtom == None) {
+        const xcb_atom_t prop = existingAtom(kAccelSpeedProperty);
+        const xcb_atom_t floatAtom = existingAtom("FLOAT");
+        if (prop == XCB_ATOM_NONE || floatAtom == XCB_ATOM_NONE) {
             return out;
         }
-        int n = 0;
-        XIDeviceInfo* info = XIQueryDevice(dpy, XIAllDevices, &n);
-        for (int i = 0; i < n; ++i) {
-            if (info[i].use != XISlavePointer) {
+        const Reply<xcb_input_xi_query_device_reply_t> devices(xcb_input_xi_query_device_reply(
+            conn, xcb_input_xi_query_device(conn, XCB_INPUT_DEVICE_ALL), nullptr));
+        if (devices == nullptr) {
+            return out;
+        }
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
+             xcb_input_xi_device_info_next(&it)) {
+            if (it.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER) {
                 continue;
             }
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XIGetProperty(dpy, info[i].deviceid, prop, 0, 1, False, floatAtom, &type, &format,
-                              &items, &after, &data) == Success &&
-                type == floatAtom && format == 32 && items >= 1 && data != nullptr) {
+            const auto id = it.data->deviceid;
+            // A device that is gone by now answers with an error: it is left out.
+            const Reply<xcb_input_xi_get_property_reply_t> value(xcb_input_xi_get_property_reply(
+                conn, xcb_input_xi_get_property(conn, id, 0, prop, floatAtom, 0, 1), nullptr));
+            if (value != nullptr && value->type == floatAtom && value->format == 32 &&
+                value->num_items >= 1) {
                 float v = 0;
-                std::memcpy(&v, data, sizeof v);
-                out.emplace_back(info[i].deviceid, v);
+                std::memcpy(&v, xcb_input_xi_get_property_items(value.get()), sizeof v);
+                out.emplace_back(id, v);
             }
-            if (data != nullptr) {
-                XFree(data);
-            }
-        }
-        if (info != nullptr) {
-            XIFreeDeviceInfo(info);
         }
         return out;
     }
 
-    void setAccel(int device, float v) {
-        const Atom prop = XInternAtom(dpy, kAccelSpeedProperty, True);
-        const Atom floatAtom = XInternAtom(dpy, "FLOAT", True);
-        if (prop == None || floatAtom == None) {
+    // A device that vanished since it was listed makes this change fail, and only this one.
+    void setAccel(xcb_input_device_id_t device, float v) {
+        const xcb_atom_t prop = existingAtom(kAccelSpeedProperty);
+        const xcb_atom_t floatAtom = existingAtom("FLOAT");
+        if (prop == XCB_ATOM_NONE || floatAtom == XCB_ATOM_NONE) {
             return;
         }
-        unsigned char bytes[sizeof(float)];
-        std::memcpy(bytes, &v, sizeof v);
-        XIChangeProperty(dpy, device, prop, floatAtom, 32, XIPropModeReplace, bytes, 1);
+        std::uint32_t item = 0;
+        std::memcpy(&item, &v, sizeof v);
+        const Reply<xcb_generic_error_t> error(xcb_request_check(
+            conn, xcb_input_xi_change_property_checked(conn, device, XCB_PROP_MODE_REPLACE, 32,
+                                                       prop, floatAtom, 1, &item)));
     }
 
-    CoreAcceleration core() {
-        CoreAcceleration c;
-        XGetPointerControl(dpy, &c.numerator, &c.denominator, &c.threshold);
-        return c;
+    std::optional<CoreAcceleration> core() {
+        const Reply<xcb_get_pointer_control_reply_t> r(
+            xcb_get_pointer_control_reply(conn, xcb_get_pointer_control(conn), nullptr));
+        if (r == nullptr) {
+            return std::nullopt;
+        }
+        return CoreAcceleration{r->acceleration_numerator, r->acceleration_denominator,
+                                r->threshold};
+    }
+
+    bool setCore(const CoreAcceleration& c) {
+        const Reply<xcb_generic_error_t> error(xcb_request_check(
+            conn,
+            xcb_change_pointer_control_checked(conn, static_cast<std::int16_t>(c.numerator),
+                                               static_cast<std::int16_t>(c.denominator),
+                                               static_cast<std::int16_t>(c.threshold), 1, 1)));
+        if (error != nullptr) {
+            std::fprintf(stderr,
+                         "rivelo: the X server refused the pointer acceleration (error %d)\n",
+                         error->error_code);
+            return false;
+        }
+        return true;
     }
 };
 
@@ -186,13 +211,15 @@ std::optional<int> X11PointerSpeed::get() {
     if (!d_->connect()) {
         return std::nullopt;
     }
-    IgnoreXErrors guard(d_->dpy);
     const auto devices = d_->accelDevices();
     if (!devices.empty()) {
         return speedForAccelSpeed(devices.front().second);
     }
     const auto c = d_->core();
-    return speedForCoreAcceleration(c.numerator, c.denominator);
+    if (!c) {
+        return std::nullopt;
+    }
+    return speedForCoreAcceleration(c->numerator, c->denominator);
 }
 
 bool X11PointerSpeed::set(int speed) {
@@ -203,15 +230,19 @@ bool X11PointerSpeed::set(int speed) {
     if (!d_->connect()) {
         return false;
     }
-    IgnoreXErrors guard(d_->dpy);
     const auto devices = d_->accelDevices();
     if (!d_->saved) {
+        const auto core = d_->core();
+        if (!core) {
+            return false;
+        }
         d_->saved = true;
-        d_->savedCore = d_->core();
+        d_->savedCore = *core;
         d_->savedAccel = devices;
     }
-    const auto c = coreAccelerationForSpeed(speed);
-    XChangePointerControl(d_->dpy, True, True, c.numerator, c.denominator, c.threshold);
+    if (!d_->setCore(coreAccelerationForSpeed(speed))) {
+        return false;
+    }
     for (const auto& [id, old] : devices) {
         d_->setAccel(id, static_cast<float>(accelSpeedForSpeed(speed)));
     }
@@ -223,9 +254,7 @@ void X11PointerSpeed::restore() {
     if (!d_->saved || !d_->connect()) {
         return;
     }
-    IgnoreXErrors guard(d_->dpy);
-    const auto& c = d_->savedCore;
-    XChangePointerControl(d_->dpy, True, True, c.numerator, c.denominator, c.threshold);
+    d_->setCore(d_->savedCore);
     for (const auto& [id, v] : d_->savedAccel) {
         d_->setAccel(id, v);
     }

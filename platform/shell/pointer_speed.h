@@ -24,9 +24,13 @@ int speedForCoreAcceleration(int numerator, int denominator);
 double accelSpeedForSpeed(int speed);
 int speedForAccelSpeed(double accel);
 
+// Talks to the X server on a connection of its own (XCB: no Xlib state, no process-wide error
+// handler), so it may run beside the input sink's Xlib connection on another thread. Every call
+// may come from any thread.
 class X11PointerSpeed {
 public:
-    // display: empty for $DISPLAY. The connection is opened when first needed.
+    // display: empty for $DISPLAY. The connection is opened when first needed, and again when the
+    // server closed it.
     explicit X11PointerSpeed(std::string display = {});
     ~X11PointerSpeed();
     X11PointerSpeed(const X11PointerSpeed&) = delete;

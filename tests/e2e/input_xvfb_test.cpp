@@ -1,15 +1,19 @@
 // Under a private Xvfb: the XTest sink types a macro into a real X client, follows a change of
-// keyboard layout, and the pointer speed set through the host shell is read back from the server.
+// keyboard layout, the pointer speed set through the host shell is read back from the server, and
+// the two work at once on two threads while pointer devices come and go.
 // Google Test first: the X11 headers define None as a macro.
 #include <gtest/gtest.h>
 
 #include "device/action_executor.h"
 #include "platform/input/sinks.h"
+#include "platform/input/xlib_threads.h"
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/pointer_speed.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,9 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -96,6 +104,7 @@ private:
 class Client {
 public:
     explicit Client(const std::string& display) {
+        platform::initXlibThreads();
         dpy_ = XOpenDisplay(display.c_str());
         if (dpy_ == nullptr) {
             return;
@@ -197,10 +206,12 @@ TEST_F(XvfbTest, XTestSinkTypesAMacroIntoAnXClient) {
     steps.push_back({0xF0, 2, 2});
     steps.push_back({0xF1, 1, 2}); // right button
     steps.push_back({0xF1, 2, 2});
+    steps.push_back({0xF2, 1, 2}); // middle button
+    steps.push_back({0xF2, 2, 2});
     steps.push_back({0x0D, 1, 2});
     steps.push_back({0x0D, 2, 0});
     play(*sink, steps);
-    const std::string expected = "Hi1; /<B1><B3>\r";
+    const std::string expected = "Hi1; /<B1><B3><B2>\r";
     EXPECT_EQ(client.received(expected.size()), expected);
 }
 
@@ -260,6 +271,155 @@ TEST_F(XvfbTest, PointerSpeedIsSetReadBackAndRestored) {
     EXPECT_EQ(num, num0);
     EXPECT_EQ(den, den0);
     EXPECT_EQ(thr, thr0);
+}
+
+// --- the pointer devices' accel speed, as a libinput-driven server carries it -------------------
+
+constexpr const char* kAccelSpeed = "libinput Accel Speed";
+
+std::vector<int> slavePointers(Display* d) {
+    std::vector<int> ids;
+    int n = 0;
+    XIDeviceInfo* info = XIQueryDevice(d, XIAllDevices, &n);
+    for (int i = 0; i < n; ++i) {
+        if (info[i].use == XISlavePointer) {
+            ids.push_back(info[i].deviceid);
+        }
+    }
+    XIFreeDeviceInfo(info);
+    return ids;
+}
+
+void setAccelSpeed(Display* d, int device, float v) {
+    unsigned char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    XIChangeProperty(d, device, XInternAtom(d, kAccelSpeed, False), XInternAtom(d, "FLOAT", False),
+                     32, XIPropModeReplace, bytes, 1);
+    XSync(d, False);
+}
+
+// The device's accel speed; NaN when it has none.
+float accelSpeed(Display* d, int device) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    float v = std::nanf("");
+    if (XIGetProperty(d, device, XInternAtom(d, kAccelSpeed, False), 0, 1, False,
+                      XInternAtom(d, "FLOAT", False), &type, &format, &items, &after,
+                      &data) == Success &&
+        format == 32 && items == 1) {
+        std::memcpy(&v, data, sizeof v);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return v;
+}
+
+TEST_F(XvfbTest, PointerSpeedSetsTheAccelSpeedOfEveryPointerDevice) {
+    Client client(server_.display());
+    ASSERT_NE(client.dpy(), nullptr);
+    Display* d = client.dpy();
+    const auto pointers = slavePointers(d);
+    ASSERT_FALSE(pointers.empty());
+    for (const int id : pointers) {
+        setAccelSpeed(d, id, 0.25f);
+    }
+
+    platform::LinuxHostShell shell(platform::ShellTools::defaults(), server_.display());
+    EXPECT_EQ(shell.pointerSpeed(), platform::speedForAccelSpeed(0.25));
+    ASSERT_TRUE(shell.setPointerSpeed(4));
+    for (const int id : pointers) {
+        EXPECT_FLOAT_EQ(accelSpeed(d, id), static_cast<float>(platform::accelSpeedForSpeed(4)));
+    }
+    EXPECT_EQ(shell.pointerSpeed(), 4);
+    shell.restorePointerSpeed();
+    for (const int id : pointers) {
+        EXPECT_FLOAT_EQ(accelSpeed(d, id), 0.25f);
+    }
+}
+
+// The executor's input sink and the pointer speed (sent from another thread) each have their own
+// connection; meanwhile a third client adds and removes pointer devices that carry the accel
+// speed, so some of the pointer speed's changes hit a device that is already gone. Every key
+// arrives, the program survives the failed changes and the last speed holds.
+TEST_F(XvfbTest, TheSinkAndThePointerSpeedWorkAtOnceWhileDevicesComeAndGo) {
+    Client client(server_.display());
+    ASSERT_NE(client.dpy(), nullptr);
+    for (const int id : slavePointers(client.dpy())) {
+        setAccelSpeed(client.dpy(), id, 0.0f);
+    }
+    auto sink = platform::XTestSink::open(server_.display().c_str());
+    ASSERT_NE(sink, nullptr);
+    platform::LinuxHostShell shell(platform::ShellTools::defaults(), server_.display());
+
+    std::vector<MacroStep> steps; // 240 of the 255 steps a macro holds
+    std::string expected;
+    for (int i = 0; i < 120; ++i) {
+        const auto letter = static_cast<std::uint8_t>('A' + i % 26);
+        steps.push_back({letter, 1, 0});
+        steps.push_back({letter, 2, 0});
+        expected += static_cast<char>('a' + i % 26);
+    }
+
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        Display* d = XOpenDisplay(server_.display().c_str());
+        ASSERT_NE(d, nullptr);
+        while (!done.load()) {
+            XIAddMasterInfo add{};
+            add.type = XIAddMaster;
+            add.name = const_cast<char*>("rivelo churn");
+            add.send_core = True;
+            add.enable = True;
+            XIChangeHierarchy(d, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
+            XSync(d, False);
+            int n = 0;
+            int master = -1;
+            XIDeviceInfo* info = XIQueryDevice(d, XIAllDevices, &n);
+            for (int i = 0; i < n; ++i) {
+                const std::string name = info[i].name;
+                if (name == "rivelo churn pointer") {
+                    master = info[i].deviceid;
+                } else if (name == "rivelo churn XTEST pointer") {
+                    setAccelSpeed(d, info[i].deviceid, 0.5f);
+                }
+            }
+            XIFreeDeviceInfo(info);
+            if (master >= 0) {
+                XIRemoveMasterInfo remove{};
+                remove.type = XIRemoveMaster;
+                remove.deviceid = master;
+                remove.return_mode = XIFloating;
+                XIChangeHierarchy(d, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&remove), 1);
+                XSync(d, False);
+            }
+        }
+        XCloseDisplay(d);
+    });
+    std::thread speeds([&] {
+        for (int i = 0; !done.load() || i < 400; ++i) {
+            EXPECT_TRUE(shell.setPointerSpeed(1 + i % 20));
+            EXPECT_TRUE(shell.pointerSpeed().has_value());
+        }
+    });
+    for (int pass = 0; pass < 3; ++pass) {
+        play(*sink, steps);
+    }
+    expected += expected + expected;
+    const std::string typed = client.received(expected.size());
+    done.store(true);
+    speeds.join();
+    churn.join();
+    EXPECT_EQ(typed, expected);
+
+    ASSERT_TRUE(shell.setPointerSpeed(6));
+    EXPECT_EQ(shell.pointerSpeed(), 6);
+    int num = 0, den = 0, thr = 0;
+    XGetPointerControl(client.dpy(), &num, &den, &thr);
+    EXPECT_EQ(num, platform::coreAccelerationForSpeed(6).numerator);
+    EXPECT_EQ(den, platform::coreAccelerationForSpeed(6).denominator);
 }
 
 } // namespace

@@ -143,12 +143,12 @@ struct KeyCase {
 TEST_F(ActionTest, ShortcutAndMuteKeysSendExactEvents) {
     const KeyCase cases[] = {
         // The mute key is pressed and released: a lone press would stay held.
-        {kFnMute, {"AD:00+", "AD:00-"}, {0, 0}},
-        {kFnCopy, {"11:00+", "43:2E+", "43:2E-", "11:00-"}, {0, 0, 20, 20}},
-        {kFnPaste, {"11:00+", "56:2F+", "56:2F-", "11:00-"}, {0, 0, 20, 20}},
-        {kFnSelectAll, {"11:00+", "41:1E+", "41:1E-", "11:00-"}, {0, 0, 20, 20}},
-        {kFnUndo, {"11:00+", "5A:2C+", "5A:2C-", "11:00-"}, {0, 0, 20, 20}},
-        {kFnCloseWindow, {"12:00+", "73:3E+", "73:3E-", "12:00-"}, {0, 0, 0, 0}},
+        {kFnMute, {"AD+", "AD-"}, {0, 0}},
+        {kFnCopy, {"11+", "43+", "43-", "11-"}, {0, 0, 20, 20}},
+        {kFnPaste, {"11+", "56+", "56-", "11-"}, {0, 0, 20, 20}},
+        {kFnSelectAll, {"11+", "41+", "41-", "11-"}, {0, 0, 20, 20}},
+        {kFnUndo, {"11+", "5A+", "5A-", "11-"}, {0, 0, 20, 20}},
+        {kFnCloseWindow, {"12+", "73+", "73-", "12-"}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -213,17 +213,24 @@ TEST(ActionStep, EachStepSendsItsKeyOrButtonEvent) {
         std::uint8_t code, action;
         const char* event; // nullptr: nothing is sent
     } cases[] = {
-        {0x2C, 1, "2C:37E+"}, // Print Screen: scan 0x37, extended
-        {0x41, 2, "41:1E-"},  // mapped scan, not extended
-        {0xF0, 1, "L+"},      {0xF0, 2, "L-"},      {0xF1, 1, "R+"},      {0xF2, 2, "M-"},
-        {0xF7, 1, "M+"},      // any other button code is the middle button
-        {0x13, 1, "13:45+"},  // Pause: scan 0x45
-        {0x5B, 2, "5B:5BE-"}, // left Windows key: scan 0x5B, extended
-        {0x5C, 1, "5C:5C+"},  // the right Windows key is not extended
-        {0x6F, 1, "6F:35E+"}, {0x90, 1, "90:45E+"}, {0xA1, 2, "A1:36E-"}, {0xA3, 1, "A3:1DE+"},
-        {0xA5, 1, "A5:38E+"}, {0x0D, 1, "0D:1C+"},  {0x2E, 2, "2E:53E-"}, {0x60, 1, "60:52+"},
-        {0xBA, 1, "BA:27+"},  {0x87, 1, "87:76+"},  {0x07, 1, "07:00+"}, // unmapped: scan 0
-        {0x41, 0, nullptr},   {0x41, 3, nullptr},   {0xF0, 0, nullptr},
+        // Keys go to the sink by their code: the last key code too, and a code without a key (the
+        // sink says it has none).
+        {0x2C, 1, "2C+"},
+        {0x41, 2, "41-"},
+        {0x5B, 2, "5B-"},
+        {0xA5, 1, "A5+"},
+        {0xEF, 1, "EF+"},
+        {0x07, 1, "07+"},
+        // Button codes: 0xF0 left, 0xF1 right, every other the middle button.
+        {0xF0, 1, "L+"},
+        {0xF0, 2, "L-"},
+        {0xF1, 1, "R+"},
+        {0xF2, 2, "M-"},
+        {0xF7, 1, "M+"},
+        // Actions other than press and release send nothing.
+        {0x41, 0, nullptr},
+        {0x41, 3, nullptr},
+        {0xF0, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -239,7 +246,7 @@ TEST_F(ActionTest, PausesRunOnAnAbsoluteScheduleWithoutDrift) {
     sink.afterEvent = [&] { clock.advance(1ms); };
     const int slot = addMacro({{0x41, 1, 10}, {0x41, 2, 20}, {0x42, 1, 30}, {0x42, 2, 40}});
     playMacro(ctx, slot);
-    EXPECT_EQ(sink.events(), (Events{"41:1E+", "41:1E-", "42:30+", "42:30-"}));
+    EXPECT_EQ(sink.events(), (Events{"41+", "41-", "42+", "42-"}));
     EXPECT_EQ(sink.timesMs(), (Times{0, 10, 30, 60}));
     EXPECT_EQ(clock.elapsedMs(), 100);
 }
@@ -295,7 +302,7 @@ TEST_F(ActionTest, SecondPressStopsPlaybackMidPassAndReleasesHeldKeys) {
     // The listener's stop request, 50 ms into the first pause of the second pass.
     clock.at(250ms, [&] { event.stopRequested = true; });
     playMacro(ctx, slot);
-    EXPECT_EQ(sink.events(), (Events{"41:1E+", "41:1E-", "41:1E+", "41:1E-"}));
+    EXPECT_EQ(sink.events(), (Events{"41+", "41-", "41+", "41-"}));
     EXPECT_EQ(sink.timesMs(), (Times{0, 100, 200, 250}));
 }
 
@@ -309,14 +316,13 @@ TEST_F(ActionTest, EarlyStopReleasesWhatIsHeldInReverseOrder) {
                                {0xF0, 2, 10}}); // not reached
     clock.at(80ms, [&] { event.stopRequested = true; });
     playMacro(ctx, slot);
-    EXPECT_EQ(sink.events(), (Events{"A0:2A+", "41:1E+", "41:1E+", "L+", "41:1E-", "2E:53E+",
-                                     "2E:53E-", "L-", "A0:2A-"}));
+    EXPECT_EQ(sink.events(), (Events{"A0+", "41+", "41+", "L+", "41-", "2E+", "2E-", "L-", "A0-"}));
 }
 
 TEST_F(ActionTest, PlaybackEndingNormallyLeavesKeysAsTheMacroLeftThem) {
     const int slot = addMacro({{0x10, 1, 10}, {0x41, 1, 10}});
     playMacro(ctx, slot);
-    EXPECT_EQ(sink.events(), (Events{"10:2A+", "41:1E+"}));
+    EXPECT_EQ(sink.events(), (Events{"10+", "41+"}));
 }
 
 TEST_F(ActionTest, LoopModeRepeatsUntilStopped) {
@@ -326,7 +332,7 @@ TEST_F(ActionTest, LoopModeRepeatsUntilStopped) {
     playMacro(ctx, slot);
     const auto events = sink.events();
     EXPECT_EQ(events.size(), 10u); // five passes until the stop, nothing after it
-    EXPECT_EQ(events.back(), "41:1E-");
+    EXPECT_EQ(events.back(), "41-");
 }
 
 TEST_F(ActionTest, PlaybackUsesTheRecordAsItWasWhenItStarted) {
@@ -338,7 +344,7 @@ TEST_F(ActionTest, PlaybackUsesTheRecordAsItWasWhenItStarted) {
         });
     });
     playMacro(ctx, slot);
-    EXPECT_EQ(sink.events(), (Events{"41:1E+", "41:1E-"}));
+    EXPECT_EQ(sink.events(), (Events{"41+", "41-"}));
 }
 
 TEST_F(ActionTest, MacroCodesPlayTheirSlotOnlyWhenInUse) {
@@ -346,7 +352,7 @@ TEST_F(ActionTest, MacroCodesPlayTheirSlotOnlyWhenInUse) {
     addMacro({{0x42, 1, 0}});
     press(kFnFirstMacro + 1);
     press(kFnFirstMacro + 2); // slot 2 is not in use
-    EXPECT_EQ(sink.events(), Events{"42:30+"});
+    EXPECT_EQ(sink.events(), Events{"42+"});
 }
 
 } // namespace

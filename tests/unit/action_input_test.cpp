@@ -1,87 +1,135 @@
-// The virtual-key tables and the choice of input path.
+// The virtual-key table and the choice of input path.
 #include "macro/step_text.h"
 #include "macro/vk_table.h"
-#include "platform/input/key_maps.h"
 #include "platform/input/sinks.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+// The system's own names and values, to hold the table's numbers to.
+#define XK_MISCELLANY
+#define XK_LATIN1
+#define XK_KOREAN
+#include <X11/XF86keysym.h>
+#include <X11/Xlib.h>
+#include <X11/keysymdef.h>
+#include <libevdev/libevdev.h>
+#include <linux/input-event-codes.h>
+
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace rivelo {
 namespace {
 
-using platform::evdevKeyForVk;
-using platform::keysymForVk;
-
-bool named(std::uint8_t code) {
-    return KeyName(code) != "不可录制";
-}
-
-TEST(VirtualKeys, TheExtendedKeysAreExactlyThe18) {
-    const std::set<int> extended{0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2C,
-                                 0x2D, 0x2E, 0x5B, 0x5D, 0x6F, 0x90, 0xA1, 0xA3, 0xA5};
-    for (int c = 0; c < 256; ++c) {
-        EXPECT_EQ(vk::isExtendedKey(static_cast<std::uint8_t>(c)), extended.count(c) == 1) << c;
-    }
-}
-
-TEST(VirtualKeys, ScanCodesOfTheUsLayoutWithTheThreeStepOverrides) {
+TEST(VirtualKeys, KeysymsAndEvdevCodesAreTheSystemHeadersValues) {
     const struct {
-        std::uint8_t code, mapped, step;
+        std::uint8_t code;
+        unsigned long keysym;
+        int evdev;
     } cases[] = {
-        {0x2C, 0x54, 0x37}, // Print Screen
-        {0x13, 0x45, 0x45}, // Pause
-        {0x5B, 0x5B, 0x5B}, // left Windows key
-        {0x41, 0x1E, 0x1E}, {0x5A, 0x2C, 0x2C}, {0x30, 0x0B, 0x0B}, {0x31, 0x02, 0x02},
-        {0x1B, 0x01, 0x01}, {0x0D, 0x1C, 0x1C}, {0x20, 0x39, 0x39}, {0x73, 0x3E, 0x3E},
-        {0x7A, 0x57, 0x57}, {0x7B, 0x58, 0x58}, {0x11, 0x1D, 0x1D}, {0xA3, 0x1D, 0x1D},
-        {0xA1, 0x36, 0x36}, {0x25, 0x4B, 0x4B}, {0x64, 0x4B, 0x4B}, {0xC0, 0x29, 0x29},
-        {0xDE, 0x28, 0x28}, {0xE2, 0x56, 0x56}, {0x07, 0x00, 0x00}, {0xF0, 0x00, 0x00},
+        {0x08, XK_BackSpace, KEY_BACKSPACE},
+        {0x0D, XK_Return, KEY_ENTER},
+        {0x12, XK_Alt_L, KEY_LEFTALT},
+        {0x15, XK_Hangul, KEY_HANGEUL},
+        {0x17, XK_Hangul_Jeonja, -1},
+        {0x1C, XK_Henkan, KEY_HENKAN},
+        {0x1E, 0, -1},
+        {0x20, XK_space, KEY_SPACE},
+        {0x2C, XK_Print, KEY_SYSRQ},
+        {0x2E, XK_Delete, KEY_DELETE},
+        {0x30, XK_0, KEY_0},
+        {0x39, XK_9, KEY_9},
+        {0x41, XK_a, KEY_A},
+        {0x5A, XK_z, KEY_Z},
+        {0x5D, XK_Menu, KEY_COMPOSE},
+        {0x5F, XF86XK_Sleep, KEY_SLEEP},
+        {0x60, XK_KP_0, KEY_KP0},
+        {0x6F, XK_KP_Divide, KEY_KPSLASH},
+        {0x70, XK_F1, KEY_F1},
+        {0x87, XK_F24, KEY_F24},
+        {0xA3, XK_Control_R, KEY_RIGHTCTRL},
+        {0xAD, XF86XK_AudioMute, KEY_MUTE},
+        {0xB3, XF86XK_AudioPlay, KEY_PLAYPAUSE},
+        {0xC0, XK_grave, KEY_GRAVE},
+        {0xDE, XK_apostrophe, KEY_APOSTROPHE},
+        {0xE2, XK_less, KEY_102ND},
+        {0xF0, 0, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(vk::mapToScanCode(c.code), c.mapped);
-        EXPECT_EQ(vk::stepScanCode(c.code), c.step);
+        EXPECT_EQ(vk::keyRow(c.code).keysym, c.keysym);
+        EXPECT_EQ(vk::keyRow(c.code).evdev, c.evdev);
     }
 }
 
-TEST(VirtualKeys, EveryNamedKeyHasAScanCodeAndAnX11Keysym) {
-    // Keys no US keyboard has: no scan code there, as on the system the macros come from.
-    const std::set<int> noScan{0x15, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x29,
-                               0x2A, 0x2B, 0x6C, 0xF0, 0xF1, 0xF2};
-    const std::set<int> noKeysym{0x1E, 0xF0, 0xF1, 0xF2}; // ACCEPT; the mouse buttons
-    int namedCount = 0;
+// Every row's numbers are written with the symbol's name beside them; the names, looked up in the
+// X11 and evdev libraries, give the very numbers the table holds.
+TEST(VirtualKeys, EveryRowsNumbersAreThoseOfTheSymbolsItNames) {
+    std::ifstream in(RIVELO_FIXTURES "/../../macro/vk_table.cpp");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    const std::regex row(
+        R"(\{0x([0-9A-F]{2}), (?:nullptr|"(?:[^"\\]|\\.)*"), (0|0x([0-9a-f]+) /\* (\w+) \*/), )"
+        R"((-1|(\d+) /\* (KEY_\w+) \*/)\},)");
+    std::set<int> seen;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), row);
+         it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        const auto code = static_cast<std::uint8_t>(std::stoi(m[1], nullptr, 16));
+        SCOPED_TRACE(m.str());
+        seen.insert(code);
+        const auto& r = vk::keyRow(code);
+        if (m[3].matched) {
+            EXPECT_EQ(r.keysym, std::stoul(m[3], nullptr, 16));
+            EXPECT_EQ(XStringToKeysym(m[4].str().c_str()), r.keysym);
+        } else {
+            EXPECT_EQ(r.keysym, 0u);
+        }
+        if (m[6].matched) {
+            EXPECT_EQ(r.evdev, std::stoi(m[6]));
+            EXPECT_EQ(libevdev_event_code_from_name(EV_KEY, m[7].str().c_str()), r.evdev);
+        } else {
+            EXPECT_EQ(r.evdev, -1);
+        }
+    }
+    EXPECT_EQ(seen.size(), vk::keyRows().size()); // every row was read
+}
+
+TEST(VirtualKeys, OneRowPerCodeInOrder) {
+    int previous = -1;
+    for (const auto& row : vk::keyRows()) {
+        EXPECT_GT(row.code, previous);
+        previous = row.code;
+        EXPECT_TRUE(row.name != nullptr || row.keysym != 0 || row.evdev >= 0) << int{row.code};
+        EXPECT_LE(row.evdev, KEY_MAX);
+    }
     for (int c = 0; c < 256; ++c) {
-        const auto code = static_cast<std::uint8_t>(c);
-        if (!named(code)) {
+        const auto& row = vk::keyRow(static_cast<std::uint8_t>(c));
+        EXPECT_EQ(row.code, c);
+        EXPECT_EQ(row.name == nullptr, KeyName(row.code) == "不可录制") << c;
+    }
+    EXPECT_EQ(vk::keyRow(0x07).keysym, 0u);
+    EXPECT_EQ(vk::keyRow(0x07).evdev, -1);
+}
+
+TEST(VirtualKeys, EveryNamedKeyHasAKeysymAndAnEvdevKey) {
+    const std::set<int> noKeysym{0x1E, 0xF0, 0xF1, 0xF2}; // ACCEPT; the mouse buttons
+    // Keys no US keyboard has, and the mouse buttons.
+    const std::set<int> noEvdev{0x17, 0x18, 0x1E, 0x1F, 0x2B, 0xF0, 0xF1, 0xF2};
+    int namedCount = 0;
+    for (const auto& row : vk::keyRows()) {
+        if (row.name == nullptr) {
             continue;
         }
         ++namedCount;
-        EXPECT_EQ(vk::mapToScanCode(code) != 0, noScan.count(c) == 0) << c;
-        EXPECT_EQ(keysymForVk(code) != 0, noKeysym.count(c) == 0) << c;
+        EXPECT_EQ(row.keysym != 0, noKeysym.count(row.code) == 0) << int{row.code};
+        EXPECT_EQ(row.evdev >= 0, noEvdev.count(row.code) == 0) << int{row.code};
     }
     EXPECT_GT(namedCount, 130); // the table is really there
-    EXPECT_NE(keysymForVk(vk::kVolumeMute), 0u);
-    EXPECT_NE(evdevKeyForVk(vk::kVolumeMute), -1);
-}
-
-TEST(VirtualKeys, EveryKeyWithAScanCodeHasAnEvdevKey) {
-    for (int c = 0; c < 0xF0; ++c) {
-        const auto code = static_cast<std::uint8_t>(c);
-        if (vk::mapToScanCode(code) != 0) {
-            EXPECT_GE(evdevKeyForVk(code), 1) << c;
-        }
-    }
-    // A few positions: evdev numbers the main block like set-1 scan codes.
-    EXPECT_EQ(evdevKeyForVk('A'), 30);
-    EXPECT_EQ(evdevKeyForVk('1'), 2);
-    EXPECT_EQ(evdevKeyForVk(0x25), 105); // Left
-    EXPECT_EQ(evdevKeyForVk(0x5B), 125); // left Meta
-    const auto all = platform::allEvdevKeys();
-    EXPECT_EQ(std::set<int>(all.begin(), all.end()).size(), all.size());
-    EXPECT_NE(std::find(all.begin(), all.end(), evdevKeyForVk(vk::kVolumeMute)), all.end());
 }
 
 TEST(VirtualKeys, MouseButtonCodes) {
@@ -90,8 +138,6 @@ TEST(VirtualKeys, MouseButtonCodes) {
     EXPECT_EQ(vk::stepMouseButton(0xF1), MouseButton::Right);
     EXPECT_EQ(vk::stepMouseButton(0xF2), MouseButton::Middle);
     EXPECT_EQ(vk::stepMouseButton(0xFF), MouseButton::Middle);
-    EXPECT_EQ(platform::xButtonFor(MouseButton::Right), 3u);
-    EXPECT_EQ(platform::xButtonFor(MouseButton::Middle), 2u);
 }
 
 TEST(InputPath, WaylandPrefersTheVirtualDevice) {
@@ -105,9 +151,9 @@ TEST(InputPath, WaylandPrefersTheVirtualDevice) {
 TEST(InputPath, TheNullSinkWarnsOnce) {
     platform::NullSink sink("no display");
     testing::internal::CaptureStderr();
-    sink.key(0x41, 0x1E, 0);
+    sink.key(0x41, true);
     sink.mouseButton(MouseButton::Left, true);
-    sink.key(0x41, 0x1E, kKeyUp);
+    sink.key(0x41, false);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(sink.warned());
     EXPECT_NE(err.find("no display"), std::string::npos);

@@ -164,7 +164,7 @@ TEST_F(ExecutorThreadTest, StoppingEndsAPlayingMacroAndReleasesItsKeys) {
     handleInputReport(Bytes{5, 0xF1}, event, driver, settings.profile, ui);
     ASSERT_TRUE(waitFor([&] { return sink.size() >= 2; }));
     executor.stop(); // in the middle of the pause
-    EXPECT_EQ(sink.events(), (Events{"10:2A+", "L+", "L-", "10:2A-"}));
+    EXPECT_EQ(sink.events(), (Events{"10+", "L+", "L-", "10-"}));
     EXPECT_FALSE(event.eventPending.load());
 }
 
@@ -226,7 +226,7 @@ TEST(ActionChain, PressesOnTheSimulatedMouseBecomeHostActions) {
 
     listener.stop();
     executor.stop();
-    EXPECT_EQ(sink.events(), (Events{"AD:00+", "AD:00-", "41:1E+", "41:1E-"}));
+    EXPECT_EQ(sink.events(), (Events{"AD+", "AD-", "41+", "41-"}));
     EXPECT_EQ(toHex(mouse.featureLog().back().bytes.data(), 4), "07 09 01 A0");
 }
 

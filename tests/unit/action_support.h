@@ -76,16 +76,15 @@ private:
     int sleeps_ = 0;
 };
 
-// Records every event as text: "VK:SCAN+" / "VK:SCAN-" in hex with "E" before the sign for the
-// extended flag ("2C:37E+"), mouse buttons as "L+", "R-", "M+"; and when each was sent.
+// Records every event as text: "VK+" / "VK-" with the code in hex ("2C+"), mouse buttons as "L+",
+// "R-", "M+"; and when each was sent.
 class RecordingSink final : public InputSink {
 public:
     explicit RecordingSink(Clock* clock = nullptr) : clock_(clock) {}
 
-    void key(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-        char text[16];
-        std::snprintf(text, sizeof text, "%02X:%02X%s%c", vk, scan,
-                      (flags & kKeyExtended) != 0 ? "E" : "", (flags & kKeyUp) != 0 ? '-' : '+');
+    void key(std::uint8_t vk, bool down) override {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%c", vk, down ? '+' : '-');
         add(text);
     }
     void mouseButton(MouseButton b, bool down) override {
