@@ -1,0 +1,535 @@
+#include "app/main_window.h"
+
+#include "app/about_dialog.h"
+#include "app/tray_icon.h"
+#include "macro/vk_table.h"
+#include "settings/macro_file.h"
+#include "settings/profile_file.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <thread>
+
+namespace rivelo {
+
+namespace {
+
+// The pause between opening the mouse and the first report written to it.
+constexpr auto kFirstWriteDelay = std::chrono::milliseconds(5);
+
+QString toQString(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+QIcon programIcon() {
+    return QIcon(QStringLiteral(":/rivelo/rivelo.png"));
+}
+
+bool onBackground(View v, const Hover& h) {
+    if (h.main != kNoArea) {
+        return false;
+    }
+    switch (v) {
+    case ColorView:
+        return h.color == kNoArea;
+    case AdvancedView:
+        return h.advanced == kNoArea;
+    case MainView:
+        break;
+    }
+    return true;
+}
+
+CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter boxes,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), paths_(std::move(paths)),
+      ports_(std::move(ports)), ui_(std::move(boxes)), icon_(programIcon()),
+      images_(paths_.skinsFolder) {
+    ui_.setWindow(this);
+    SessionPorts sp{ports_.hid, ports_.input, ports_.shell, ports_.clock, ui_};
+    sp.onWorkerStart = ports_.onWorkerStart;
+    sp.mainViewShown = [this] {
+        return shown_.load() && viewFromCell(view_.currentView.load()) == MainView;
+    };
+    sp.colorViewShown = [this] {
+        return shown_.load() && viewFromCell(view_.currentView.load()) == ColorView;
+    };
+    session_ = std::make_unique<Session>(std::move(sp), paths_.configPath);
+    session_->sender().setWriteFailureHandler([this](const ini::WriteResult& r) {
+        session_->workerUi().messageBox(kMsgSaveFailed + r.error);
+    });
+
+    tray_ = std::make_unique<TrayIcon>(icon_, QString::fromUtf8(kWindowTitle));
+    connect(tray_.get(), &TrayIcon::showRequested, this, &CRiveloDlg::showFromTray);
+    connect(tray_.get(), &TrayIcon::exitRequested, this, &CRiveloDlg::closeSequence);
+
+    setMouseTracking(true);
+    translucent_ = onWayland();
+    if (translucent_) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+}
+
+CRiveloDlg::~CRiveloDlg() {
+    // The workers reach this window; they end before it goes.
+    stopDeviceWatch();
+    session_->stop();
+}
+
+bool CRiveloDlg::OnInitDialog() {
+    // What the desktop's pointer speed was before any send changes it.
+    desktopPointerSpeed_ = ports_.shell.pointerSpeed();
+
+    // Worker threads: no event pending, the listener and the executor, a first WaitBlinker
+    // (which, with no confirmation awaited, ends at once).
+    session_->event.eventPending = false;
+    session_->event.stopRequested = false;
+    session_->start();
+    session_->animations().startWaitBlinker();
+
+    setWindowIcon(icon_);
+    setWindowTitle(QString::fromUtf8(kWindowTitle));
+
+    // The skin's layout; a missing file has shown its message and ends the program.
+    if (!loadSkinLayout(skin_, paths_.skinsFolder, ui_) || closing_) {
+        closeSequence();
+        return false;
+    }
+    loadStartupProfile(session_->settings, paths_.configPath);
+    if (!loadWarningLayout(skin_, paths_.skinsFolder, ui_) || closing_) {
+        closeSequence();
+        return false;
+    }
+
+    shape_ = buildWindowShape(skin_, toQString(paths_.maskPath),
+                              toQString(paths_.skinFile(viewImageNames(MainView).normal)));
+    if (!shape_.fromMask) {
+        std::fprintf(stderr, "rivelo: %s\n", qPrintable(shape_.problem));
+    }
+    if (skin_.maskWidth <= 0 || skin_.maskHeight <= 0) {
+        // Neither the mask nor the main image: there is no window to show.
+        ui_.messageBox(kMsgFileMissing);
+        closeSequence();
+        return false;
+    }
+    applyShape();
+
+    loadMacros(session_->macros, paths_.macroFilePath, ui_);
+    if (closing_) {
+        return false;
+    }
+
+    if (!session_->openDevice()) {
+        ui_.messageBox(kMsgInsertMouse);
+        closeSequence();
+        return false;
+    }
+    startDeviceWatch();
+    std::this_thread::sleep_for(kFirstWriteDelay);
+    session_->sender().sendSettings();
+    if (closing_) {
+        return false;
+    }
+    initialised_ = true;
+    return true;
+}
+
+void CRiveloDlg::applyShape() {
+    setFixedSize(skin_.maskWidth, skin_.maskHeight);
+    if (!translucent_) {
+        setMask(shape_.windowShape);
+    }
+}
+
+// ---- Painting
+
+void CRiveloDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!initialised_) {
+        return;
+    }
+    const View v = viewFromCell(view_.currentView.load());
+    const FrameSources src{view_, session_->settings, session_->driver, session_->macros, editor_};
+    const QImage frame = ComposeFrame(v, src, skin_, images_);
+    if (translucent_) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.setClipRegion(shape_.windowShape);
+    }
+    p.drawImage(0, 0, frame);
+}
+
+void CRiveloDlg::repaintFor(Repaint r, bool now) {
+    switch (r) {
+    case Repaint::None:
+        return;
+    case Repaint::AdvancedRegion:
+        if (now) {
+            repaint(shape_.advancedRepaintRegion);
+        } else {
+            update(shape_.advancedRepaintRegion);
+        }
+        return;
+    case Repaint::Whole:
+        if (now) {
+            repaint();
+        } else {
+            update();
+        }
+        return;
+    }
+}
+
+// ---- Pointer
+
+void CRiveloDlg::mouseMoveEvent(QMouseEvent* e) {
+    if (manualDrag_) {
+        move(e->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    if (!initialised_) {
+        return;
+    }
+    const QPoint p = e->position().toPoint();
+    repaintFor(trackPointer(skin_, view_, interaction_, p.x(), p.y()), true);
+}
+
+void CRiveloDlg::mousePressEvent(QMouseEvent* e) {
+    if (!initialised_ || closing_) {
+        return;
+    }
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::RightButton) {
+        const View v = viewFromCell(view_.currentView.load());
+        if (onBackground(v, hoverAt(v, skin_, p.x(), p.y()))) {
+            showWindowMenu(e->globalPosition().toPoint());
+        }
+        return;
+    }
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    const WindowCommands commands =
+        pressAt(skin_, p.x(), p.y(), view_, interaction_, session_->settings);
+    for (const auto& c : commands) {
+        if (c.action == WindowAction::StartSystemMove) {
+            startSystemMove(e->globalPosition().toPoint());
+        } else {
+            perform(c);
+        }
+        if (closing_) {
+            return;
+        }
+    }
+    repaintFor(commands.repaint, false);
+}
+
+void CRiveloDlg::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !initialised_ || closing_) {
+        return;
+    }
+    manualDrag_ = false;
+    const QPoint p = e->position().toPoint();
+    perform(releaseAt(skin_, p.x(), p.y(), view_, interaction_, session_->settings));
+}
+
+void CRiveloDlg::leaveEvent(QEvent*) {
+    if (!initialised_ || manualDrag_) {
+        return;
+    }
+    // Far outside every area: nothing is under the pointer any more.
+    constexpr auto kNowhere = std::numeric_limits<std::int32_t>::min();
+    repaintFor(trackPointer(skin_, view_, interaction_, kNowhere, kNowhere), false);
+}
+
+void CRiveloDlg::startSystemMove(QPoint globalPress) {
+    QWindow* w = windowHandle();
+    if (w != nullptr && w->startSystemMove()) {
+        return;
+    }
+    // No window manager to run the move: the window follows the pointer until the release.
+    manualDrag_ = true;
+    dragOffset_ = globalPress - pos();
+}
+
+void CRiveloDlg::showWindowMenu(QPoint globalPos) {
+    QMenu menu(this);
+    QAction* about = menu.addAction(QString::fromUtf8(kAboutMenuItem));
+    if (menu.exec(globalPos) == about && !closing_) {
+        CAboutDlg box(icon_, this);
+        box.exec();
+    }
+}
+
+// ---- Commands
+
+void CRiveloDlg::perform(const WindowCommands& commands) {
+    for (const auto& c : commands) {
+        perform(c);
+        if (closing_) {
+            return;
+        }
+    }
+    repaintFor(commands.repaint, false);
+}
+
+void CRiveloDlg::perform(const WindowCommand& c) {
+    auto& settings = session_->settings;
+    switch (c.action) {
+    case WindowAction::ClosePanel:
+        closeFunctionPanel();
+        break;
+    case WindowAction::Save:
+        reportWrite(saveProfile(settings, paths_.configPath, settings.currentProfile.load()));
+        update();
+        break;
+    case WindowAction::ImportProfile:
+        importProfile();
+        break;
+    case WindowAction::ExportProfile:
+        exportProfile();
+        break;
+    case WindowAction::SwitchView:
+        if (c.a == AdvancedView) {
+            showAdvancedView();
+        } else {
+            startViewAnimation();
+        }
+        break;
+    case WindowAction::OpenFunctionPanel: {
+        const QPoint origin = mapToGlobal(QPoint(0, 0));
+        const FunctionPanelRequest r =
+            functionPanelRequest(skin_, settings.profile, c.a, origin.x(), origin.y());
+        openFunctionPanel(r.button, QPoint(r.x, r.y));
+        break;
+    }
+    case WindowAction::StartSystemMove:
+        startSystemMove(QCursor::pos());
+        break;
+    case WindowAction::DropUnsentChanges:
+        reportWrite(saveDpiLevel(settings, paths_.configPath, kLastSentProfile));
+        loadProfile(settings, paths_.configPath, kLastSentProfile);
+        break;
+    case WindowAction::HideToTray:
+        hideToTray();
+        break;
+    case WindowAction::Apply:
+        session_->sender().sendSettings();
+        break;
+    case WindowAction::ChooseProfile:
+        loadProfile(settings, paths_.configPath, c.a);
+        break;
+    case WindowAction::Minimise:
+        showMinimized();
+        break;
+    case WindowAction::FactoryReset:
+        reportWrite(factoryReset(
+            settings, session_->macros,
+            FactoryResetPaths{paths_.configPath, paths_.defMacroPath(), paths_.macroFilePath}, ui_,
+            session_->sender()));
+        break;
+    case WindowAction::ToggleLevel:
+    case WindowAction::SetLevel:
+    case WindowAction::SliderStop:
+    case WindowAction::Wheel:
+    case WindowAction::LightingMode:
+        // Done by the rules; the repaint follows.
+        break;
+    }
+}
+
+void CRiveloDlg::reportWrite(const ini::WriteResult& r) {
+    if (!r) {
+        ui_.messageBox(kMsgSaveFailed + r.error);
+    }
+}
+
+void CRiveloDlg::startViewAnimation() {
+    switch (viewFromCell(view_.currentView.load())) {
+    case MainView:
+        session_->animations().startWaitBlinker();
+        break;
+    case ColorView:
+        session_->animations().startLedPreview();
+        break;
+    case AdvancedView:
+        break;
+    }
+}
+
+void CRiveloDlg::showAdvancedView() {
+    // The macro page's controls and macro list come with the macro page; its face is painted.
+    update(shape_.advancedRepaintRegion);
+}
+
+void CRiveloDlg::openFunctionPanel(int button, QPoint screenPos) {
+    // The function menu panel opens here (with the left-click warning first where no other
+    // button keeps the left click); until it exists the request is only remembered.
+    configuredButton_ = button;
+    panelPos_ = screenPos;
+}
+
+void CRiveloDlg::closeFunctionPanel() {
+    // The function menu panel, when one is open, is destroyed here.
+}
+
+void CRiveloDlg::importProfile() {
+    // The profile import opens its file dialog here.
+}
+
+void CRiveloDlg::exportProfile() {
+    // The profile export opens its file dialog here.
+}
+
+// ---- Tray and showing
+
+void CRiveloDlg::hideToTray() {
+    if (!TrayIcon::available()) {
+        // Nowhere to come back from: the window stays reachable on the task bar.
+        showMinimized();
+        return;
+    }
+    tray_->add();
+    hide();
+}
+
+void CRiveloDlg::showFromTray() {
+    if (closing_ || !initialised_) {
+        return;
+    }
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    tray_->remove();
+}
+
+void CRiveloDlg::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    shown_ = true;
+    // The animations look at whether their view is shown; while the window was away they ended.
+    if (initialised_) {
+        startViewAnimation();
+    }
+}
+
+void CRiveloDlg::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    shown_ = false;
+}
+
+void CRiveloDlg::closeEvent(QCloseEvent* e) {
+    closeSequence();
+    e->accept();
+}
+
+// ---- The end
+
+void CRiveloDlg::restorePointerSpeed() {
+    HostShell& shell = ports_.shell;
+    shell.restorePointerSpeed();
+    if (desktopPointerSpeed_) {
+        const auto now = shell.pointerSpeed();
+        if (now && *now != *desktopPointerSpeed_) {
+            shell.setPointerSpeed(*desktopPointerSpeed_);
+        }
+    }
+}
+
+void CRiveloDlg::closeSequence() {
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    stopDeviceWatch();
+    for (int i = 0; i < kAltReleasesAtClose; ++i) {
+        ports_.input.key(vk::kMenu, false);
+    }
+    ports_.input.flush();
+    tray_->remove();
+    if (session_->link().writeChannelOpen()) {
+        session_->sender().sendExit();
+    }
+    restorePointerSpeed();
+    session_->stop();
+    finish(0);
+}
+
+void CRiveloDlg::endOnRemoval() {
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    stopDeviceWatch();
+    tray_->remove();
+    // The pointer speed was the mouse's; the desktop gets its own back.
+    restorePointerSpeed();
+    session_->stop();
+    finish(0);
+}
+
+void CRiveloDlg::finish(int code) {
+    exitCode_ = code;
+    hide();
+    destroy();
+    Q_EMIT programEnded(code);
+    QCoreApplication::exit(code);
+}
+
+// ---- The mouse coming and going
+
+void CRiveloDlg::startDeviceWatch() {
+    if (ports_.watch == nullptr || watchStarted_) {
+        return;
+    }
+    // Notifications arrive on the watch's thread and are handled on the UI thread.
+    watchStarted_ = ports_.watch->start([this](const DeviceNotification& n) {
+        ui_.runOnUi([this, n] { onDeviceNotification(n); });
+    });
+}
+
+void CRiveloDlg::stopDeviceWatch() {
+    if (watchStarted_) {
+        ports_.watch->stop();
+        watchStarted_ = false;
+    }
+}
+
+void CRiveloDlg::onDeviceNotification(const DeviceNotification& n) {
+    if (closing_) {
+        return;
+    }
+    if (session_->link().onDeviceNotification(n) != LinkChange::Removed) {
+        return;
+    }
+    if (waitInsteadOfEnding()) {
+        return;
+    }
+    endOnRemoval();
+}
+
+bool CRiveloDlg::waitInsteadOfEnding() {
+    // Sleep and resume: the guard that knows whether the system is asleep or has just resumed
+    // answers here.
+    return false;
+}
+
+} // namespace rivelo

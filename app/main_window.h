@@ -1,0 +1,160 @@
+#pragma once
+// The main window: one frameless window cut to the skin's mask and painted from one composed
+// frame per paint. It runs the start-up sequence, routes the pointer to the window rules and
+// performs what they return, hides to the tray and comes back, and ends the program through the
+// close sequence (or, when the mouse is unplugged, through the short path).
+#include "app/compose_frame.h"
+#include "app/core_session.h"
+#include "app/qt_ui_host.h"
+#include "app/skin_images.h"
+#include "app/skin_shape.h"
+#include "ports/device_watch.h"
+#include "settings/paths.h"
+#include "settings/private_profile.h"
+#include "skin/skin_frame.h"
+#include "skin/skin_set.h"
+#include "skin/window_rules.h"
+
+#include <QIcon>
+#include <QPoint>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace rivelo {
+
+class TrayIcon;
+
+// The window title, the tray tip, and the name by which the program's own copies find it.
+inline constexpr const char* kWindowTitle = "Brenic宏编程游戏鼠";
+// Shown when a settings file could not be written (followed by the reason).
+inline constexpr const char* kMsgSaveFailed = "保存失败：";
+// Alt key-ups sent when the program ends, so no Alt stays held by a macro or shortcut.
+inline constexpr int kAltReleasesAtClose = 7;
+
+// What the window is given to talk to the world. Every reference outlives the window.
+struct ProgramPorts {
+    HidBackend& hid;
+    InputSink& input;
+    HostShell& shell;
+    Clock& clock;
+    DeviceWatch* watch = nullptr; // arrival and removal of the mouse; none: no such events
+    std::function<void()> onWorkerStart{};
+};
+
+// The program's icon (resources/rivelo.png, built in).
+QIcon programIcon();
+
+// True when a point of the window, with these hover values, lies on no area that has a meaning
+// on view v (where a press drags the window and a right-click opens the window menu).
+bool onBackground(View v, const Hover& h);
+
+class CRiveloDlg final : public QWidget {
+    Q_OBJECT
+public:
+    CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter boxes = {},
+               QWidget* parent = nullptr);
+    ~CRiveloDlg() override;
+
+    // The start-up sequence, in its fixed order: worker threads, skin layout, profile, warning
+    // layout, window shape, macros, the mouse, the start-up send. False when the program ended
+    // during it (a layout file missing, the skin unusable, no mouse): the close sequence has run
+    // and the window must not be shown.
+    bool OnInitDialog();
+
+    // Ends the program: Alt key-ups, tray icon removed, the exit report to the mouse, the pointer
+    // speed the desktop had before the program changed it, the workers stopped, the window gone,
+    // the event loop told to end with 0. Runs once; later calls do nothing.
+    void closeSequence();
+    // Hides the window with the tray icon shown; where no tray exists, minimises it instead.
+    void hideToTray();
+    // Shows, raises and activates the window and removes the tray icon.
+    void showFromTray();
+    // The one entry point of the function fields: button 1..7, the panel's top-left corner on
+    // the screen.
+    void openFunctionPanel(int button, QPoint screenPos);
+
+    bool ended() const { return closing_; }
+    int exitCode() const { return exitCode_; }
+    Session& session() { return *session_; }
+    SkinSet& skin() { return skin_; }
+    ViewState& view() { return view_; }
+    const WindowShape& shape() const { return shape_; }
+    TrayIcon& tray() { return *tray_; }
+    QtUiHost& ui() { return ui_; }
+    // Where the last openFunctionPanel call asked for a panel (button 0: none yet).
+    int configuredButton() const { return configuredButton_; }
+    QPoint functionPanelPos() const { return panelPos_; }
+
+signals:
+    // The program has ended (close sequence or removal of the mouse).
+    void programEnded(int code);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void perform(const WindowCommands& commands);
+    void perform(const WindowCommand& c);
+    void repaintFor(Repaint r, bool now);
+    void startViewAnimation();
+    void showAdvancedView();
+    void closeFunctionPanel();
+    void importProfile();
+    void exportProfile();
+    void startSystemMove(QPoint globalPress);
+    void showWindowMenu(QPoint globalPos);
+    void reportWrite(const ini::WriteResult& r);
+    void applyShape();
+
+    void startDeviceWatch();
+    void stopDeviceWatch();
+    void onDeviceNotification(const DeviceNotification& n);
+    // ---- Hook for sleep and resume: a removal of the mouse is first offered here. True: the
+    // mouse is expected back (the system sleeps or has just resumed), so the program waits for
+    // it instead of ending. Nothing waits yet: every removal ends the program.
+    bool waitInsteadOfEnding();
+    // The short way out when the mouse is gone: no exit report, tray icon removed.
+    void endOnRemoval();
+    void finish(int code);
+    void restorePointerSpeed();
+
+    Paths paths_;
+    ProgramPorts ports_;
+    QtUiHost ui_;
+    QIcon icon_;
+    SkinSet skin_;
+    ViewState view_;
+    InteractionState interaction_;
+    MacroEditorView editor_;
+    SkinImageCache images_;
+    WindowShape shape_;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<TrayIcon> tray_;
+
+    bool translucent_ = false; // Wayland: the shape is painted, not cut
+    bool initialised_ = false;
+    bool closing_ = false;
+    int exitCode_ = 0;
+    bool watchStarted_ = false;
+    std::atomic<bool> shown_{false};
+    std::optional<int> desktopPointerSpeed_;
+
+    bool manualDrag_ = false;
+    QPoint dragOffset_;
+
+    int configuredButton_ = 0;
+    QPoint panelPos_;
+};
+
+} // namespace rivelo

@@ -1,0 +1,60 @@
+#include "app/qt_ui_host.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace rivelo {
+
+void showMessageBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    parent);
+    box.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+}
+
+QtUiHost::QtUiHost(BoxPresenter boxes, QObject* parent)
+    : QObject(parent), boxes_(std::move(boxes)) {}
+
+void QtUiHost::setWindow(QWidget* window) {
+    window_ = window;
+}
+
+void QtUiHost::present(const QString& text) {
+    QWidget* parent = window_ != nullptr && window_->isVisible() ? window_.data() : nullptr;
+    if (boxes_) {
+        boxes_(parent, text);
+    } else {
+        showMessageBox(parent, text);
+    }
+}
+
+void QtUiHost::messageBox(const std::string& text) {
+    const QString q = QString::fromStdString(text);
+    if (QThread::currentThread() == thread()) {
+        present(q);
+        return;
+    }
+    runOnUi([this, q] { present(q); });
+}
+
+void QtUiHost::invalidate() {
+    if (repaintPending_.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            repaintPending_.store(false);
+            if (window_ != nullptr) {
+                window_->update();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void QtUiHost::runOnUi(std::function<void()> fn) {
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace rivelo

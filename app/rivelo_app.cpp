@@ -1,0 +1,165 @@
+#include "app/rivelo_app.h"
+
+#include "app/main_window.h"
+#include "app/single_instance.h"
+#include "app/unix_signals.h"
+#include "device/simulated_mouse.h"
+#include "platform/fs/durable_file_store.h"
+#include "platform/hid/hidapi_backend.h"
+#include "platform/hid/simulated_mouse_dir.h"
+#include "platform/hid/udev_device_watch.h"
+#include "platform/input/sinks.h"
+#include "platform/shell/linux_host_shell.h"
+#include "platform/shell/thread_priority.h"
+#include "platform/text/text_support.h"
+#include "ports/clock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSessionManager>
+
+#include <cstdio>
+
+namespace rivelo {
+
+namespace {
+
+// The name of the one running copy.
+constexpr const char* kInstanceKey = "CRiveloApp";
+
+} // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine c;
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            c.help = true;
+        } else if (a == "--version") {
+            c.version = true;
+        } else if (a == "--tray") {
+            c.startInTray = true;
+        } else if (auto dir = simulatedMouseOption(a)) {
+            c.simulated = std::move(*dir);
+        } else if (c.error.empty()) {
+            c.error = a;
+        }
+    }
+    return c;
+}
+
+std::string usageText() {
+    return "Usage: rivelo [--tray] [--simulated-mouse[=DIR]]\n"
+           "       rivelo --version | --help\n"
+           "\n"
+           "  --tray                  start hidden in the tray\n"
+           "  --simulated-mouse[=DIR] run on a mouse in software; with DIR, every report it\n"
+           "                          receives is appended to DIR/reports.log and lines written\n"
+           "                          to the FIFO DIR/control press and release its buttons\n"
+           "                          (\"press N\", \"release N\", \"unplug\", \"plug\")\n";
+}
+
+struct CRiveloApp::Impl {
+    Impl(int& argc, char** argv) : app(argc, argv) {}
+
+    QApplication app;
+    CommandLine options;
+    // The ports, built for the real mouse or the simulated one.
+    std::unique_ptr<SimulatedMouse> simulated;
+    std::unique_ptr<SimulatedMouseDir> simulatedDir;
+    std::unique_ptr<HidBackend> hid;
+    std::unique_ptr<DeviceWatch> watch;
+    std::unique_ptr<InputSink> input;
+    std::unique_ptr<platform::LinuxHostShell> shell;
+    std::unique_ptr<CRiveloDlg> window;
+};
+
+CRiveloApp::CRiveloApp(int& argc, char** argv) : d_(std::make_unique<Impl>(argc, argv)) {}
+
+CRiveloApp::~CRiveloApp() {
+    // The window (and its workers) goes before the ports it talks through.
+    if (d_ != nullptr) {
+        d_->window.reset();
+    }
+}
+
+int CRiveloApp::InitInstance() {
+    Impl& d = *d_;
+    QApplication::setApplicationName(QStringLiteral("rivelo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::vector<std::string> args;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        args.push_back(all[i].toStdString());
+    }
+    d.options = parseCommandLine(args);
+    if (!d.options.error.empty()) {
+        std::fprintf(stderr, "rivelo: unknown argument %s\n%s", d.options.error.c_str(),
+                     usageText().c_str());
+        return 2;
+    }
+
+    // The program's folder: where the executable really lies, links followed.
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const Paths paths = Paths::forFolder(QFileInfo(exe).absolutePath().toStdString());
+
+    SingleInstance instance(QString::fromUtf8(kInstanceKey));
+    if (!instance.claim()) {
+        return 0;
+    }
+
+    platform::installFileStore();
+    platform::installTextSupport();
+
+    if (d.options.simulated) {
+        d.simulated = std::make_unique<SimulatedMouse>();
+        if (!d.options.simulated->empty()) {
+            d.simulatedDir =
+                std::make_unique<SimulatedMouseDir>(*d.simulated, *d.options.simulated);
+            if (!d.simulatedDir->ok()) {
+                std::fprintf(stderr, "rivelo: %s\n", d.simulatedDir->error().c_str());
+                return 1;
+            }
+        }
+        std::fprintf(stderr, "rivelo: running on the simulated mouse%s%s\n",
+                     d.options.simulated->empty() ? "" : " in ", d.options.simulated->c_str());
+    } else {
+        d.hid = makeHidapiBackend();
+        d.watch = makeUdevDeviceWatch();
+    }
+    std::string sinkKind;
+    d.input = platform::makeInputSink(&sinkKind);
+    d.shell = std::make_unique<platform::LinuxHostShell>();
+
+    HidBackend& hid = d.simulated ? static_cast<HidBackend&>(*d.simulated) : *d.hid;
+    DeviceWatch* watch = d.simulated ? static_cast<DeviceWatch*>(d.simulated.get()) : d.watch.get();
+    ProgramPorts ports{hid,      *d.input,
+                       *d.shell, SystemClock::instance(),
+                       watch,    [] { platform::raiseThreadPriority(); }};
+    d.window = std::make_unique<CRiveloDlg>(paths, ports);
+    CRiveloDlg& dlg = *d.window;
+
+    // Every way the desktop asks the program to end goes through the close sequence.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &dlg, &CRiveloDlg::closeSequence);
+    QObject::connect(&d.app, &QGuiApplication::commitDataRequest, &dlg,
+                     [&dlg](QSessionManager&) { dlg.closeSequence(); });
+    QObject::connect(&d.app, &QCoreApplication::aboutToQuit, &dlg, &CRiveloDlg::closeSequence);
+    QObject::connect(&instance, &SingleInstance::showRequested, &dlg, &CRiveloDlg::showFromTray);
+
+    if (!dlg.OnInitDialog()) {
+        return dlg.exitCode();
+    }
+    if (d.options.startInTray) {
+        dlg.hideToTray();
+    } else {
+        dlg.show();
+    }
+    const int rc = QApplication::exec();
+    // A quit that came from elsewhere still ends through the close sequence.
+    dlg.closeSequence();
+    return dlg.ended() ? dlg.exitCode() : rc;
+}
+
+} // namespace rivelo
