@@ -4,6 +4,11 @@
 
 namespace rivelo {
 
+bool claimWaitBlinker(DriverState& driver) {
+    bool idle = false;
+    return driver.blinkThreadRunning.compare_exchange_strong(idle, true);
+}
+
 void runWaitBlinker(DriverState& driver, UiHost& ui, Clock& clock, const ViewShown& mainViewShown,
                     const Cancelled& cancelled) {
     for (;;) {
@@ -33,9 +38,7 @@ void runWaitBlinker(DriverState& driver, UiHost& ui, Clock& clock, const ViewSho
         driver.blinkThreadRunning.store(false);
         // A send that armed a new wait just now found this thread still running and started no
         // other: this one takes the new wait over.
-        bool idle = false;
-        if (driver.driverRunning.load() || !mainViewShown() ||
-            !driver.blinkThreadRunning.compare_exchange_strong(idle, true)) {
+        if (driver.driverRunning.load() || !mainViewShown() || !claimWaitBlinker(driver)) {
             return;
         }
     }
@@ -129,8 +132,7 @@ void AnimationThreads::launchWaitBlinker() {
 }
 
 bool AnimationThreads::startWaitBlinker() {
-    bool expected = false;
-    if (!driver_.blinkThreadRunning.compare_exchange_strong(expected, true)) {
+    if (!claimWaitBlinker(driver_)) {
         return false;
     }
     launchWaitBlinker();

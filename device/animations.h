@@ -43,6 +43,10 @@ void runWaitBlinker(DriverState& driver, UiHost& ui, Clock& clock, const ViewSho
 void runLedPreview(DriverState& driver, const SettingsState& settings, UiHost& ui, Clock& clock,
                    const ViewShown& colorViewShown, const Cancelled& cancelled);
 
+// The rule that keeps one WaitBlinker at a time: true when the caller may run one (it has set
+// blinkThreadRunning), false while another runs.
+bool claimWaitBlinker(DriverState& driver);
+
 // Owns the animation threads so they end cleanly with the program.
 class AnimationThreads {
 public:
@@ -52,12 +56,8 @@ public:
     AnimationThreads(const AnimationThreads&) = delete;
     AnimationThreads& operator=(const AnimationThreads&) = delete;
 
-    // Starts a WaitBlinker; the caller has set blinkThreadRunning (the send does). A WaitBlinker
-    // of an earlier wait that is still running ends without touching the cells, so two never
-    // toggle the number against each other.
-    void launchWaitBlinker();
-    // Sets blinkThreadRunning and starts a WaitBlinker, unless one is running. Safe from any
-    // thread.
+    // Sets blinkThreadRunning and starts a WaitBlinker, unless one is running (that one then
+    // blinks for the current wait). Safe from any thread.
     bool startWaitBlinker();
     // Sets ledPreviewRunning and starts a LedPreview, unless one is running.
     bool startLedPreview();
@@ -65,6 +65,7 @@ public:
     void stop();
 
 private:
+    void launchWaitBlinker();
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;

@@ -1,6 +1,7 @@
 #include "device/report_encoder.h"
 
 #include "settings/cell.h"
+#include "settings/function_codes.h"
 
 namespace rivelo {
 
@@ -100,10 +101,13 @@ std::vector<CommandReport> SendPlan::reports() const {
 SendPlan planSend(const ProfileSettings& profile) {
     SendPlan plan;
     plan.steps.reserve(kButtonCount + 2);
+    // The mouse never gets a profile without the left click (the send gives it to button 1).
+    const int leftClickButton = buttonNeedingLeftClick(profile, 0);
     for (int button = 1; button <= kButtonCount; ++button) {
         SendStep s;
         s.button = button;
-        std::int32_t code = profile.buttonFunction[button - 1];
+        std::int32_t code =
+            button == leftClickButton ? kFnLeftClick : profile.buttonFunction[button - 1].load();
         if (code == kColorKeyCode) {
             s.colorKeyReplaced = true;
             code = kColorKeyReplacement;

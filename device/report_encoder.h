@@ -84,6 +84,7 @@ struct SendPlan {
 };
 
 // The plan of a send of profile, from one reading of each of its values.
+// A profile in which no button holds the left click is planned with it on button 1.
 SendPlan planSend(const ProfileSettings& profile);
 // planSend(profile).reports().
 std::vector<CommandReport> settingsReports(const ProfileSettings& profile);

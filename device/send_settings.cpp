@@ -30,6 +30,10 @@ DeviceSender::Outcome DeviceSender::send() {
     };
     ProfileSettings& p = settings_.profile;
 
+    // A profile without the left click (a missing or foreign file reads as all zeros) would leave
+    // the mouse with no working button: button 1 gets it, and the window shows it.
+    ensureLeftClick(p, 0);
+
     // 1. A new send re-arms the confirmation for its own first host-handled button.
     driver_.driverRunning.store(true);
 
@@ -94,9 +98,7 @@ void DeviceSender::sendButton(const SendStep& step, Outcome& out) {
         driver_.blinkLit.store(true);
         driver_.driverRunning.store(false);
         driver_.blinkStarted.store(true);
-        // One WaitBlinker at a time: a running one goes on blinking for this wait.
-        bool idle = false;
-        if (startBlinker_ && driver_.blinkThreadRunning.compare_exchange_strong(idle, true)) {
+        if (startBlinker_) {
             startBlinker_();
         }
     }

@@ -31,8 +31,9 @@ public:
     DeviceSender(SettingsState& settings, DriverState& driver, DeviceLink& link, UiHost& ui,
                  HostShell& shell, std::string configPath);
 
-    // Starts a WaitBlinker. Called by a send that arms the confirmation, after it has set
-    // blinkThreadRunning; never while another WaitBlinker runs. Set before the first send.
+    // Asks for a WaitBlinker when a send arms the confirmation (AnimationThreads::startWaitBlinker,
+    // which starts none while one runs: that one blinks for the new wait). Set before the first
+    // send.
     void setWaitBlinkerStarter(std::function<void()> start) { startBlinker_ = std::move(start); }
     // Told about a config.ini write that failed during sendSettings(). Set before the first send.
     void setWriteFailureHandler(std::function<void(const ini::WriteResult&)> handler) {

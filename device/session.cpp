@@ -13,7 +13,7 @@ Session::Session(SessionPorts ports, std::string configPath)
                               ports_.clock, workerUi_, commands_, configPath_},
                 ports_.onWorkerStart),
       listener_(link_, event, driver, settings, workerUi_, ports_.onWorkerStart) {
-    sender_.setWaitBlinkerStarter([this] { animations_.launchWaitBlinker(); });
+    sender_.setWaitBlinkerStarter([this] { animations_.startWaitBlinker(); });
 }
 
 Session::~Session() {

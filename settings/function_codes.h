@@ -4,6 +4,8 @@
 
 namespace rivelo {
 
+inline constexpr std::int32_t kFnLeftClick = 1;
+
 // Codes with a host action.
 inline constexpr std::int32_t kFnDpiCycle = 6;
 inline constexpr std::int32_t kFnDpiUp = 17;

@@ -1,6 +1,27 @@
 #include "settings/profile_settings.h"
 
+#include "settings/function_codes.h"
+
+#include <algorithm>
+
 namespace rivelo {
+
+int buttonNeedingLeftClick(const ProfileSettings& p, int configured) {
+    for (const auto& f : p.buttonFunction) {
+        if (f.load() == kFnLeftClick) {
+            return 0;
+        }
+    }
+    return configured >= kButtonCount ? kButtonCount : std::max(configured, 0) + 1;
+}
+
+int ensureLeftClick(ProfileSettings& p, int configured) {
+    const int button = buttonNeedingLeftClick(p, configured);
+    if (button != 0) {
+        p.buttonFunction[indexIn(button - 1, kButtonCount)] = kFnLeftClick;
+    }
+    return button;
+}
 
 void SettingsState::setDpiStop(int level, std::uint8_t stop) {
     const auto i = indexIn(level, kDpiLevels);

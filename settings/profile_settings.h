@@ -23,6 +23,13 @@ struct ProfileSettings {
     Cell<std::uint8_t> dpiSpeed;                                   // DPI_SPEED
 };
 
+// Keeps the left click on one button, so the user can always click: when no button holds it
+// after button `configured` (1..7) was given a function, the next button gets it (button 7 itself
+// when `configured` is 7). configured 0 gives it to button 1. Returns the button changed, or 0.
+int ensureLeftClick(ProfileSettings& p, int configured);
+// The button ensureLeftClick would change, or 0 when a button holds the left click.
+int buttonNeedingLeftClick(const ProfileSettings& p, int configured);
+
 // The factory profile 1.
 inline constexpr std::array<std::int32_t, kButtonCount> kFactoryButtons{1, 2, 3, 5, 4, 13, 6};
 inline constexpr std::array<std::uint8_t, kDpiLevels> kFactoryDpiStops{1, 2, 4, 0};

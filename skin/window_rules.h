@@ -8,6 +8,7 @@
 // mouseDown, currentView, currentProfile, the DPI levels and stops, the wheel, the lighting mode);
 // everything that reads or writes a file, talks to the mouse, opens or hides a window or starts a
 // thread comes back as a command for the window.
+#include "settings/function_codes.h"
 #include "settings/profile_settings.h"
 #include "skin/skin_frame.h"
 #include "skin/skin_set.h"
@@ -17,9 +18,6 @@
 #include <cstdint>
 
 namespace rivelo {
-
-// The function code of the left click: one button always keeps it.
-inline constexpr std::int32_t kFnLeftClick = 1;
 
 // Size of a function panel when it is placed (its window shape then cuts it to its image).
 inline constexpr std::int32_t kFunctionPanelSize = 300;

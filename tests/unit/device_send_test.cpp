@@ -92,8 +92,7 @@ TEST(SendSettings, FactoryProfileWritesTheNineReportsPaddedInOrder) {
     EXPECT_EQ(rig.driver.blinkButton, 7);
     EXPECT_TRUE(rig.driver.blinkLit);
     EXPECT_TRUE(rig.driver.blinkStarted);
-    EXPECT_TRUE(rig.driver.blinkThreadRunning);
-    EXPECT_EQ(rig.blinkersStarted, 1);
+    EXPECT_EQ(rig.blinkersStarted, 2); // one request per send that arms the wait
     EXPECT_EQ(rig.dpiActions(), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 2}));
     EXPECT_GE(rig.ui.invalidations, 1);
 
@@ -142,30 +141,56 @@ TEST(SendSettings, DriverStateAndDpiActions) {
     }
 }
 
-TEST(SendSettings, EverySendRearmsTheWaitWithOneBlinkerAtATime) {
+TEST(SendSettings, EverySendRearmsTheWaitAndAsksForABlinker) {
+    // Whether a blinker already runs is the animation side's rule (AnimationThreads): the send
+    // asks for one each time it arms the wait.
     SendRig rig;
     rig.sender.send();
     ASSERT_EQ(rig.blinkersStarted, 1);
 
-    // A send while waiting, with another first host-handled button: the running blinker goes on.
+    // A send while waiting, with another first host-handled button: the wait is armed again.
     rig.buttons({1, 26, 3, 5, 4, 13, 6});
     rig.sender.send();
     EXPECT_FALSE(rig.driver.driverRunning);
     EXPECT_EQ(rig.driver.blinkButton, 2);
-    EXPECT_EQ(rig.blinkersStarted, 1);
+    EXPECT_EQ(rig.blinkersStarted, 2);
 
-    // The mouse confirmed and the blinker ended; a send without host-handled buttons leaves the
-    // driver running; the next send with one starts a blinker again.
+    // The mouse confirmed; a send without host-handled buttons leaves the driver running; the
+    // next send with one arms the wait again.
     rig.driver.driverRunning = true;
     rig.driver.blinkStarted = false;
-    rig.driver.blinkThreadRunning = false;
     rig.buttons({1, 2, 3, 5, 4, 13, 12});
     rig.sender.send();
     EXPECT_TRUE(rig.driver.driverRunning);
     rig.buttons({1, 2, 3, 5, 4, 13, 6});
     rig.sender.send();
     EXPECT_FALSE(rig.driver.driverRunning);
-    EXPECT_EQ(rig.blinkersStarted, 2);
+    EXPECT_EQ(rig.blinkersStarted, 3);
+}
+
+TEST(SendSettings, AProfileWithoutTheLeftClickIsSentWithItOnButtonOne) {
+    // A missing or foreign config.ini loads as all zeros: the mouse would have no working button.
+    struct Case {
+        std::vector<std::int32_t> buttons;
+        std::int32_t wantK1;
+        std::string wantFirstReport;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0}, 1, "07 10 01 01"},
+        {{19, 2, 3, 5, 4, 13, 6}, 1, "07 10 01 01"}, // the colour-picker code on button 1 gives way
+        {{2, 3, 1, 5, 4, 13, 6}, 2, "07 10 01 02"},  // a left click elsewhere: nothing changes
+    };
+    for (const auto& c : cases) {
+        SendRig rig;
+        rig.buttons(c.buttons);
+        const auto planned = settingsReports(rig.settings.profile); // what riveloctl reports shows
+        const auto out = rig.sender.send();
+        EXPECT_EQ(out.reports, planned);
+        EXPECT_EQ(toHex(out.reports[0]), c.wantFirstReport);
+        EXPECT_EQ(rig.settings.profile.buttonFunction[0], c.wantK1);
+        EXPECT_EQ(rig.ini("Config1", "K1"), std::to_string(c.wantK1)); // saved as sent
+        EXPECT_TRUE(rig.ui.takeMessages().empty());
+    }
 }
 
 TEST(SendSettings, ColorPickerCodeIsReplacedWithAMessage) {
@@ -242,6 +267,7 @@ TEST(SendSettings, TheSendWritesExactlyThePlannedReportsInOrder) {
         rig.settings.profile.dpiLevel = 3;
         rig.settings.profile.wheelStatus = 1;
         rig.settings.setDpiStop(3, 2);
+        ensureLeftClick(rig.settings.profile, 0); // as the send does first
         const SendPlan plan = planSend(rig.settings.profile);
         const auto colorKeys = std::count_if(plan.steps.begin(), plan.steps.end(),
                                              [](const SendStep& s) { return s.colorKeyReplaced; });
