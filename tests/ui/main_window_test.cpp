@@ -1,0 +1,386 @@
+// The program's window on the simulated mouse, offscreen: the start-up sequence and its failure
+// paths, clicks performed through the window rules, the close sequence and the removal of the
+// mouse; the Qt UI host and the command line.
+#include "app/main_window.h"
+#include "app/qt_ui_host.h"
+#include "app/rivelo_app.h"
+#include "device/report_encoder.h"
+#include "device/simulated_mouse.h"
+#include "macro/vk_table.h"
+#include "platform/fs/durable_file_store.h"
+#include "settings/profile_file.h"
+#include "skin/layout_record.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace rivelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Waits for a condition, running the event loop meanwhile; false after 10 s.
+template <class Pred> bool eventually(Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(w.mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Key events as "VK+" / "VK-" (hex); the Alt releases of a close are "12-".
+class KeySink final : public InputSink {
+public:
+    void key(std::uint8_t vk, bool down) override {
+        std::lock_guard lock(mu_);
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02X%c", vk, down ? '+' : '-');
+        events_.emplace_back(buf);
+    }
+    void mouseButton(MouseButton, bool) override {}
+    std::vector<std::string> events() {
+        std::lock_guard lock(mu_);
+        return events_;
+    }
+
+private:
+    std::mutex mu_;
+    std::vector<std::string> events_;
+};
+
+// A desktop whose pointer speed is 14 until the program changes it.
+class SpeedShell final : public HostShell {
+public:
+    void openComputerFolder() override {}
+    void lockSession() override {}
+    void startCalculator() override {}
+    void startTerminal() override {}
+    bool launch(const std::vector<std::string>&) override { return false; }
+    std::optional<int> pointerSpeed() override { return speed.load(); }
+    bool setPointerSpeed(int s) override {
+        if (!changed.exchange(true)) {
+            before = speed.load();
+        }
+        speed = s;
+        return true;
+    }
+    void restorePointerSpeed() override {
+        if (changed.exchange(false)) {
+            speed = before;
+        }
+    }
+    std::atomic<int> speed{14};
+    std::atomic<bool> changed{false};
+    int before = 0;
+};
+
+// A copy of the built program folder (skins, config.ini, Macro.dat) with the window on the
+// simulated mouse. Message boxes are recorded instead of shown.
+class ProgramWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::installFileStore(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        const fs::path bin(RIVELO_BIN_DIR);
+        fs::copy(bin / "skins", fs::path(folder()) / "skins", fs::copy_options::recursive);
+        fs::copy_file(bin / "config.ini", paths().configPath);
+        fs::copy_file(bin / "Macro.dat", paths().macroFilePath);
+    }
+
+    std::string folder() const { return dir.path().toStdString(); }
+    Paths paths() const { return Paths::forFolder(folder()); }
+
+    CRiveloDlg& window() {
+        if (!dlg) {
+            dlg = std::make_unique<CRiveloDlg>(
+                paths(), ProgramPorts{mouse, sink, shell, SystemClock::instance(), &mouse},
+                [this](QWidget*, const QString& text) { boxes.push_back(text.toStdString()); });
+        }
+        return *dlg;
+    }
+
+    std::vector<std::string> reports() {
+        std::vector<std::string> out;
+        for (const auto& r : mouse.featureLog()) {
+            std::string hex;
+            for (std::size_t i = 0; i < 4 && i < r.bytes.size(); ++i) {
+                char b[4];
+                std::snprintf(b, sizeof b, "%02X", r.bytes[i]);
+                hex += (i != 0 ? " " : "") + std::string(b);
+            }
+            out.push_back(hex);
+        }
+        return out;
+    }
+
+    // The centre of mainAreas[i] in window coordinates.
+    QPoint centre(int i) {
+        const auto& a = window().skin().mainAreas[static_cast<std::size_t>(i)];
+        return {a.x + a.width / 2, a.y + a.height / 2};
+    }
+    void click(int area) {
+        const QPoint at = centre(area);
+        sendMouse(window(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        sendMouse(window(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(window(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+
+    QTemporaryDir dir;
+    SimulatedMouse mouse;
+    KeySink sink;
+    SpeedShell shell;
+    std::vector<std::string> boxes;
+    std::unique_ptr<CRiveloDlg> dlg;
+};
+
+// The reports a send of the profile that config.ini names would write, from a send of its own.
+std::vector<std::string> expectedStartupReports(const std::string& config) {
+    QTemporaryDir scratch;
+    const std::string copy = scratch.path().toStdString() + "/config.ini";
+    fs::copy_file(config, copy);
+    SettingsState s;
+    loadStartupProfile(s, copy);
+    SimulatedMouse other;
+    DeviceLink link(other);
+    link.open();
+    DriverState driver;
+    ConsoleUiHost ui;
+    NullHostShell shell;
+    DeviceSender sender(s, driver, link, ui, shell, copy);
+    std::vector<std::string> out;
+    for (const auto& r : sender.send().reports) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%02X %02X %02X %02X", r[0], r[1], r[2], r[3]);
+        out.emplace_back(b);
+    }
+    return out;
+}
+
+TEST_F(ProgramWindow, StartUpSendsTheStoredProfileOnceWithoutAMessage) {
+    const auto expected = expectedStartupReports(paths().configPath);
+    ASSERT_TRUE(window().OnInitDialog());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(reports(), expected);
+    EXPECT_EQ(window().size(), QSize(window().skin().maskWidth, window().skin().maskHeight));
+    EXPECT_FALSE(window().shape().windowShape.isEmpty());
+    EXPECT_EQ(window().windowTitle(), QString::fromUtf8(kWindowTitle));
+    EXPECT_GT(window().session().macros.count(), 0);
+    // One composed frame per paint, the size of the mask.
+    EXPECT_EQ(window().grab().size(), window().size());
+}
+
+TEST_F(ProgramWindow, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheWindow) {
+    fs::remove(paths().skinFile("skin_color.ini"));
+    const std::string config = readText(paths().configPath);
+    EXPECT_FALSE(window().OnInitDialog());
+    EXPECT_EQ(boxes, std::vector<std::string>{kMsgFileMissing});
+    EXPECT_TRUE(window().ended());
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(reports().empty()); // the mouse was never opened
+    EXPECT_EQ(readText(paths().configPath), config);
+}
+
+TEST_F(ProgramWindow, ALayoutRecordWithTooManyCommasIsReportedAndStartUpGoesOn) {
+    const std::string layout = paths().skinFile("skin_advance.ini");
+    std::string text = readText(layout);
+    const auto at = text.find("\n0=");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 1, "0=button,1,2,3,4,a,b,c,d\r\n");
+    writeText(layout, text);
+    EXPECT_TRUE(window().OnInitDialog());
+    EXPECT_EQ(boxes, std::vector<std::string>{kMsgIniRecordError});
+    EXPECT_FALSE(reports().empty());
+}
+
+TEST_F(ProgramWindow, WithoutTheMouseTheUserIsToldAndNothingIsWritten) {
+    mouse.unplug();
+    const std::string config = readText(paths().configPath);
+    EXPECT_FALSE(window().OnInitDialog());
+    EXPECT_EQ(boxes, std::vector<std::string>{kMsgInsertMouse});
+    EXPECT_TRUE(window().ended());
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(readText(paths().configPath), config);
+}
+
+TEST_F(ProgramWindow, TheCloseSequenceReleasesAltSaysGoodbyeAndGivesTheSpeedBack) {
+    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(shell.changed.load()) << "the start-up send sets the profile's pointer speed";
+    window().closeSequence();
+    EXPECT_EQ(sink.events(), std::vector<std::string>(kAltReleasesAtClose, "12-"));
+    const auto log = reports();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "07 20 00 00");
+    EXPECT_EQ(mouse.featureLog().back().bytes.size(), mouse.featureReportLength());
+    EXPECT_EQ(shell.speed.load(), 14);
+    EXPECT_FALSE(window().session().listener().running());
+    EXPECT_FALSE(window().session().executor().running());
+    EXPECT_TRUE(window().ended());
+    // Once only.
+    window().closeSequence();
+    EXPECT_EQ(reports().size(), log.size());
+}
+
+TEST_F(ProgramWindow, UnpluggingTheMouseEndsTheProgramWithoutTheExitReport) {
+    ASSERT_TRUE(window().OnInitDialog());
+    const std::size_t sent = reports().size();
+    mouse.unplug();
+    ASSERT_TRUE(eventually([&] { return window().ended(); }));
+    EXPECT_EQ(reports().size(), sent);
+    EXPECT_TRUE(sink.events().empty());
+    EXPECT_EQ(shell.speed.load(), 14);
+}
+
+TEST_F(ProgramWindow, AProfileChosenIsSentOnlyWhenApplyIsReleasedOn) {
+    ASSERT_TRUE(window().OnInitDialog());
+    mouse.clearLog();
+    click(main_area::kProfileFirst + 1); // profile 2
+    EXPECT_EQ(window().session().settings.currentProfile.load(), 2);
+    EXPECT_TRUE(reports().empty());
+    click(main_area::kApply);
+    const auto log = reports();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(readCurrentProfile(paths().configPath), 2);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(ProgramWindow, ViewTabsSwitchTheViewAndAFunctionFieldAsksForItsPanel) {
+    ASSERT_TRUE(window().OnInitDialog());
+    window().move(40, 30);
+    click(main_area::kColorTab);
+    EXPECT_EQ(window().view().currentView.load(), ColorView);
+    click(main_area::kAdvancedTab);
+    EXPECT_EQ(window().view().currentView.load(), AdvancedView);
+    click(main_area::kMainTab);
+    EXPECT_EQ(window().view().currentView.load(), MainView);
+
+    click(main_area::kButtonFieldFirst + 2); // button 3
+    const auto& field = window().skin().mainAreas[main_area::kButtonFieldFirst + 2];
+    const QPoint origin = window().mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(window().configuredButton(), 3);
+    EXPECT_EQ(window().functionPanelPos(),
+              QPoint(origin.x() + field.x, origin.y() + field.y + field.height));
+}
+
+TEST_F(ProgramWindow, CancelDropsUnsentChangesAndHidesTheWindowWithoutStrandingIt) {
+    ASSERT_TRUE(window().OnInitDialog());
+    window().show();
+    auto& p = window().session().settings.profile;
+    const int sentWheel = p.wheelStatus.load();
+    click(sentWheel == 0 ? main_area::kWheel1 : main_area::kWheel0);
+    ASSERT_NE(p.wheelStatus.load(), sentWheel);
+    click(main_area::kCancel);
+    EXPECT_EQ(p.wheelStatus.load(), sentWheel);
+    EXPECT_EQ(window().view().mainHover.load(), kNoArea);
+    // Offscreen there is no tray: the window is minimised, never hidden for good.
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().isMinimized());
+    window().showFromTray();
+    EXPECT_FALSE(window().isMinimized());
+}
+
+// ---- The Qt UI host
+
+TEST(QtUiHost, AFloodOfRepaintRequestsLeavesOnePendingEvent) {
+    QtUiHost ui;
+    QWidget w;
+    ui.setWindow(&w);
+    std::thread t([&] {
+        for (int i = 0; i < 10000; ++i) {
+            ui.invalidate();
+        }
+    });
+    t.join();
+    EXPECT_TRUE(ui.repaintPending());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ui.repaintPending());
+}
+
+TEST(QtUiHost, WorkHandedOverFromAThreadRunsOnTheUiThread) {
+    QtUiHost ui;
+    QThread* ranOn = nullptr;
+    std::thread t([&] { ui.runOnUi([&] { ranOn = QThread::currentThread(); }); });
+    t.join();
+    ASSERT_TRUE(eventually([&] { return ranOn != nullptr; }));
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+}
+
+TEST(QtUiHost, ABoxOnTheUiThreadIsShownAtOnceWithTheText) {
+    std::vector<std::string> shown;
+    QtUiHost ui([&](QWidget*, const QString& text) { shown.push_back(text.toStdString()); });
+    ui.messageBox(kMsgInsertMouse);
+    EXPECT_EQ(shown, std::vector<std::string>{kMsgInsertMouse});
+}
+
+// ---- The command line
+
+TEST(CommandLine, ArgumentsAreUnderstoodOrNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        bool tray;
+        std::optional<std::string> simulated;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, false, std::nullopt, ""},
+        {{"--simulated-mouse"}, false, std::string(), ""},
+        {{"--simulated-mouse=/tmp/m"}, false, std::string("/tmp/m"), ""},
+        {{"--tray", "--simulated-mouse=d"}, true, std::string("d"), ""},
+        {{"--frobnicate"}, false, std::nullopt, "--frobnicate"},
+        {{"--simulated-mousex"}, false, std::nullopt, "--simulated-mousex"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine l = parseCommandLine(c.args);
+        EXPECT_EQ(l.startInTray, c.tray);
+        EXPECT_EQ(l.simulated, c.simulated);
+        EXPECT_EQ(l.error, c.error);
+    }
+    EXPECT_TRUE(parseCommandLine({"--version"}).version);
+    EXPECT_TRUE(parseCommandLine({"--help"}).help);
+}
+
+TEST(WindowMenu, OpensOnlyWhereNoAreaOfTheViewLies) {
+    EXPECT_TRUE(onBackground(MainView, Hover{}));
+    EXPECT_FALSE(onBackground(MainView, Hover{3, kNoArea, kNoArea}));
+    // The lighting modes and the macro page's areas count on their own views only.
+    EXPECT_TRUE(onBackground(MainView, Hover{kNoArea, 1, 2}));
+    EXPECT_FALSE(onBackground(ColorView, Hover{kNoArea, 1, kNoArea}));
+    EXPECT_FALSE(onBackground(AdvancedView, Hover{kNoArea, kNoArea, 2}));
+}
+
+} // namespace
+} // namespace rivelo::test
