@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <cstdio>
+
 namespace rivelo {
 
 void showMessageBox(QWidget* parent, const QString& text) {
@@ -21,6 +23,10 @@ void QtUiHost::setWindow(QWidget* window) {
 }
 
 void QtUiHost::present(const QString& text) {
+    if (closed_) {
+        std::fprintf(stderr, "rivelo: %s\n", qPrintable(text));
+        return;
+    }
     QWidget* parent = window_ != nullptr && window_->isVisible() ? window_.data() : nullptr;
     if (boxes_) {
         boxes_(parent, text);

@@ -38,6 +38,10 @@ public:
     // Queued to the UI thread; dropped when this object is gone before it runs.
     void runOnUi(std::function<void()> fn) override;
 
+    // The program is closing: from here on a box is written to stderr instead of being shown, so
+    // nothing holds the close up (a nested event loop that the close ended is not entered again).
+    void close() { closed_ = true; }
+
     // Repaints queued so far and not yet run (0 or 1).
     bool repaintPending() const { return repaintPending_.load(); }
 
@@ -47,6 +51,7 @@ private:
     BoxPresenter boxes_;
     QPointer<QWidget> window_;
     std::atomic<bool> repaintPending_{false};
+    bool closed_ = false; // UI thread only
 };
 
 } // namespace rivelo
