@@ -12,8 +12,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -154,6 +156,12 @@ bool CRiveloDlg::OnInitDialog() {
 
 void CRiveloDlg::applyShape() {
     setFixedSize(skin_.maskWidth, skin_.maskHeight);
+    // First shown in the middle of the screen, its top-left corner never off the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        move(std::max(free.left(), free.center().x() - width() / 2),
+             std::max(free.top(), free.center().y() - height() / 2));
+    }
     if (!translucent_) {
         setMask(shape_.windowShape);
     }
@@ -459,6 +467,7 @@ void CRiveloDlg::closeSequence() {
         return;
     }
     closing_ = true;
+    ui_.close();
     stopDeviceWatch();
     for (int i = 0; i < kAltReleasesAtClose; ++i) {
         ports_.input.key(vk::kMenu, false);
@@ -478,6 +487,7 @@ void CRiveloDlg::endOnRemoval() {
         return;
     }
     closing_ = true;
+    ui_.close();
     stopDeviceWatch();
     tray_->remove();
     // The pointer speed was the mouse's; the desktop gets its own back.
