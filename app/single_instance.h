@@ -1,8 +1,15 @@
 #pragma once
-// One running copy per user. (Placeholder until the local-socket implementation lands: every
-// copy claims to be the first.)
+// One running copy per user. The first copy holds an exclusive lock on a file in a folder private
+// to the user and listens on a local socket beside it; a later copy finds the lock taken, asks
+// the first through the socket to show its window, and ends.
+//
+// The lock, not the socket, decides which copy is first: it is released by the system when its
+// holder ends in any way (a crash included), and two copies starting at once cannot both get it.
+// The holder then removes whatever socket file a crashed copy left and listens on a fresh one.
 #include <QObject>
 #include <QString>
+
+class QLocalServer;
 
 namespace rivelo {
 
@@ -10,15 +17,38 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(const QString& key, QObject* parent = nullptr);
-    // True: this is the first copy (it now listens for later ones); false: another copy runs and
-    // has been asked to show its window.
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // True: this is the first copy (it now listens for later ones). False: another copy runs
+    // and has been asked to show its window. When no private folder can be had, or the lock
+    // cannot be taken for another reason than another copy, the reason goes to stderr and this
+    // copy runs (true): a second window is better than none.
     bool claim();
 
+    // The socket the first copy listens on ("" before claim() or when none could be set up).
+    QString serverPath() const { return serverPath_; }
+    bool listening() const;
+
+    // The folder for the socket and the lock: $XDG_RUNTIME_DIR when it is a folder of this user
+    // that no one else can write to, else /tmp/rivelo-<uid> (created 0700, checked the same
+    // way). "" when neither is safe.
+    static QString privateFolder();
+
 signals:
+    // A later copy asked for the window.
     void showRequested();
 
 private:
+    void onNewConnection();
+    void askFirstCopyToShow();
+
     QString key_;
+    QString serverPath_;
+    QLocalServer* server_ = nullptr;
+    int lockFd_ = -1;
+    bool claimed_ = false;
 };
 
 } // namespace rivelo

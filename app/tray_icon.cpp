@@ -1,19 +1,51 @@
 #include "app/tray_icon.h"
 
+#include <QAction>
+#include <QMenu>
+
 namespace rivelo {
 
-TrayIcon::TrayIcon(const QIcon&, const QString&, QObject* parent) : QObject(parent) {}
+TrayIcon::TrayIcon(const QIcon& icon, const QString& tip, QObject* parent)
+    : QObject(parent), menu_(std::make_unique<QMenu>()) {
+    menu_->setObjectName(QStringLiteral("trayMenu"));
+    QAction* show = menu_->addAction(QString::fromUtf8(kTrayShowItem));
+    QAction* exit = menu_->addAction(QString::fromUtf8(kTrayExitItem));
+    // Queued: the program may end on the exit item, after the menu has closed.
+    connect(show, &QAction::triggered, this, &TrayIcon::showRequested, Qt::QueuedConnection);
+    connect(exit, &QAction::triggered, this, &TrayIcon::exitRequested, Qt::QueuedConnection);
+
+    icon_ = new QSystemTrayIcon(icon, this);
+    icon_->setToolTip(tip);
+    // The icon opens the menu itself on a right-click (Context).
+    icon_->setContextMenu(menu_.get());
+    connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+}
+
+TrayIcon::~TrayIcon() {
+    delete icon_;
+    icon_ = nullptr;
+}
 
 bool TrayIcon::available() {
-    return false;
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TrayIcon::add() {
-    visible_ = true;
+    icon_->show();
 }
 
 void TrayIcon::remove() {
-    visible_ = false;
+    icon_->hide();
+}
+
+bool TrayIcon::visible() const {
+    return icon_->isVisible();
+}
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        emit showRequested();
+    }
 }
 
 } // namespace rivelo

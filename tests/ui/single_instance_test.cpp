@@ -1,0 +1,197 @@
+// One running copy per user: a later copy asks the first to show its window and ends, a socket
+// left by a crashed copy is taken over, and copies started one after another or all at once end
+// with exactly one first copy.
+#include "app/single_instance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rivelo {
+namespace {
+
+constexpr int kWaitMs = 20000; // a deadline for conditions, not a measure
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime_.isValid());
+        saved_ = qgetenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        key_ = QStringLiteral("rivelo-test-%1").arg(::getpid());
+    }
+    void TearDown() override {
+        if (hadRuntime_) {
+            qputenv("XDG_RUNTIME_DIR", saved_);
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    // Runs the probe program to its end and returns what it printed.
+    QString runProbe(const QStringList& extra = {}) {
+        QProcess p;
+        p.start(QStringLiteral(RIVELO_SINGLE_INSTANCE_PROBE), QStringList{key_} + extra);
+        EXPECT_TRUE(p.waitForFinished(kWaitMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    QString socketPath() const { return runtime_.path() + u'/' + key_ + QStringLiteral(".socket"); }
+
+    QTemporaryDir runtime_;
+    QByteArray saved_;
+    bool hadRuntime_ = false;
+    QString key_;
+};
+
+TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToShowAndEnds) {
+    SingleInstance first(key_);
+    ASSERT_TRUE(first.claim());
+    EXPECT_TRUE(first.listening());
+    EXPECT_EQ(first.serverPath(), socketPath());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+
+    EXPECT_EQ(runProbe(), QStringLiteral("second"));
+    ASSERT_TRUE(shows.wait(kWaitMs));
+    EXPECT_EQ(shows.count(), 1);
+
+    // Only this user may reach the socket.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(socketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & (S_IRWXG | S_IRWXO), 0u);
+}
+
+TEST_F(SingleInstanceTest, SocketOfACrashedCopyIsTakenOver) {
+    EXPECT_EQ(runProbe({QStringLiteral("--crash")}), QStringLiteral("first"));
+    ASSERT_TRUE(QFileInfo::exists(socketPath())); // left behind, nobody listens on it
+
+    SingleInstance next(key_);
+    ASSERT_TRUE(next.claim());
+    EXPECT_TRUE(next.listening());
+    QSignalSpy shows(&next, &SingleInstance::showRequested);
+    EXPECT_EQ(runProbe(), QStringLiteral("second"));
+    EXPECT_TRUE(shows.wait(kWaitMs));
+}
+
+TEST_F(SingleInstanceTest, TwentyCopiesInARowLeaveTheFirstServing) {
+    SingleInstance first(key_);
+    ASSERT_TRUE(first.claim());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runProbe(), QStringLiteral("second"));
+    }
+    for (int i = 0; shows.count() < 20 && i < 20; ++i) {
+        shows.wait(kWaitMs / 20);
+    }
+    EXPECT_EQ(shows.count(), 20);
+    EXPECT_TRUE(first.listening());
+    EXPECT_EQ(QDir(runtime_.path()).entryList(QDir::System | QDir::Files).filter(".socket").size(),
+              1);
+}
+
+TEST_F(SingleInstanceTest, CopiesStartedAtOnceEndWithOneFirst) {
+    constexpr int kCopies = 20;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.push_back(std::make_unique<QProcess>());
+        copies.back()->start(QStringLiteral(RIVELO_SINGLE_INSTANCE_PROBE),
+                             {key_, QStringLiteral("--hold")});
+    }
+    QProcess* first = nullptr;
+    int seconds = 0;
+    for (auto& p : copies) {
+        ASSERT_TRUE(p->waitForStarted(kWaitMs));
+        while (!p->canReadLine() && p->waitForReadyRead(kWaitMs)) {
+        }
+        const QString answer = QString::fromUtf8(p->readLine()).trimmed();
+        if (answer == QStringLiteral("first")) {
+            EXPECT_EQ(first, nullptr) << "two copies claimed to be first";
+            first = p.get();
+        } else {
+            EXPECT_EQ(answer, QStringLiteral("second"));
+            EXPECT_TRUE(p->waitForFinished(kWaitMs));
+            EXPECT_EQ(p->exitCode(), 0);
+            ++seconds;
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(seconds, kCopies - 1);
+    // Every later copy reached the first one.
+    int shows = 0;
+    while (shows < kCopies - 1) {
+        if (!first->canReadLine() && !first->waitForReadyRead(kWaitMs)) {
+            break;
+        }
+        while (first->canReadLine()) {
+            EXPECT_EQ(QString::fromUtf8(first->readLine()).trimmed(), QStringLiteral("show"));
+            ++shows;
+        }
+    }
+    EXPECT_EQ(shows, kCopies - 1);
+    first->closeWriteChannel();
+    EXPECT_TRUE(first->waitForFinished(kWaitMs));
+    EXPECT_FALSE(QFileInfo::exists(socketPath())); // the first copy removed its socket
+}
+
+TEST_F(SingleInstanceTest, StrayDataOnTheSocketAsksForNothing) {
+    SingleInstance first(key_);
+    ASSERT_TRUE(first.claim());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    for (const QByteArray& junk : {QByteArray(1000, 'x'), QByteArray("hide\n"), QByteArray()}) {
+        QLocalSocket s;
+        s.connectToServer(first.serverPath());
+        ASSERT_TRUE(s.waitForConnected(kWaitMs));
+        s.write(junk);
+        s.waitForBytesWritten(kWaitMs);
+        s.disconnectFromServer();
+    }
+    // A real request after the junk is still heard, and is the only one.
+    EXPECT_EQ(runProbe(), QStringLiteral("second"));
+    ASSERT_TRUE(shows.wait(kWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shows.count(), 1);
+}
+
+// A runtime folder that is missing, open to others or not a folder is not used: the socket goes
+// to a private folder of this user under /tmp instead.
+TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToAPrivateOne) {
+    const QByteArray fallback = "/tmp/rivelo-" + QByteArray::number(::geteuid());
+    const QString file = runtime_.filePath(QStringLiteral("plain-file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString open = runtime_.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+
+    for (const QString& runtime : {QString(), QStringLiteral("relative"), open, file}) {
+        SCOPED_TRACE(runtime.toStdString());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        EXPECT_EQ(SingleInstance::privateFolder(), QFile::decodeName(fallback));
+        struct stat st {};
+        ASSERT_EQ(::lstat(fallback.constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u);
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    EXPECT_EQ(SingleInstance::privateFolder(), runtime_.path());
+}
+
+} // namespace
+} // namespace rivelo
