@@ -3,6 +3,8 @@
 // with exactly one first copy.
 #include "app/single_instance.h"
 
+#include "tests/ui/wait_until.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -21,6 +23,7 @@
 namespace rivelo {
 namespace {
 
+using test::waitUntil;
 constexpr int kWaitMs = 20000; // a deadline for conditions, not a measure
 
 class SingleInstanceTest : public ::testing::Test {
@@ -66,8 +69,7 @@ TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToShowAndEnds) {
     QSignalSpy shows(&first, &SingleInstance::showRequested);
 
     EXPECT_EQ(runProbe(), QStringLiteral("second"));
-    ASSERT_TRUE(shows.wait(kWaitMs));
-    EXPECT_EQ(shows.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return shows.count() == 1; }));
 
     // Only this user may reach the socket.
     struct stat st {};
@@ -86,7 +88,7 @@ TEST_F(SingleInstanceTest, SocketOfACrashedCopyIsTakenOver) {
     EXPECT_TRUE(next.listening());
     QSignalSpy shows(&next, &SingleInstance::showRequested);
     EXPECT_EQ(runProbe(), QStringLiteral("second"));
-    EXPECT_TRUE(shows.wait(kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return shows.count() == 1; }));
 }
 
 TEST_F(SingleInstanceTest, TwentyCopiesInARowLeaveTheFirstServing) {
@@ -97,9 +99,7 @@ TEST_F(SingleInstanceTest, TwentyCopiesInARowLeaveTheFirstServing) {
         SCOPED_TRACE(i);
         EXPECT_EQ(runProbe(), QStringLiteral("second"));
     }
-    for (int i = 0; shows.count() < 20 && i < 20; ++i) {
-        shows.wait(kWaitMs / 20);
-    }
+    EXPECT_TRUE(waitUntil([&] { return shows.count() >= 20; }));
     EXPECT_EQ(shows.count(), 20);
     EXPECT_TRUE(first.listening());
     EXPECT_EQ(QDir(runtime_.path()).entryList(QDir::System | QDir::Files).filter(".socket").size(),
@@ -164,7 +164,7 @@ TEST_F(SingleInstanceTest, StrayDataOnTheSocketAsksForNothing) {
     }
     // A real request after the junk is still heard, and is the only one.
     EXPECT_EQ(runProbe(), QStringLiteral("second"));
-    ASSERT_TRUE(shows.wait(kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return shows.count() >= 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(shows.count(), 1);
 }

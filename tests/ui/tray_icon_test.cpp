@@ -1,6 +1,8 @@
 // The tray icon: its tip, its two-item menu and which clicks ask for the window.
 #include "app/tray_icon.h"
 
+#include "tests/ui/wait_until.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPixmap>
@@ -10,6 +12,8 @@
 
 namespace rivelo {
 namespace {
+
+using test::waitUntil;
 
 QIcon someIcon() {
     QPixmap p(16, 16);
@@ -31,10 +35,10 @@ TEST(TrayIcon, MenuHoldsShowAndExitInOrder) {
     QSignalSpy shows(&tray, &TrayIcon::showRequested);
     QSignalSpy exits(&tray, &TrayIcon::exitRequested);
     items[0]->trigger();
-    ASSERT_TRUE(shows.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return shows.count() == 1; }));
     EXPECT_EQ(exits.count(), 0);
     items[1]->trigger();
-    ASSERT_TRUE(exits.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return exits.count() == 1; }));
     EXPECT_EQ(shows.count(), 1);
 }
 
