@@ -7,6 +7,7 @@
 #include "app/compose_panels.h"
 #include "app/skin_images.h"
 #include "app/skin_shape.h"
+#include "device/animations.h"
 #include "device/driver_state.h"
 #include "ports/ui_host.h"
 #include "settings/function_codes.h"
@@ -34,6 +35,7 @@ struct Scene {
     ViewState view;
     SettingsState settings;
     DriverState driver;
+    AnimationState animation;
     MacroEditorView editor;
 };
 
@@ -83,7 +85,7 @@ public:
           shape_(std::move(shape)) {}
 
     QImage frame(View v, const Scene& s) {
-        const FrameSources src{s.view, s.settings, s.driver, macros_, s.editor};
+        const FrameSources src{s.view, s.settings, s.driver, s.animation, macros_, s.editor};
         return ComposeFrame(v, src, skin_, images_);
     }
 
@@ -125,9 +127,9 @@ void toRest(Scene& s) {
     s.settings.profile.macroMode2 = 0;
     s.driver.driverRunning = true;
     s.driver.blinkButton = 0;
-    s.driver.blinkLit = false;
-    s.driver.ledPreviewDark = false;
-    s.driver.ledPreviewColor = 1;
+    s.animation.blinkLit = false;
+    s.animation.ledPreviewDark = false;
+    s.animation.ledPreviewColor = 1;
     s.editor = MacroEditorView{};
 }
 
@@ -175,9 +177,9 @@ int run(const QString& outDir) {
     s.settings.currentProfile = 3;
     s.driver.driverRunning = false;
     s.driver.blinkButton = 5;
-    s.driver.blinkLit = true;
+    s.animation.blinkLit = true;
     r.page(MainView, s, "main_waiting_lit.png");
-    s.driver.blinkLit = false;
+    s.animation.blinkLit = false;
     r.page(MainView, s, "main_waiting_dark.png");
 
     // Macro page.
@@ -198,11 +200,11 @@ int run(const QString& outDir) {
     const char* previews[] = {"color_preview_blue.png", "color_preview_pink.png",
                               "color_preview_red.png", "color_preview_purple.png"};
     for (int c = 0; c < 4; ++c) {
-        s.driver.ledPreviewColor = c;
+        s.animation.ledPreviewColor = c;
         s.settings.profile.dpiLevel = c;
         r.page(ColorView, s, previews[c]);
     }
-    s.driver.ledPreviewDark = true;
+    s.animation.ledPreviewDark = true;
     s.settings.profile.ledStatus = 3;
     r.page(ColorView, s, "color_preview_dark.png");
 

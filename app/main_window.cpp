@@ -175,7 +175,9 @@ void CRiveloDlg::paintEvent(QPaintEvent*) {
         return;
     }
     const View v = viewFromCell(view_.currentView.load());
-    const FrameSources src{view_, session_->settings, session_->driver, session_->macros, editor_};
+    const FrameSources src{
+        view_,  session_->settings, session_->driver, session_->animation, session_->macros,
+        editor_};
     const QImage frame = ComposeFrame(v, src, skin_, images_);
     if (translucent_) {
         p.setCompositionMode(QPainter::CompositionMode_Source);

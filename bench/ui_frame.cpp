@@ -6,6 +6,7 @@
 #include "app/compose_frame.h"
 #include "app/skin_images.h"
 #include "app/skin_shape.h"
+#include "device/animations.h"
 #include "device/driver_state.h"
 #include "ports/ui_host.h"
 #include "settings/macro_table.h"
@@ -64,11 +65,13 @@ int main(int argc, char** argv) {
     DriverState driver;
     driver.driverRunning = false; // the waiting status: the busiest main view
     driver.blinkButton = 7;
-    driver.blinkLit = true;
+    AnimationState animation;
+    animation.blinkLit = true;
     MacroTable macros;
     macros.addMacro(u"一键连招");
     settings.profile.buttonFunction[4] = 41;
-    const FrameSources src{view, settings, driver, macros, MacroEditorView{false, 12, 11}};
+    const FrameSources src{view,      settings, driver,
+                           animation, macros,   MacroEditorView{false, 12, 11}};
 
     struct ViewCase {
         View v;

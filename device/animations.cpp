@@ -4,13 +4,13 @@
 
 namespace rivelo {
 
-bool claimWaitBlinker(DriverState& driver) {
+bool claimWaitBlinker(AnimationState& anim) {
     bool idle = false;
-    return driver.blinkThreadRunning.compare_exchange_strong(idle, true);
+    return anim.blinkThreadRunning.compare_exchange_strong(idle, true);
 }
 
-void runWaitBlinker(DriverState& driver, UiHost& ui, Clock& clock, const ViewShown& mainViewShown,
-                    const Cancelled& cancelled) {
+void runWaitBlinker(const DriverState& driver, AnimationState& anim, UiHost& ui, Clock& clock,
+                    const ViewShown& mainViewShown, const Cancelled& cancelled) {
     for (;;) {
         if (mainViewShown()) {
             auto deadline = clock.now();
@@ -19,7 +19,7 @@ void runWaitBlinker(DriverState& driver, UiHost& ui, Clock& clock, const ViewSho
                     if (cancelled()) {
                         return;
                     }
-                    driver.blinkLit.store(!driver.blinkLit.load());
+                    anim.blinkLit.store(!anim.blinkLit.load());
                     ui.invalidate();
                     deadline += kBlinkPhase;
                     if (!sleepUntilUnless(clock, deadline, cancelled)) {
@@ -34,23 +34,24 @@ void runWaitBlinker(DriverState& driver, UiHost& ui, Clock& clock, const ViewSho
         if (cancelled()) {
             return;
         }
-        driver.blinkLit.store(true);
-        driver.blinkThreadRunning.store(false);
+        anim.blinkLit.store(true);
+        anim.blinkThreadRunning.store(false);
         // A send that armed a new wait just now found this thread still running and started no
         // other: this one takes the new wait over.
-        if (driver.driverRunning.load() || !mainViewShown() || !claimWaitBlinker(driver)) {
+        if (driver.driverRunning.load() || !mainViewShown() || !claimWaitBlinker(anim)) {
             return;
         }
     }
 }
 
-void runLedPreview(DriverState& driver, const SettingsState& settings, UiHost& ui, Clock& clock,
-                   const ViewShown& colorViewShown, const Cancelled& cancelled) {
+void runLedPreview(const DriverState& driver, AnimationState& anim, const SettingsState& settings,
+                   UiHost& ui, Clock& clock, const ViewShown& colorViewShown,
+                   const Cancelled& cancelled) {
     const auto currentLevel = [&] {
         return static_cast<int>(indexIn(settings.profile.dpiLevel.load(), kDpiLevels));
     };
     int shownLevel = currentLevel();
-    driver.ledPreviewColor.store(shownLevel);
+    anim.ledPreviewColor.store(shownLevel);
     const auto sleepFor = [&](Clock::Duration d) {
         return sleepUntilUnless(clock, clock.now() + d, cancelled);
     };
@@ -59,24 +60,24 @@ void runLedPreview(DriverState& driver, const SettingsState& settings, UiHost& u
             const auto mode = driver.ledApplied.load();
             const int level = currentLevel();
             if (mode == 3) {
-                driver.ledPreviewDark.store(true);
-                driver.ledPreviewColor.store(level);
+                anim.ledPreviewDark.store(true);
+                anim.ledPreviewColor.store(level);
             } else if (mode == 2) {
-                driver.ledPreviewDark.store(false);
-                driver.ledPreviewColor.store(level);
+                anim.ledPreviewDark.store(false);
+                anim.ledPreviewColor.store(level);
             } else if (level != shownLevel) {
-                driver.ledPreviewColor.store(level);
-                driver.ledPreviewDark.store(false);
+                anim.ledPreviewColor.store(level);
+                anim.ledPreviewDark.store(false);
                 ui.invalidate();
                 shownLevel = level;
                 if (!sleepFor(kPreviewLevelHold)) {
                     return;
                 }
-            } else if (driver.ledPreviewDark.load()) {
-                driver.ledPreviewDark.store(false);
+            } else if (anim.ledPreviewDark.load()) {
+                anim.ledPreviewDark.store(false);
             } else {
-                driver.ledPreviewDark.store(true);
-                driver.ledPreviewColor.store((driver.ledPreviewColor.load() + 1) % kDpiLevels);
+                anim.ledPreviewDark.store(true);
+                anim.ledPreviewColor.store((anim.ledPreviewColor.load() + 1) % kDpiLevels);
             }
             ui.invalidate();
             if (!sleepFor(driver.ledApplied.load() == 1 ? kPreviewFastStep : kPreviewSlowStep)) {
@@ -85,13 +86,14 @@ void runLedPreview(DriverState& driver, const SettingsState& settings, UiHost& u
         } while (colorViewShown());
     }
     if (!cancelled()) {
-        driver.ledPreviewRunning.store(false);
+        anim.ledPreviewRunning.store(false);
     }
 }
 
-AnimationThreads::AnimationThreads(DriverState& driver, const SettingsState& settings, UiHost& ui,
-                                   Clock& clock, ViewShown mainViewShown, ViewShown colorViewShown)
-    : driver_(driver), settings_(settings), ui_(ui), clock_(clock),
+AnimationThreads::AnimationThreads(const DriverState& driver, AnimationState& anim,
+                                   const SettingsState& settings, UiHost& ui, Clock& clock,
+                                   ViewShown mainViewShown, ViewShown colorViewShown)
+    : driver_(driver), anim_(anim), settings_(settings), ui_(ui), clock_(clock),
       mainViewShown_(std::move(mainViewShown)), colorViewShown_(std::move(colorViewShown)) {}
 
 AnimationThreads::~AnimationThreads() {
@@ -126,26 +128,27 @@ void AnimationThreads::spawn(std::function<void()> body) {
 void AnimationThreads::launchWaitBlinker() {
     const unsigned epoch = ++blinkerEpoch_;
     spawn([this, epoch] {
-        runWaitBlinker(driver_, ui_, clock_, mainViewShown_,
+        runWaitBlinker(driver_, anim_, ui_, clock_, mainViewShown_,
                        [this, epoch] { return quit_.load() || blinkerEpoch_.load() != epoch; });
     });
 }
 
 bool AnimationThreads::startWaitBlinker() {
-    if (!claimWaitBlinker(driver_)) {
+    if (!claimWaitBlinker(anim_)) {
         return false;
     }
+    anim_.blinkLit.store(true); // a new wait starts with the number shown
     launchWaitBlinker();
     return true;
 }
 
 bool AnimationThreads::startLedPreview() {
     bool expected = false;
-    if (!driver_.ledPreviewRunning.compare_exchange_strong(expected, true)) {
+    if (!anim_.ledPreviewRunning.compare_exchange_strong(expected, true)) {
         return false;
     }
     spawn([this] {
-        runLedPreview(driver_, settings_, ui_, clock_, colorViewShown_,
+        runLedPreview(driver_, anim_, settings_, ui_, clock_, colorViewShown_,
                       [this] { return quit_.load(); });
     });
     return true;

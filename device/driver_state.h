@@ -1,7 +1,8 @@
 #pragma once
 // What the last send told the mouse and where the driver confirmation stands. Shared by the UI
 // thread, the send (UI or executor thread), the report listener and the animation threads; every
-// cell is atomic, no lock is taken.
+// cell is atomic, no lock is taken. The window's animations keep their own state
+// (device/animations.h).
 #include "settings/cell.h"
 #include "settings/profile_settings.h"
 
@@ -14,17 +15,10 @@ namespace rivelo {
 struct DriverState {
     std::atomic<bool> driverRunning{true}; // no confirmation is awaited
     std::atomic<int> blinkButton{0};       // 1..7: first host-handled button of the last send
-    std::atomic<bool> blinkLit{false};
     std::atomic<bool> blinkStarted{false};
-    std::atomic<bool> blinkThreadRunning{false};
 
     Cell<std::uint8_t> ledApplied;                                  // lighting mode in effect
     std::array<Cell<std::int32_t>, kButtonCount> buttonDpiAction{}; // 0, 1 up, -1 down, 2 cycle
-
-    // Lighting preview of the colour view.
-    std::atomic<bool> ledPreviewDark{false};
-    std::atomic<int> ledPreviewColor{0};
-    std::atomic<bool> ledPreviewRunning{false};
 };
 
 } // namespace rivelo

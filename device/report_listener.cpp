@@ -34,7 +34,6 @@ ReportEffect handleInputReport(std::span<const std::uint8_t> report, ButtonEvent
         if (isConfirmation(id, code)) {
             driver.driverRunning.store(true);
             driver.blinkStarted.store(false);
-            driver.blinkLit.store(false);
             ui.invalidate();
             return ReportEffect::Confirmed;
         }

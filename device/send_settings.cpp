@@ -95,7 +95,6 @@ void DeviceSender::sendButton(const SendStep& step, Outcome& out) {
         // blink this button's number meanwhile. The number and phase are stored before the
         // wait begins so that no frame shows the wait with the previous button.
         driver_.blinkButton.store(i);
-        driver_.blinkLit.store(true);
         driver_.driverRunning.store(false);
         driver_.blinkStarted.store(true);
         if (startBlinker_) {

@@ -6,7 +6,7 @@ Session::Session(SessionPorts ports, std::string configPath)
     : ports_(std::move(ports)), configPath_(std::move(configPath)), workerUi_(ports_.ui),
       link_(ports_.hid), sender_(settings, driver, link_, workerUi_, ports_.shell, configPath_),
       commands_(sender_), animations_(
-                              driver, settings, ports_.ui, ports_.clock,
+                              driver, animation, settings, ports_.ui, ports_.clock,
                               ports_.mainViewShown ? ports_.mainViewShown : [] { return false; },
                               ports_.colorViewShown ? ports_.colorViewShown : [] { return false; }),
       executor_(ActionContext{settings, driver, macros, event, ports_.input, ports_.shell,

@@ -52,6 +52,7 @@ public:
     DriverState driver;
     MacroTable macros;
     ButtonEvent event;
+    AnimationState animation;
 
     DeviceLink& link() { return link_; }
     DeviceSender& sender() { return sender_; }

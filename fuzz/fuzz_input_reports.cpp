@@ -40,19 +40,18 @@ struct Snapshot {
     bool stop;
     bool running;
     bool blinkStarted;
-    bool blinkLit;
     int invalidations;
 
     Snapshot(const ButtonEvent& e, const DriverState& d, const CountingUiHost& ui)
         : pending(e.eventPending.load()), code(e.eventCode.load()), stop(e.stopRequested.load()),
           running(d.driverRunning.load()), blinkStarted(d.blinkStarted.load()),
-          blinkLit(d.blinkLit.load()), invalidations(ui.invalidations) {}
+          invalidations(ui.invalidations) {}
 
     bool sameEvent(const Snapshot& o) const {
         return pending == o.pending && code == o.code && stop == o.stop;
     }
     bool sameDriver(const Snapshot& o) const {
-        return running == o.running && blinkStarted == o.blinkStarted && blinkLit == o.blinkLit &&
+        return running == o.running && blinkStarted == o.blinkStarted &&
                invalidations == o.invalidations;
     }
 };
@@ -86,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((control & 2) != 0) {
             driver.driverRunning.store(false);
             driver.blinkStarted.store(true);
-            driver.blinkLit.store(true);
         }
         profile.macroMode2 = (control >> 2) & 3;
         const bool loopMode = profile.macroMode2.load() != 0;
@@ -104,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(after.sameEvent(before));
             if (id == kConfirmReportId && code == 0) {
                 require(effect == ReportEffect::Confirmed);
-                require(after.running && !after.blinkStarted && !after.blinkLit &&
+                require(after.running && !after.blinkStarted &&
                         after.invalidations == before.invalidations + 1);
             } else {
                 require(effect == ReportEffect::Ignored && after.sameDriver(before));

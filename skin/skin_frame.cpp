@@ -1,5 +1,6 @@
 #include "skin/skin_frame.h"
 
+#include "device/animations.h"
 #include "device/driver_state.h"
 #include "settings/function_codes.h"
 #include "settings/macro_table.h"
@@ -91,7 +92,7 @@ void planMainMarks(const FrameSources& src, const SkinSet& skin, FramePlan& plan
             static_cast<int>(indexIn(src.driver.blinkButton.load() - 1, kButtonCount));
         copyArea(plan,
                  skin.mainAreas[static_cast<std::size_t>(main_area::kWaitMarkBase + 1 + button)],
-                 src.driver.blinkLit.load() ? FrameImage::Over : FrameImage::Down);
+                 src.animation.blinkLit.load() ? FrameImage::Over : FrameImage::Down);
     }
 }
 
@@ -116,11 +117,11 @@ void planColorMarks(const FrameSources& src, const SkinSet& skin, FramePlan& pla
     copyArea(plan, skin.colorAreas[color_area::kModeFirst + mode], FrameImage::Down);
     // The lighting preview: dark, or the colour of the level it shows (blue, pink, red, purple).
     const auto& swatch = skin.colorAreas[color_area::kPreview];
-    if (src.driver.ledPreviewDark.load()) {
+    if (src.animation.ledPreviewDark.load()) {
         copyArea(plan, swatch, FrameImage::PreviewGray);
         return;
     }
-    switch (indexIn(src.driver.ledPreviewColor.load(), kDpiLevels)) {
+    switch (indexIn(src.animation.ledPreviewColor.load(), kDpiLevels)) {
     case 0:
         copyArea(plan, swatch, FrameImage::PreviewBlue);
         break;
@@ -279,8 +280,9 @@ void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
     }
 
     // 4. Texts.
-    skin.mainAreas[main_area::kStatusLine].text = statusLineText(
-        src.driver.driverRunning.load(), src.driver.blinkButton.load(), src.driver.blinkLit.load());
+    skin.mainAreas[main_area::kStatusLine].text =
+        statusLineText(src.driver.driverRunning.load(), src.driver.blinkButton.load(),
+                       src.animation.blinkLit.load());
     const int count = viewTextCount(v);
     for (int f = 0; f < count; ++f) {
         const Rgb colour = f == main_area::kStatusLine ? kStatusYellow : kTextWhite;

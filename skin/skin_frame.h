@@ -23,6 +23,7 @@ namespace rivelo {
 
 struct SettingsState;
 struct DriverState;
+struct AnimationState;
 class MacroTable;
 
 // The page shown (currentView).
@@ -117,6 +118,7 @@ struct FrameSources {
     const ViewState& view;
     const SettingsState& settings;
     const DriverState& driver;
+    const AnimationState& animation;
     const MacroTable& macros;
     MacroEditorView editor;
 };

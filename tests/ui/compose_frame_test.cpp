@@ -174,7 +174,7 @@ TEST_F(ComposeFrameTest, MainViewMarksFollowTheSettings) {
 TEST_F(ComposeFrameTest, WaitingMarkAndStatusLineBlink) {
     world.driver.driverRunning = false;
     world.driver.blinkButton = 7;
-    world.driver.blinkLit = true;
+    world.animation.blinkLit = true;
     const QRect statusBand(0, 190, kWidth, 30);
     QImage f = frame(MainView);
     EXPECT_EQ(areaShows(f, mainArea(75), kOver), std::nullopt);
@@ -182,7 +182,7 @@ TEST_F(ComposeFrameTest, WaitingMarkAndStatusLineBlink) {
     const QString lit = QString::fromUtf8("配置完成，请点击鼠标第[7]键运行驱动");
     expectText(f, lit, kYellow, expectedAt(mainArea(1), lit), statusBand);
 
-    world.driver.blinkLit = false;
+    world.animation.blinkLit = false;
     f = frame(MainView);
     EXPECT_EQ(areaShows(f, mainArea(75), kDown), std::nullopt);
     const QString dark = QString::fromUtf8("配置完成，请点击鼠标第[ ]键运行驱动");
@@ -194,7 +194,7 @@ TEST_F(ComposeFrameTest, WaitingMarkAndStatusLineBlink) {
 
 TEST_F(ComposeFrameTest, RunningDriverShowsNoWaitingMark) {
     world.driver.blinkButton = 3;
-    world.driver.blinkLit = true;
+    world.animation.blinkLit = true;
     const QImage f = frame(MainView);
     for (int b = 69; b <= 75; ++b) {
         EXPECT_EQ(areaShows(f, mainArea(b), kNormal), std::nullopt) << "area " << b;
@@ -206,7 +206,7 @@ TEST_F(ComposeFrameTest, RunningDriverShowsNoWaitingMark) {
 TEST_F(ComposeFrameTest, StatusLineIsRebuiltOnEveryView) {
     world.driver.driverRunning = false;
     world.driver.blinkButton = 2;
-    world.driver.blinkLit = true;
+    world.animation.blinkLit = true;
     for (View v : {AdvancedView, ColorView}) {
         const QImage f = frame(v);
         const QString text = QString::fromUtf8("配置完成，请点击鼠标第[2]键运行驱动");
@@ -333,8 +333,8 @@ TEST_F(ComposeFrameTest, PreviewSwatchFollowsTheLedPreview) {
     };
     for (const Case& k : {Case{true, 2, kGray}, Case{false, 0, kBlue}, Case{false, 1, kNormal},
                           Case{false, 2, kOver}, Case{false, 3, kDown}}) {
-        world.driver.ledPreviewDark = k.dark;
-        world.driver.ledPreviewColor = k.colour;
+        world.animation.ledPreviewDark = k.dark;
+        world.animation.ledPreviewColor = k.colour;
         EXPECT_EQ(areaShows(frame(ColorView), swatch, k.image), std::nullopt)
             << "dark " << k.dark << " colour " << k.colour;
     }
@@ -358,7 +358,7 @@ TEST_F(ComposeFrameTest, OutOfRangeValuesAreClampedIntoTheirTables) {
     EXPECT_EQ(areaShows(f, skin.advancedAreas[0], kNormal), std::nullopt);
 
     world.settings.profile.ledStatus = 9;
-    world.driver.ledPreviewColor = -3;
+    world.animation.ledPreviewColor = -3;
     f = frame(ColorView);
     EXPECT_EQ(areaShows(f, skin.colorAreas[3], kDown), std::nullopt);
     EXPECT_EQ(areaShows(f, skin.colorAreas[9], kNormal), std::nullopt);

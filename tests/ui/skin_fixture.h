@@ -4,6 +4,7 @@
 // back pixel by pixel. Texts are the only pixels with red 255 (the window is narrower than 255).
 #include "app/compose_frame.h"
 #include "app/skin_images.h"
+#include "device/animations.h"
 #include "device/driver_state.h"
 #include "ports/ui_host.h"
 #include "settings/macro_table.h"
@@ -66,10 +67,11 @@ struct FrameWorld {
     ViewState view;
     SettingsState settings;
     DriverState driver;
+    AnimationState animation;
     MacroTable macros;
     MacroEditorView editor;
     FrameWorld();
-    FrameSources sources() const { return {view, settings, driver, macros, editor}; }
+    FrameSources sources() const { return {view, settings, driver, animation, macros, editor}; }
 };
 
 struct Source {

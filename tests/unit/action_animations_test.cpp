@@ -20,16 +20,16 @@ using Frames = std::vector<std::string>;
 // for the preview.
 class FrameRecorder final : public UiHost {
 public:
-    FrameRecorder(ManualClock& clock, DriverState& driver, bool preview)
-        : clock_(clock), driver_(driver), preview_(preview) {}
+    FrameRecorder(ManualClock& clock, AnimationState& anim, bool preview)
+        : clock_(clock), anim_(anim), preview_(preview) {}
     void messageBox(const std::string&) override {}
     void invalidate() override {
         std::string f = "t=" + std::to_string(clock_.elapsedMs()) + " ";
         if (preview_) {
-            f += (driver_.ledPreviewDark ? "dark " : "lit ") +
-                 std::to_string(driver_.ledPreviewColor.load());
+            f += (anim_.ledPreviewDark ? "dark " : "lit ") +
+                 std::to_string(anim_.ledPreviewColor.load());
         } else {
-            f += driver_.blinkLit ? "lit" : "blank";
+            f += anim_.blinkLit ? "lit" : "blank";
         }
         frames.push_back(f);
     }
@@ -38,7 +38,7 @@ public:
 
 private:
     ManualClock& clock_;
-    DriverState& driver_;
+    AnimationState& anim_;
     bool preview_;
 };
 
@@ -47,17 +47,18 @@ protected:
     BlinkerTest() {
         // As the send leaves it: waiting, number lit, blinker flagged.
         driver.driverRunning = false;
-        driver.blinkLit = true;
-        driver.blinkThreadRunning = true;
+        anim.blinkLit = true;
+        anim.blinkThreadRunning = true;
     }
     void run() {
         runWaitBlinker(
-            driver, ui, clock, [this] { return mainView.load(); },
+            driver, anim, ui, clock, [this] { return mainView.load(); },
             [this] { return cancelled.load(); });
     }
     ManualClock clock;
     DriverState driver;
-    FrameRecorder ui{clock, driver, false};
+    AnimationState anim;
+    FrameRecorder ui{clock, anim, false};
     std::atomic<bool> mainView{true};
     std::atomic<bool> cancelled{false};
 };
@@ -68,8 +69,8 @@ TEST_F(BlinkerTest, BlinksEvery500MsAndLooksAtTheConditionsEvery3s) {
     EXPECT_EQ(ui.frames, (Frames{"t=0 blank", "t=500 lit", "t=1000 blank", "t=1500 lit",
                                  "t=2000 blank", "t=2500 lit"}));
     EXPECT_EQ(clock.elapsedMs(), 3000);
-    EXPECT_TRUE(driver.blinkLit.load());
-    EXPECT_FALSE(driver.blinkThreadRunning.load());
+    EXPECT_TRUE(anim.blinkLit.load());
+    EXPECT_FALSE(anim.blinkThreadRunning.load());
 }
 
 TEST_F(BlinkerTest, KeepsBlinkingWhileTheWaitLasts) {
@@ -81,12 +82,12 @@ TEST_F(BlinkerTest, KeepsBlinkingWhileTheWaitLasts) {
 
 TEST_F(BlinkerTest, EndsAtOnceOutsideTheMainView) {
     mainView = false;
-    driver.blinkLit = false;
+    anim.blinkLit = false;
     run();
     EXPECT_TRUE(ui.frames.empty());
     EXPECT_EQ(clock.elapsedMs(), 0);
-    EXPECT_TRUE(driver.blinkLit.load()); // the number is shown steadily
-    EXPECT_FALSE(driver.blinkThreadRunning.load());
+    EXPECT_TRUE(anim.blinkLit.load()); // the number is shown steadily
+    EXPECT_FALSE(anim.blinkThreadRunning.load());
 }
 
 TEST_F(BlinkerTest, LeavingTheMainViewEndsItAtTheNextCheck) {
@@ -94,15 +95,15 @@ TEST_F(BlinkerTest, LeavingTheMainViewEndsItAtTheNextCheck) {
     run();
     EXPECT_EQ(ui.frames.size(), 6u);
     EXPECT_FALSE(driver.driverRunning.load());
-    EXPECT_TRUE(driver.blinkLit.load());
-    EXPECT_FALSE(driver.blinkThreadRunning.load());
+    EXPECT_TRUE(anim.blinkLit.load());
+    EXPECT_FALSE(anim.blinkThreadRunning.load());
 }
 
 TEST_F(BlinkerTest, CancelledLeavesTheCellsToItsSuccessor) {
     clock.at(700ms, [&] { cancelled = true; });
     run();
     EXPECT_EQ(ui.frames.size(), 2u);
-    EXPECT_TRUE(driver.blinkThreadRunning.load());
+    EXPECT_TRUE(anim.blinkThreadRunning.load());
 }
 
 class PreviewTest : public ::testing::Test {
@@ -110,16 +111,18 @@ protected:
     void run(std::uint8_t mode, std::int32_t level, Clock::Duration closeAt) {
         driver.ledApplied = mode;
         settings.profile.dpiLevel = level;
-        driver.ledPreviewRunning = true;
+        anim.ledPreviewRunning = true;
         clock.at(closeAt, [&] { colorView = false; });
         runLedPreview(
-            driver, settings, ui, clock, [this] { return colorView.load(); }, [] { return false; });
-        EXPECT_FALSE(driver.ledPreviewRunning.load());
+            driver, anim, settings, ui, clock, [this] { return colorView.load(); },
+            [] { return false; });
+        EXPECT_FALSE(anim.ledPreviewRunning.load());
     }
     ManualClock clock;
     DriverState driver;
+    AnimationState anim;
     SettingsState settings;
-    FrameRecorder ui{clock, driver, true};
+    FrameRecorder ui{clock, anim, true};
     std::atomic<bool> colorView{true};
 };
 
@@ -161,16 +164,18 @@ TEST_F(PreviewTest, OutsideTheColourViewItOnlyClearsItsFlag) {
     colorView = false;
     run(0, 1, 0ms);
     EXPECT_TRUE(ui.frames.empty());
-    EXPECT_EQ(driver.ledPreviewColor.load(), 1);
+    EXPECT_EQ(anim.ledPreviewColor.load(), 1);
 }
 
 TEST(AnimationThreads, OneBlinkerAtATimeAndAllEndWithStop) {
     DriverState driver;
+    AnimationState anim;
     SettingsState settings;
     test::RecordingUiHost ui; // shared by both threads
     driver.driverRunning = false;
     AnimationThreads threads(
-        driver, settings, ui, SystemClock::instance(), [] { return true; }, [] { return true; });
+        driver, anim, settings, ui, SystemClock::instance(), [] { return true; },
+        [] { return true; });
     EXPECT_TRUE(threads.startWaitBlinker());
     EXPECT_FALSE(threads.startWaitBlinker()); // one is running
     EXPECT_TRUE(threads.startLedPreview());

@@ -82,7 +82,6 @@ TEST(ReportListener, EachReportHasItsEffect) {
         RecordingUiHost ui;
         driver.driverRunning = c.driverRunning;
         driver.blinkStarted = !c.driverRunning;
-        driver.blinkLit = true;
         profile.macroMode2 = c.macroMode2;
         if (c.pending) {
             ev.eventCode = 0xF1;
@@ -96,7 +95,6 @@ TEST(ReportListener, EachReportHasItsEffect) {
         EXPECT_EQ(driver.driverRunning.load(), c.driverRunning || confirmed);
         if (confirmed) {
             EXPECT_FALSE(driver.blinkStarted.load());
-            EXPECT_FALSE(driver.blinkLit.load());
             EXPECT_EQ(ui.invalidations, 1);
         } else {
             EXPECT_EQ(driver.blinkStarted.load(), !c.driverRunning);

@@ -90,7 +90,6 @@ TEST(SendSettings, FactoryProfileWritesTheNineReportsPaddedInOrder) {
     // Button 7 (DPI cycle) is host-handled: the confirmation is awaited for it.
     EXPECT_FALSE(rig.driver.driverRunning);
     EXPECT_EQ(rig.driver.blinkButton, 7);
-    EXPECT_TRUE(rig.driver.blinkLit);
     EXPECT_TRUE(rig.driver.blinkStarted);
     EXPECT_EQ(rig.blinkersStarted, 2); // one request per send that arms the wait
     EXPECT_EQ(rig.dpiActions(), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 2}));
