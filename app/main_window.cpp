@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
@@ -503,7 +504,11 @@ void CRiveloDlg::finish(int code) {
     hide();
     destroy();
     Q_EMIT programEnded(code);
-    QCoreApplication::exit(code);
+    // The event loop ends with the code; before it runs (start-up) there is none to end, and
+    // telling the application to quit then would make every later event loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(code);
+    }
 }
 
 // ---- The mouse coming and going

@@ -151,6 +151,9 @@ int CRiveloApp::InitInstance() {
     if (!dlg.OnInitDialog()) {
         return dlg.exitCode();
     }
+    if (dlg.ended()) {
+        return dlg.exitCode();
+    }
     if (d.options.startInTray) {
         dlg.hideToTray();
     } else {
