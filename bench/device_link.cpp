@@ -3,6 +3,7 @@
 #include "device/device_link.h"
 #include "device/driver_state.h"
 #include "device/send_settings.h"
+#include "device/session.h"
 #include "device/simulated_mouse.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/text/text_support.h"
@@ -79,15 +80,15 @@ void sendCost() {
     ini::writeString(config, "Init", "CurConfig", "1");
 
     SimulatedMouse mouse;
-    DeviceLink link(mouse);
-    link.open();
-    SettingsState settings;
+    NullInputSink input;
+    NullHostShell shell;
+    ConsoleUiHost ui;
+    Session session({mouse, input, shell, SystemClock::instance(), ui}, config);
+    session.openDevice();
+    SettingsState& settings = session.settings;
     settings.currentProfile = 1;
     settings.applyFactoryProfile();
-    DriverState driver;
-    ConsoleUiHost ui;
-    NullHostShell shell;
-    DeviceSender sender(settings, driver, link, ui, shell, config);
+    DeviceSender& sender = session.sender();
 
     constexpr int kSends = 50;
     std::vector<double> ms;

@@ -17,4 +17,11 @@ public:
     virtual void flush() {}
 };
 
+// For callers that play no input (riveloctl, benchmarks of the send): drops every event.
+class NullInputSink final : public InputSink {
+public:
+    void key(std::uint8_t, bool) override {}
+    void mouseButton(MouseButton, bool) override {}
+};
+
 } // namespace rivelo

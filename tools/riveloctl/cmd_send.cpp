@@ -1,8 +1,8 @@
 // riveloctl send: opens the mouse (or the simulated one) and runs the full send of a profile, with
 // config.ini written as the send writes it; prints the reports written, one per line.
 #include "device/device_link.h"
-#include "device/driver_state.h"
 #include "device/send_settings.h"
+#include "device/session.h"
 #include "device/simulated_mouse.h"
 #include "platform/hid/hidapi_backend.h"
 #include "platform/hid/simulated_mouse_dir.h"
@@ -55,8 +55,12 @@ int run(const std::vector<std::string>& args) {
         backend = hidapi.get();
     }
 
-    DeviceLink link(*backend);
-    if (!link.open()) {
+    NullInputSink input;
+    NullHostShell shell;
+    ConsoleUiHost ui; // the colour-picker message goes to stderr
+    Session session({*backend, input, shell, SystemClock::instance(), ui}, path);
+    DeviceLink& link = session.link();
+    if (!session.openDevice()) {
         std::fprintf(stderr, "%s\n", kMsgInsertMouse);
         return 1;
     }
@@ -66,17 +70,13 @@ int run(const std::vector<std::string>& args) {
         return 1;
     }
 
-    SettingsState settings;
+    SettingsState& settings = session.settings;
     loadStartupProfile(settings, path);
     if (o->profile) {
         settings.currentProfile = *o->profile;
         loadProfile(settings, path, *o->profile);
     }
-    DriverState driver;
-    ConsoleUiHost ui; // the colour-picker message goes to stderr
-    NullHostShell shell;
-    DeviceSender sender(settings, driver, link, ui, shell, path);
-    const DeviceSender::Outcome out = sender.send();
+    const DeviceSender::Outcome out = session.sender().send();
 
     for (std::size_t i = 0; i < out.reports.size(); ++i) {
         if (out.written[i]) {
