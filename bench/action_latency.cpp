@@ -70,7 +70,8 @@ long contextSwitches(long tid) {
     return total;
 }
 
-// The executor of the original design: looks at the event every 2 ms.
+// The polling design this benchmark compares with: an executor that looks at the event every
+// 2 ms.
 class PollingExecutor {
 public:
     explicit PollingExecutor(ActionContext ctx, std::function<void()> onStart)

@@ -45,7 +45,8 @@ public:
             if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
                 return std::nullopt; // the device went away
             }
-            // Unnumbered reports get a report ID byte of 0 in front, as the Windows stack gives.
+            // Unnumbered reports get a report ID byte of 0 in front, so every report the program
+            // reads starts with its ID.
             std::uint8_t* data = buffer_.data() + (numbered_ ? 0 : 1);
             const ssize_t n = ::read(fd_, data, kMaxReportSize);
             if (n < 0) {

@@ -236,7 +236,8 @@ TEST_F(XvfbTest, TheSinkFollowsAChangeOfKeyboardLayout) {
     XSync(d, False);
     usleep(100000);
 
-    // The virtual key A types an "a" under the new layout, as it does on Windows.
+    // The virtual key A types an "a" under the new layout: keys follow the layout, not the
+    // physical position.
     play(*sink, tap('A'));
     play(*sink, tap('Q'));
     EXPECT_EQ(client.received(3), "qaq");

@@ -171,7 +171,7 @@ TEST(IniRecord, MessagesAndReadLimit) {
 namespace rivelo {
 namespace {
 
-// A config.ini as saved by a Unicode editor on Windows: UTF-16LE with BOM and CRLF.
+// A config.ini as a Unicode text editor saves it: UTF-16LE with BOM and CRLF.
 TEST(ProfileFile, Utf16FileLoadsAndStaysUtf16) {
     test::TempDir dir;
     const auto path = dir.file("config.ini");
