@@ -477,6 +477,8 @@ void CRiveloDlg::closeSequence() {
     }
     ports_.input.flush();
     tray_->remove();
+    // Nothing a worker still does reaches the mouse after its exit report.
+    session_->stopActions();
     if (session_->link().writeChannelOpen()) {
         session_->sender().sendExit();
     }

@@ -65,9 +65,10 @@ public:
     // and the window must not be shown.
     bool OnInitDialog();
 
-    // Ends the program: Alt key-ups, tray icon removed, the exit report to the mouse, the pointer
-    // speed the desktop had before the program changed it, the workers stopped, the window gone,
-    // the event loop told to end with 0. Runs once; later calls do nothing.
+    // Ends the program: Alt key-ups, tray icon removed, the actions stopped (so the exit report is
+    // the last report the mouse gets), the exit report, the pointer speed the desktop had before
+    // the program changed it, the workers stopped, the window gone, the event loop told to end
+    // with 0. Runs once; later calls do nothing.
     void closeSequence();
     // Hides the window with the tray icon shown; where no tray exists, minimises it instead.
     void hideToTray();

@@ -25,9 +25,13 @@ void Session::start() {
     executor_.start();
 }
 
-void Session::stop() {
+void Session::stopActions() {
     workerUi_.close();
     executor_.stop();
+}
+
+void Session::stop() {
+    stopActions();
     listener_.stop();
     animations_.stop();
 }

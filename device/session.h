@@ -66,6 +66,10 @@ public:
     bool openDevice() { return link_.open(); }
     // Starts the listener and the executor (after the start-up send).
     void start();
+    // Ends what could still write to the mouse or wait for the UI thread: message boxes of workers
+    // end and the executor stops (a playing macro releases its keys). The link stays open, so a
+    // close can still write the exit report as the last report. Idempotent.
+    void stopActions();
     // Stops in order: message boxes of workers end, the executor (a playing macro releases its
     // keys), the listener (which closes the link), the animation threads. Idempotent.
     void stop();

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/qt_ui_host.h"
 #include "app/rivelo_app.h"
+#include "app/unix_signals.h"
 #include "device/report_encoder.h"
 #include "device/simulated_mouse.h"
 #include "macro/vk_table.h"
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -313,6 +315,32 @@ TEST_F(ProgramWindow, CancelDropsUnsentChangesAndHidesTheWindowWithoutStrandingI
     EXPECT_FALSE(window().isMinimized());
 }
 
+TEST_F(ProgramWindow, AWorkersMessageBoxOpenWhenTheProgramClosesHoldsNothingUp) {
+    // Button 5 switches to profile 2, whose send shows the colour-key message from the action
+    // executor. The program is closed while that box is open.
+    writeText(paths().configPath, "[Init]\r\nCurConfig=1\r\n"
+                                  "[Config1]\r\nK1=1\r\nK5=40\r\n"
+                                  "[Config2]\r\nK1=1\r\nK2=19\r\n");
+    bool closedInBox = false;
+    dlg = std::make_unique<CRiveloDlg>(
+        paths(), ProgramPorts{mouse, sink, shell, SystemClock::instance(), &mouse},
+        [&](QWidget*, const QString& text) {
+            boxes.push_back(text.toStdString());
+            window().closeSequence();
+            closedInBox = true;
+        });
+    ASSERT_TRUE(window().OnInitDialog());
+    mouse.press(5); // the confirmation of the start-up send
+    ASSERT_TRUE(eventually([&] { return window().session().driver.driverRunning.load(); }));
+    mouse.release(5);
+    mouse.press(5);
+    ASSERT_TRUE(eventually([&] { return closedInBox; }));
+    EXPECT_EQ(boxes, std::vector<std::string>{kMsgColorKeyInvalid});
+    EXPECT_TRUE(window().ended());
+    EXPECT_FALSE(window().session().executor().running());
+    EXPECT_EQ(reports().back(), "07 20 00 00");
+}
+
 // ---- The Qt UI host
 
 TEST(QtUiHost, AFloodOfRepaintRequestsLeavesOnePendingEvent) {
@@ -344,6 +372,18 @@ TEST(QtUiHost, ABoxOnTheUiThreadIsShownAtOnceWithTheText) {
     QtUiHost ui([&](QWidget*, const QString& text) { shown.push_back(text.toStdString()); });
     ui.messageBox(kMsgInsertMouse);
     EXPECT_EQ(shown, std::vector<std::string>{kMsgInsertMouse});
+}
+
+// ---- Signals that end the program
+
+TEST(TerminationSignals, ASignalArrivesOnTheUiThreadAsAQtSignal) {
+    TerminationSignals termination;
+    ASSERT_TRUE(termination.ok());
+    int received = 0;
+    QObject::connect(&termination, &TerminationSignals::received, [&](int s) { received = s; });
+    ::raise(SIGTERM);
+    ASSERT_TRUE(eventually([&] { return received != 0; }));
+    EXPECT_EQ(received, SIGTERM);
 }
 
 // ---- The command line
