@@ -87,6 +87,7 @@ int CRiveloApp::InitInstance() {
     Impl& d = *d_;
     QApplication::setApplicationName(QStringLiteral("rivelo"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(programIcon());
 
     std::vector<std::string> args;
     const QStringList all = QCoreApplication::arguments();
