@@ -1,7 +1,6 @@
 #include "app/power_watch.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -27,20 +26,12 @@ bool PowerWatch::start() {
     if (started_) {
         return true;
     }
-    // Delivered here on this object's thread, whichever thread the port calls from.
-    QPointer<PowerWatch> self(this);
-    started_ = events_->start([self](PowerEvent e) {
-        if (!self) {
-            return;
-        }
+    // Delivered on this object's thread, whichever thread the port calls from. The port calls no
+    // more after stop(), which the destructor runs, and a call still queued then is dropped with
+    // this object.
+    started_ = events_->start([this](PowerEvent e) {
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, e] {
-                if (self) {
-                    self->onPowerEvent(e);
-                }
-            },
-            Qt::AutoConnection);
+            this, [this, e] { onPowerEvent(e); }, Qt::AutoConnection);
     });
     return started_;
 }
