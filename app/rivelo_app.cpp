@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/unix_signals.h"
+#include "app/virtual_mouse_window.h"
 #include "device/simulated_mouse.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/hid/hidapi_backend.h"
@@ -72,6 +73,7 @@ struct CRiveloApp::Impl {
     std::unique_ptr<InputSink> input;
     std::unique_ptr<platform::LinuxHostShell> shell;
     std::unique_ptr<CRiveloDlg> window;
+    std::unique_ptr<VirtualMouseWindow> mouseWindow; // the simulated mouse's own window
 };
 
 CRiveloApp::CRiveloApp(int& argc, char** argv) : d_(std::make_unique<Impl>(argc, argv)) {}
@@ -159,6 +161,11 @@ int CRiveloApp::InitInstance() {
         dlg.hideToTray();
     } else {
         dlg.show();
+    }
+    if (d.simulated) {
+        d.mouseWindow = std::make_unique<VirtualMouseWindow>(*d.simulated);
+        d.mouseWindow->setLightingNames(lightingNamesOf(dlg.skin()));
+        d.mouseWindow->showBeside(dlg);
     }
     const int rc = QApplication::exec();
     // A quit that came from elsewhere still ends through the close sequence.

@@ -1,0 +1,260 @@
+#include "app/virtual_mouse_window.h"
+
+#include "device/report_encoder.h"
+#include "skin/skin_frame.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace rivelo {
+
+namespace {
+
+// Dark graphite with white text and red accents, as the skin.
+constexpr const char* kStyle = R"(
+#VirtualMouseWindow { background: #15171c; }
+QLabel { color: #e8eaef; }
+QLabel[role="title"] { color: #ffffff; font-weight: bold; border-left: 3px solid #e53935;
+                       padding-left: 6px; }
+QLabel[role="caption"] { color: #8a919e; }
+QLabel[role="reports"] { background: #0a0b0e; color: #d4d8e0; border: 1px solid #272b34;
+                         border-radius: 3px; padding: 4px 6px; }
+QPushButton { color: #ffffff; background: #272b33; border: 1px solid #3a3f4a; border-radius: 4px;
+              min-width: 30px; min-height: 28px; font-weight: bold; }
+QPushButton:hover { border-color: #e53935; }
+QPushButton:pressed, QPushButton[held="true"] { background: #9a2026; border-color: #ff5a55; }
+)";
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+bool anyCode(const SimulatedMouse::State& s, bool (*pred)(int)) {
+    return std::any_of(s.buttonCode.begin() + 1, s.buttonCode.end(), pred);
+}
+
+std::string statusText(const SimulatedMouse::State& s) {
+    std::string t;
+    if (!s.plugged) {
+        t = "unplugged";
+    } else if (s.hostExit) {
+        t = "told that the program ended";
+    } else if (s.awaitingConfirmation) {
+        t = "waiting for a press to confirm";
+    } else if (anyCode(s, [](int c) { return c == kHostHandled; })) {
+        t = "reporting presses to the program";
+    } else if (anyCode(s, [](int c) { return c >= 0; })) {
+        t = "configured";
+    } else {
+        t = "not configured yet";
+    }
+    if (s.pressedButton != 0) {
+        t += " · button " + std::to_string(s.pressedButton) + " down";
+    }
+    return t;
+}
+
+} // namespace
+
+LightingNames lightingNamesOf(const SkinSet& skin) {
+    LightingNames names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = skin.colorAreas[i].text;
+    }
+    return names;
+}
+
+VirtualMouseView describeVirtualMouse(const SimulatedMouse::State& state,
+                                      const std::vector<SimulatedMouse::LoggedReport>& log,
+                                      const LightingNames& lightingNames) {
+    VirtualMouseView v;
+    v.status = statusText(state);
+    // Levels are shown as the window names them (档位 1..4), stops by their number and DPI.
+    v.dpi = "level " + std::to_string(state.dpiLevel + 1) + " · stop " +
+            std::to_string(state.dpiStop) + " · " + std::to_string(dpiValueForStop(state.dpiStop)) +
+            " DPI";
+    v.lighting = "mode " + std::to_string(state.ledMode);
+    if (state.ledMode >= 0 && static_cast<std::size_t>(state.ledMode) < lightingNames.size() &&
+        !lightingNames[static_cast<std::size_t>(state.ledMode)].empty()) {
+        v.lighting += " · " + lightingNames[static_cast<std::size_t>(state.ledMode)];
+    }
+    v.received = std::to_string(state.reportsReceived) +
+                 (state.reportsReceived == 1 ? " report received" : " reports received");
+
+    const std::size_t first =
+        log.size() > kVirtualMouseReportLines ? log.size() - kVirtualMouseReportLines : 0;
+    const std::size_t width = std::to_string(log.size()).size();
+    for (std::size_t i = first; i < log.size(); ++i) {
+        std::string n = "#" + std::to_string(i + 1);
+        n.append(width + 3 - n.size(), ' ');
+        v.reports.push_back(n + toHex(log[i].bytes.data(), log[i].bytes.size()));
+    }
+    v.heldButton = state.pressedButton;
+    return v;
+}
+
+QPoint placeBeside(const QRect& mainFrame, const QSize& own, const QRect& screen) {
+    constexpr int kGap = 12;
+    int x = 0;
+    if (mainFrame.right() + kGap + own.width() <= screen.right()) {
+        x = mainFrame.right() + 1 + kGap;
+    } else if (mainFrame.left() - kGap - own.width() >= screen.left()) {
+        x = mainFrame.left() - kGap - own.width();
+    } else {
+        x = screen.right() + 1 - own.width();
+    }
+    int y = std::min(mainFrame.top(), screen.bottom() + 1 - own.height());
+    x = std::max(x, screen.left());
+    y = std::max(y, screen.top());
+    return {x, y};
+}
+
+VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
+    : QWidget(parent, Qt::Window), mouse_(mouse) {
+    setObjectName(QStringLiteral("VirtualMouseWindow"));
+    setWindowTitle(QString::fromUtf8(kVirtualMouseTitle));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString::fromUtf8(kStyle));
+
+    auto label = [this](const char* role, const QString& text = {}) {
+        auto* l = new QLabel(text, this);
+        if (role != nullptr) {
+            l->setProperty("role", QString::fromUtf8(role));
+        }
+        return l;
+    };
+
+    auto* title = label("title", QString::fromUtf8(kVirtualMouseTitle));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    status_ = label(nullptr);
+    dpi_ = label(nullptr);
+    lighting_ = label(nullptr);
+    received_ = label(nullptr);
+    const std::array<std::pair<const char*, QLabel*>, 4> rows{
+        {{"Mouse", status_}, {"DPI", dpi_}, {"Lighting", lighting_}, {"Reports", received_}}};
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        grid->addWidget(
+            label("caption", QString::fromUtf8(rows[static_cast<std::size_t>(r)].first)), r, 0);
+        grid->addWidget(rows[static_cast<std::size_t>(r)].second, r, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    // Room for the longest status, so the window keeps its size while the mouse changes.
+    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(
+        QStringLiteral("reporting presses to the program · button 7 down")));
+
+    reports_ = label("reports");
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    reports_->setFont(mono);
+    reports_->setTextFormat(Qt::PlainText);
+    reports_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reports_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    {
+        // Room for every line and the longest report, so the window never changes size.
+        const QFontMetrics fm(mono);
+        const QString widest = QStringLiteral("#0000  ") + QString(26, QLatin1Char('0'));
+        reports_->setMinimumSize(fm.horizontalAdvance(widest) + 16,
+                                 fm.lineSpacing() * static_cast<int>(kVirtualMouseReportLines) +
+                                     10);
+    }
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(6);
+    for (int n = 1; n <= kButtonCount; ++n) {
+        auto* b = new QPushButton(QString::number(n), this);
+        b->setToolTip(QStringLiteral("Button %1: down while held").arg(n));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::pressed, this, [this, n] { mouse_.press(n); });
+        connect(b, &QPushButton::released, this, [this, n] { mouse_.release(n); });
+        buttons_[static_cast<std::size_t>(n - 1)] = b;
+        buttonRow->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 14);
+    layout->setSpacing(8);
+    layout->addWidget(title);
+    layout->addLayout(grid);
+    layout->addWidget(label("caption", QStringLiteral("Last reports received (newest last)")));
+    layout->addWidget(reports_, 1);
+    layout->addWidget(label("caption", QStringLiteral("Buttons")));
+    layout->addLayout(buttonRow);
+
+    mouse_.setStateObserver([this] { mouseChanged(); });
+    refresh();
+    setFixedSize(sizeHint());
+}
+
+VirtualMouseWindow::~VirtualMouseWindow() {
+    // Waits for a change being told right now; none is told to this window afterwards.
+    mouse_.setStateObserver(nullptr);
+}
+
+void VirtualMouseWindow::setLightingNames(const LightingNames& names) {
+    lightingNames_ = names;
+    refresh();
+}
+
+void VirtualMouseWindow::showBeside(const QWidget& main) {
+    const QScreen* screen =
+        main.screen() != nullptr ? main.screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        move(
+            placeBeside(main.frameGeometry(), frameGeometry().size(), screen->availableGeometry()));
+    }
+    show();
+}
+
+QPushButton* VirtualMouseWindow::button(int n) const {
+    if (n < 1 || n > kButtonCount) {
+        return nullptr;
+    }
+    return buttons_[static_cast<std::size_t>(n - 1)];
+}
+
+void VirtualMouseWindow::mouseChanged() {
+    if (refreshQueued_.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+void VirtualMouseWindow::refresh() {
+    // Cleared before the reading, so a change during it queues the next refresh.
+    refreshQueued_ = false;
+    view_ = describeVirtualMouse(mouse_.state(), mouse_.featureLog(), lightingNames_);
+
+    status_->setText(qs(view_.status));
+    dpi_->setText(qs(view_.dpi));
+    lighting_->setText(qs(view_.lighting));
+    received_->setText(qs(view_.received));
+    QStringList lines;
+    for (const auto& r : view_.reports) {
+        lines << qs(r);
+    }
+    reports_->setText(lines.isEmpty() ? QStringLiteral("(none yet)")
+                                      : lines.join(QLatin1Char('\n')));
+    for (int n = 1; n <= kButtonCount; ++n) {
+        QPushButton* b = button(n);
+        const bool held = view_.heldButton == n;
+        if (b->property("held").toBool() != held) {
+            b->setProperty("held", held);
+            b->style()->unpolish(b);
+            b->style()->polish(b);
+        }
+    }
+}
+
+} // namespace rivelo

@@ -1,0 +1,206 @@
+// The simulated mouse's window: what it says about the mouse, where it goes beside the main
+// window, its buttons going down and up on the mouse, and changes made on other threads reaching
+// it.
+#include "app/virtual_mouse_window.h"
+#include "device/device_link.h"
+#include "device/report_encoder.h"
+#include "wait_until.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace rivelo::test {
+namespace {
+
+const LightingNames kNames{"slow", "fast", "steady", "off"};
+
+SimulatedMouse::LoggedReport logged(std::vector<std::uint8_t> bytes) {
+    return {Clock::TimePoint{}, std::move(bytes)};
+}
+
+SimulatedMouse::State configured(int code) {
+    SimulatedMouse::State s;
+    s.buttonCode[1] = code;
+    return s;
+}
+
+TEST(VirtualMouseView, SaysWhatTheMouseIsDoing) {
+    struct Case {
+        const char* name;
+        SimulatedMouse::State state;
+        std::string status;
+    };
+    SimulatedMouse::State unplugged;
+    unplugged.plugged = false;
+    SimulatedMouse::State exited = configured(kHostHandled);
+    exited.hostExit = true;
+    SimulatedMouse::State waiting = configured(kHostHandled);
+    waiting.awaitingConfirmation = true;
+    SimulatedMouse::State held = configured(1);
+    held.pressedButton = 3;
+    const Case cases[] = {
+        {"fresh", SimulatedMouse::State{}, "not configured yet"},
+        {"unplugged", unplugged, "unplugged"},
+        {"exit report", exited, "told that the program ended"},
+        {"confirmation armed", waiting, "waiting for a press to confirm"},
+        {"host-handled", configured(kHostHandled), "reporting presses to the program"},
+        {"own functions", configured(1), "configured"},
+        {"button held", held, "configured · button 3 down"},
+    };
+    for (const auto& c : cases) {
+        const VirtualMouseView v = describeVirtualMouse(c.state, {});
+        EXPECT_EQ(v.status, c.status) << c.name;
+        EXPECT_EQ(v.heldButton, c.state.pressedButton) << c.name;
+    }
+}
+
+TEST(VirtualMouseView, ShowsDpiLevelStopAndLighting) {
+    struct Case {
+        int level, stop, mode;
+        const char* dpi;
+        const char* lighting;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "level 1 · stop 0 · 3200 DPI", "mode 0 · slow"},
+        {3, 2, 1, "level 4 · stop 2 · 1600 DPI", "mode 1 · fast"},
+        {1, 4, 3, "level 2 · stop 4 · 2400 DPI", "mode 3 · off"},
+        // A foreign report: the raw values, a stop without its own DPI, a mode without a name.
+        {9, 7, 12, "level 10 · stop 7 · 1200 DPI", "mode 12"},
+    };
+    for (const auto& c : cases) {
+        SimulatedMouse::State s;
+        s.dpiLevel = c.level;
+        s.dpiStop = c.stop;
+        s.ledMode = c.mode;
+        const VirtualMouseView v = describeVirtualMouse(s, {}, kNames);
+        EXPECT_EQ(v.dpi, c.dpi);
+        EXPECT_EQ(v.lighting, c.lighting);
+    }
+    SimulatedMouse::State s;
+    s.ledMode = 2;
+    EXPECT_EQ(describeVirtualMouse(s, {}).lighting, "mode 2") << "no names from the skin";
+}
+
+TEST(VirtualMouseView, ListsTheLastReportsNewestLast) {
+    std::vector<SimulatedMouse::LoggedReport> log;
+    for (std::uint8_t i = 1; i <= 15; ++i) {
+        log.push_back(logged({0x07, 0x10, i, 0xAB, 0x00}));
+    }
+    SimulatedMouse::State s;
+    s.reportsReceived = 15;
+    const VirtualMouseView v = describeVirtualMouse(s, log);
+    ASSERT_EQ(v.reports.size(), kVirtualMouseReportLines);
+    EXPECT_EQ(v.reports.front(), "#4   07 10 04 AB 00");
+    EXPECT_EQ(v.reports.back(), "#15  07 10 0F AB 00");
+    EXPECT_EQ(v.received, "15 reports received");
+
+    log.resize(2);
+    s.reportsReceived = 1;
+    const VirtualMouseView few = describeVirtualMouse(s, log);
+    EXPECT_EQ(few.reports, (std::vector<std::string>{"#1  07 10 01 AB 00", "#2  07 10 02 AB 00"}));
+    EXPECT_EQ(few.received, "1 report received");
+    EXPECT_TRUE(describeVirtualMouse(s, {}).reports.empty());
+}
+
+TEST(VirtualMouseWindowPlace, GoesBesideTheMainWindowAndStaysOnTheScreen) {
+    const QRect screen(0, 0, 1600, 900);
+    const QSize own(320, 420);
+    struct Case {
+        const char* name;
+        QRect main;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room on the right", QRect(100, 100, 800, 540), QPoint(912, 100)},
+        {"room on the left only", QRect(700, 100, 800, 540), QPoint(368, 100)},
+        {"no room either side", QRect(200, 100, 1200, 540), QPoint(1280, 100)},
+        {"low on the screen", QRect(100, 700, 800, 540), QPoint(912, 480)},
+        {"above the screen", QRect(100, -50, 800, 540), QPoint(912, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(placeBeside(c.main, own, screen), c.expected) << c.name;
+    }
+}
+
+// A SetDpi report written from a thread of its own, as the sender writes it.
+void writeFromAnotherThread(SimulatedMouse& mouse, const CommandReport& report) {
+    std::thread([&mouse, report] {
+        DeviceLink link(mouse);
+        ASSERT_TRUE(link.open());
+        ASSERT_TRUE(link.writeFeature(std::vector<std::uint8_t>(report.begin(), report.end())));
+    }).join();
+}
+
+TEST(VirtualMouseWindow, ReportsFromOtherThreadsReachTheWindow) {
+    SimulatedMouse mouse;
+    VirtualMouseWindow w(mouse);
+    w.setLightingNames(kNames);
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8(kVirtualMouseTitle));
+    EXPECT_TRUE(w.view().reports.empty());
+
+    writeFromAnotherThread(mouse, encodeDpi(2, 3, 1));
+    ASSERT_TRUE(waitUntil([&] { return !w.view().reports.empty(); }));
+    EXPECT_EQ(w.view().reports.back(), "#1  07 09 02 B1 00 00 00 00 00");
+    EXPECT_EQ(w.view().dpi, "level 3 · stop 3 · 2000 DPI");
+    EXPECT_EQ(w.view().lighting, "mode 1 · fast");
+
+    // Many changes at once: the window ends up showing the last.
+    for (std::uint8_t level = 0; level < 4; ++level) {
+        writeFromAnotherThread(mouse, encodeDpi(level, 4, 2));
+    }
+    ASSERT_TRUE(waitUntil([&] { return w.view().received == "5 reports received"; }));
+    EXPECT_EQ(w.view().dpi, "level 4 · stop 4 · 2400 DPI");
+    EXPECT_EQ(w.view().reports.size(), 5u);
+}
+
+TEST(VirtualMouseWindow, ButtonsGoDownOnPressAndUpOnRelease) {
+    SimulatedMouse mouse;
+    VirtualMouseWindow w(mouse);
+    w.show();
+    EXPECT_EQ(w.button(0), nullptr);
+    EXPECT_EQ(w.button(kButtonCount + 1), nullptr);
+    for (int n = 1; n <= kButtonCount; ++n) {
+        QPushButton* b = w.button(n);
+        ASSERT_NE(b, nullptr);
+        QTest::mousePress(b, Qt::LeftButton);
+        EXPECT_EQ(mouse.state().pressedButton, n) << "button " << n;
+        ASSERT_TRUE(waitUntil([&] { return w.view().heldButton == n; }));
+        QTest::mouseRelease(b, Qt::LeftButton);
+        EXPECT_EQ(mouse.state().pressedButton, 0) << "button " << n;
+        ASSERT_TRUE(waitUntil([&] { return w.view().heldButton == 0; }));
+    }
+}
+
+TEST(VirtualMouseWindow, APressOnTheMouseReachesTheProgramAsOnTheRealMouse) {
+    // Button 7 host-handled: the first press is the confirmation, the next the button's press.
+    SimulatedMouse mouse;
+    DeviceLink link(mouse);
+    ASSERT_TRUE(link.open());
+    const auto r = encodeButton(7, 6).report;
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(link.writeFeature(std::vector<std::uint8_t>(r->begin(), r->end())));
+    VirtualMouseWindow w(mouse);
+    EXPECT_EQ(w.view().status, "waiting for a press to confirm");
+
+    auto click = [&] {
+        QTest::mousePress(w.button(7), Qt::LeftButton);
+        QTest::mouseRelease(w.button(7), Qt::LeftButton);
+    };
+    auto next = [&] {
+        std::vector<std::uint8_t> buffer(link.inputLength());
+        return link.readInput(buffer) ? toHex(buffer.data(), 2) : std::string("failed");
+    };
+    click();
+    EXPECT_EQ(next(), "06 00");
+    click();
+    EXPECT_EQ(next(), "05 F6");
+    EXPECT_EQ(next(), "05 00");
+    ASSERT_TRUE(waitUntil([&] { return w.view().status == "reporting presses to the program"; }));
+}
+
+} // namespace
+} // namespace rivelo::test
