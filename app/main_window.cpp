@@ -536,6 +536,9 @@ void CRiveloDlg::onDeviceNotification(const DeviceNotification& n) {
     if (closing_) {
         return;
     }
+    if (n.event == DeviceEvent::Added && arrivalDuringWait()) {
+        return;
+    }
     if (session_->link().onDeviceNotification(n) != LinkChange::Removed) {
         return;
     }
@@ -548,6 +551,12 @@ void CRiveloDlg::onDeviceNotification(const DeviceNotification& n) {
 bool CRiveloDlg::waitInsteadOfEnding() {
     // Sleep and resume: the guard that knows whether the system is asleep or has just resumed
     // answers here.
+    return false;
+}
+
+bool CRiveloDlg::arrivalDuringWait() {
+    // Sleep and resume: while the program waits for the mouse, the guard takes every arrival
+    // (it runs the discovery and sends the settings once the mouse is back).
     return false;
 }
 

@@ -125,6 +125,9 @@ private:
     // mouse is expected back (the system sleeps or has just resumed), so the program waits for
     // it instead of ending. Nothing waits yet: every removal ends the program.
     bool waitInsteadOfEnding();
+    // ---- Hook for sleep and resume: an arrival is first offered here. True: the wait for the
+    // mouse took it. Nothing waits yet: every arrival goes to the link.
+    bool arrivalDuringWait();
     // The short way out when the mouse is gone: no exit report, tray icon removed.
     void endOnRemoval();
     void finish(int code);
