@@ -154,11 +154,11 @@ inline constexpr std::string_view kMacroDisplaySection = "MACRODISPLAY";
 SkinArea areaFromRecord(const std::array<std::string, 7>& r);
 SkinRect rectFromRecord(const std::array<std::string, 7>& r);
 
-// The window layout, read at start-up before the profile: skin_main.ini "BUTTONPOS" 0..79 and "FUN_STRING" 1..54, then
-// skin_color.ini "BUTTONPOS" 0..11, skin_advance.ini "BUTTONPOS" 0..19, "EDIT" 3 and 4,
-// "MACRODISPLAY" 1 and 2, each record read on its own. Stops at the first missing file, after its
-// one "找不到配置文件" message, and returns false: the caller then closes the program. A record
-// with more than six commas shows "加载ini错误！" and is still used.
+// The window layout, read at start-up before the profile: skin_main.ini "BUTTONPOS" 0..79 and
+// "FUN_STRING" 1..54, then skin_color.ini "BUTTONPOS" 0..11, skin_advance.ini "BUTTONPOS" 0..19,
+// "EDIT" 3 and 4, "MACRODISPLAY" 1 and 2, each record read on its own. Stops at the first missing
+// file, after its one "找不到配置文件" message, and returns false: the caller then closes the
+// program. A record with more than six commas shows "加载ini错误！" and is still used.
 bool loadSkinLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui);
 // The warning dialog's layout, read at start-up after the profile: LBWarning.ini "BUTTONPOS" 0..2.
 bool loadWarningLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui);
