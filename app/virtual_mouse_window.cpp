@@ -24,8 +24,8 @@ namespace {
 constexpr const char* kStyle = R"(
 #VirtualMouseWindow { background: #15171c; }
 QLabel { color: #e8eaef; }
-QLabel[role="title"] { color: #ffffff; font-weight: bold; border-left: 3px solid #e53935;
-                       padding-left: 6px; }
+QLabel[role="title"] { color: #ffffff; font-weight: bold; }
+#accent { background: #e53935; }
 QLabel[role="caption"] { color: #8a919e; }
 QLabel[role="reports"] { background: #0a0b0e; color: #d4d8e0; border: 1px solid #272b34;
                          border-radius: 3px; padding: 4px 6px; }
@@ -134,7 +134,14 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
         return l;
     };
 
-    auto* title = label("title", QString::fromUtf8(kVirtualMouseTitle));
+    auto* accent = new QWidget(this);
+    accent->setObjectName(QStringLiteral("accent"));
+    accent->setAttribute(Qt::WA_StyledBackground);
+    accent->setFixedSize(3, 16);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    title->addWidget(accent);
+    title->addWidget(label("title", QString::fromUtf8(kVirtualMouseTitle)), 1);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
@@ -166,7 +173,7 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
         const QString widest = QStringLiteral("#0000  ") + QString(26, QLatin1Char('0'));
         reports_->setMinimumSize(fm.horizontalAdvance(widest) + 16,
                                  fm.lineSpacing() * static_cast<int>(kVirtualMouseReportLines) +
-                                     10);
+                                     24);
     }
 
     auto* buttonRow = new QHBoxLayout;
@@ -184,7 +191,7 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 14);
     layout->setSpacing(8);
-    layout->addWidget(title);
+    layout->addLayout(title);
     layout->addLayout(grid);
     layout->addWidget(label("caption", QStringLiteral("Last reports received (newest last)")));
     layout->addWidget(reports_, 1);
