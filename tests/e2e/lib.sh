@@ -1,0 +1,226 @@
+# Shared by the end-to-end scripts (sourced, not run): a private copy of the program's folder, a
+# private home and runtime folder, a private X server, waits with deadlines, the skin's area
+# centres, and clicks on them as a person would.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_begin "$BIN_DIR"      # $T: the test's folder, $T/bin: its copy of bin/
+#   e2e_start_x               # $DISPLAY: a new Xvfb, ended with the test
+#   ...
+#   e2e_end                   # exit status: 0 when every check held
+#
+# Every process started through e2e_spawn (and the X server) is ended by its id when the script
+# exits, however it exits.
+
+set -u
+
+readonly E2E_SKIP=77                  # ctest's SKIP_RETURN_CODE
+readonly E2E_WAIT=${E2E_WAIT:-30}     # deadline of one wait, in seconds
+readonly E2E_TITLE='Brenic宏编程游戏鼠' # the main window's title
+readonly E2E_MOUSE_TITLE='Rivelo virtual mouse' # the simulated mouse's window
+readonly E2E_FEATURE_LEN=9            # bytes of a command report as reports.log shows it
+
+E2E_PIDS=()
+e2e_failed=0
+
+e2e_say() { printf '%s\n' "$*"; }
+
+# A check that failed: the script goes on and exits 1 at the end.
+e2e_fail() {
+  printf 'FAIL %s\n' "$*"
+  e2e_failed=1
+}
+
+# A failure after which nothing else can be checked.
+e2e_abort() {
+  printf 'FAIL %s\n' "$*"
+  e2e_failed=1
+  exit 1
+}
+
+e2e_skip() {
+  printf 'SKIP %s\n' "$*"
+  exit "$E2E_SKIP"
+}
+
+# check NAME EXPECTED ACTUAL
+check() {
+  if [ "$2" != "$3" ]; then
+    e2e_fail "$1"
+    printf '  expected: %s\n' "$2" | sed '2,$s/^/            /'
+    printf '  actual:   %s\n' "$3" | sed '2,$s/^/            /'
+  fi
+}
+
+e2e_need() {
+  local t
+  for t in "$@"; do
+    command -v "$t" >/dev/null 2>&1 || e2e_skip "$t is not installed (scripts/setup installs it)"
+  done
+}
+
+e2e_begin() { # BIN_DIR
+  local src=$1
+  [ -x "$src/rivelo" ] || e2e_skip "no $src/rivelo (built with -DRIVELO_GUI=ON)"
+  T=$(mktemp -d "${TMPDIR:-/tmp}/rivelo-e2e.XXXXXX")
+  trap e2e_cleanup EXIT
+  trap 'exit 130' INT TERM
+  cp -r "$src" "$T/bin"
+  mkdir -p "$T/home/.config" "$T/runtime"
+  chmod 0700 "$T/runtime"
+  export HOME=$T/home XDG_CONFIG_HOME=$T/home/.config XDG_RUNTIME_DIR=$T/runtime
+  export QT_QPA_PLATFORM=xcb
+  # No session bus, no session manager, no Wayland compositor of the machine's own desktop.
+  unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY DISPLAY XAUTHORITY
+  CTL=$T/bin/riveloctl
+}
+
+e2e_cleanup() {
+  local status=$? i pid
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; --i)); do
+    pid=${E2E_PIDS[i]}
+    kill -TERM "$pid" 2>/dev/null || continue
+    # A process that does not end on TERM within 5 s is killed.
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  # The test's folder stays for a look when the test failed (or when E2E_KEEP is set).
+  if { [ "$status" = 0 ] || [ "$status" = "$E2E_SKIP" ]; } && [ -z "${E2E_KEEP:-}" ]; then
+    rm -rf "$T"
+  else
+    echo "kept $T"
+  fi
+}
+
+e2e_end() {
+  [ "$e2e_failed" = 0 ] && echo "passed"
+  exit "$e2e_failed"
+}
+
+# e2e_spawn NAME COMMAND...: starts COMMAND in the background with stdout and stderr in
+# $T/NAME.out and $T/NAME.err; $SPAWNED is its id, ended when the script exits.
+e2e_spawn() {
+  local name=$1
+  shift
+  "$@" >"$T/$name.out" 2>"$T/$name.err" &
+  SPAWNED=$!
+  E2E_PIDS+=("$SPAWNED")
+}
+
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; aborts the test when the
+# deadline passes first.
+wait_for() {
+  local end=$((SECONDS + $1)) what=$2
+  shift 2
+  until "$@"; do
+    if ((SECONDS >= end)); then
+      e2e_abort "timed out waiting for: $what"
+    fi
+    sleep 0.05
+  done
+}
+
+running() { kill -0 "$1" 2>/dev/null; }
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+
+# wait_exit PID WHAT: waits for the process to end; $RC is its exit status.
+wait_exit() {
+  wait_for "$E2E_WAIT" "$2 to end" not_running "$1"
+  RC=0
+  wait "$1" || RC=$?
+}
+
+# A private X server on a display number it finds free itself (it takes the first number whose
+# lock file and socket it can create, so two tests starting at once never share one).
+e2e_start_x() {
+  e2e_need Xvfb xdotool xwininfo
+  : >"$T/display"
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1920x1080x24 3>"$T/display" \
+    >"$T/xvfb.out" 2>&1 &
+  E2E_PIDS+=("$!")
+  wait_for "$E2E_WAIT" "Xvfb to start" grep -q . "$T/display"
+  export DISPLAY=":$(head -n1 "$T/display")"
+  # A desktop colour, so screenshots show windows against something other than black.
+  if command -v xsetroot >/dev/null 2>&1; then xsetroot -solid '#3b4252'; fi
+}
+
+# ---- Windows
+
+# The id of the viewable main window (waits for it).
+main_window() {
+  timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$E2E_TITLE\$" | head -n1
+}
+
+map_state() { # WINDOW -> IsViewable, IsUnMapped, IsUnviewable
+  xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: //p'
+}
+viewable() { [ "$(map_state "$1")" = IsViewable ]; }
+override_redirect() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
+unmapped() { [ "$(map_state "$1")" != IsViewable ]; }
+
+# The id of the simulated mouse's window (waits for it).
+mouse_window() {
+  timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$E2E_MOUSE_TITLE\$" | head -n1
+}
+
+# The top-level windows of the screen, one id (decimal) a line.
+top_windows() {
+  xwininfo -root -children | awk '/^ +0x/ { printf "%d\n", $1 }'
+}
+
+# ---- The skin's layout
+
+# area_centre KEY [LAYOUT] [SECTION]: "x y", the centre of area KEY in window coordinates, from
+# the record "style,x,y,width,height,text,caption" of the layout file (skins/skin_main.ini,
+# section BUTTONPOS, unless told).
+area_centre() {
+  local file=${2:-$T/bin/skins/skin_main.ini} section=${3:-BUTTONPOS}
+  awk -v key="$1" -v section="$section" '
+    { sub(/\r$/, "") }
+    /^\[/ { in_section = ($0 == "[" section "]"); next }
+    in_section && index($0, key "=") == 1 {
+      split(substr($0, length(key) + 2), f, ",")
+      printf "%d %d\n", f[2] + int(f[4] / 2), f[3] + int(f[5] / 2)
+      found = 1
+      exit
+    }
+    END { if (!found) exit 1 }' "$file"
+}
+
+# The window's top-left corner on the screen: "x y".
+window_origin() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 }
+    END { print x, y }'
+}
+
+# click_area WINDOW KEY [BUTTON] [LAYOUT]: moves the pointer to the centre of the area and clicks
+# there (press and release on the same spot).
+click_area() {
+  local xy origin
+  xy=$(area_centre "$2" "${4:-}") || e2e_abort "no area $2 in the layout"
+  origin=$(window_origin "$1")
+  set -- "${3:-1}" $xy $origin
+  xdotool mousemove $(($2 + $4)) $(($3 + $5)) click "$1"
+}
+
+# ---- The simulated mouse
+
+# The reports a send would write, as reports.log shows them: riveloctl's lines padded with zero
+# bytes to the feature report length.
+padded() {
+  awk -v n="$E2E_FEATURE_LEN" '{ for (i = NF + 1; i <= n; ++i) $i = "00"; print }'
+}
+
+log_lines() { # FILE -> number of lines (0 when missing)
+  if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
+}
+log_has() { [ "$(log_lines "$1")" -ge "$2" ]; }
+
+# press BUTTON DIR / release BUTTON DIR: the user's hand on the simulated mouse.
+mouse_do() { # LINE DIR
+  timeout "$E2E_WAIT" sh -c 'printf "%s\n" "$1" >"$2/control"' sh "$1" "$2" ||
+    e2e_abort "could not write \"$1\" to $2/control"
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Start-up's failure paths on the real program under a private X server. The message box is
+# found on the screen (a dialog of the program, captioned with the application's name), closed
+# with Return, and every window mapped meanwhile is logged:
+# - no skins folder: one box, then the program ends without mapping its window, having sent
+#   nothing to the mouse and written nothing;
+# - a layout record with too many commas: one box, then start-up goes on (the window is mapped
+#   and the settings sent once);
+# - no mouse (the real mouse backend, on a machine with no such mouse attached): one box, then
+#   the program ends; config.ini and Macro.dat are unchanged byte for byte.
+# Usage: startup.sh BIN_DIR
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+e2e_need xev xprop
+e2e_start_x
+
+e2e_spawn xev xev -root -event substructure
+xev_listens() { xwininfo -events -root | grep -q SubstructureNotify; }
+wait_for "$E2E_WAIT" "xev to listen" xev_listens
+
+# The windows mapped on the screen since line FROM of xev's log, one decimal id a line.
+mapped_since() {
+  tail -n +"$(($1 + 1))" "$T/xev.out" | awk '/^MapNotify/ { getline
+    for (i = 1; i < NF; ++i) if ($i == "window") { sub(",", "", $(i + 1)); printf "%d\n", $(i + 1) } }'
+}
+# A dialog of the program shown on the screen.
+box_window() {
+  local w
+  for w in $(top_windows); do
+    viewable "$w" && xprop -id "$w" WM_CLASS | grep -q '"rivelo"' &&
+      xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+      { echo "$w"; return 0; }
+  done
+  return 1
+}
+box_shown() { box_window >/dev/null; }
+# Waits for the box, checks its caption, closes it with Return; $BOX is its id.
+close_box() { # CASE
+  wait_for "$E2E_WAIT" "$1: the message box" box_shown
+  BOX=$(box_window)
+  check "$1: box caption" '_NET_WM_NAME(UTF8_STRING) = "rivelo"' "$(xprop -id "$BOX" _NET_WM_NAME)"
+  import -window "$BOX" "$T/$1-box.png" 2>/dev/null
+  timeout "$E2E_WAIT" xdotool windowfocus --sync "$BOX" key Return ||
+    e2e_abort "$1: could not focus the box"
+}
+# A fresh copy of the program's folder for one case.
+folder() { # NAME
+  cp -r "$T/bin" "$T/$1"
+  echo "$T/$1"
+}
+
+# ---- No skins folder.
+dir=$(folder noskins)
+rm -rf "$dir/skins"
+from=$(wc -l <"$T/xev.out")
+e2e_spawn noskins "$dir/rivelo" --simulated-mouse="$T/sim-noskins"
+pid=$SPAWNED
+close_box noskins
+wait_exit "$pid" "the program without skins"
+[ "$RC" -lt 128 ] || e2e_fail "noskins: ended by signal $((RC - 128))"
+check "noskins: windows mapped" "$BOX" "$(mapped_since "$from")"
+check "noskins: reports" "" "$(cat "$T/sim-noskins/reports.log" 2>/dev/null)"
+cmp -s "$T/bin/config.ini" "$dir/config.ini" || e2e_fail "noskins: config.ini changed"
+
+# ---- A layout record with seven commas: the message, then the program runs.
+dir=$(folder badrecord)
+sed -i 's/^\(0=button,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,\)/\1extra,/' "$dir/skins/skin_main.ini"
+grep -q '^0=button,.*,extra,' "$dir/skins/skin_main.ini" || e2e_abort "badrecord: no record edited"
+startup=$("$CTL" reports --config "$dir/config.ini" | padded)
+from=$(wc -l <"$T/xev.out")
+e2e_spawn badrecord "$dir/rivelo" --simulated-mouse="$T/sim-badrecord"
+pid=$SPAWNED
+close_box badrecord
+win=$(main_window)
+[ -n "$win" ] || e2e_abort "badrecord: the main window was not mapped after the box"
+wait_for "$E2E_WAIT" "badrecord: the start-up reports" log_has "$T/sim-badrecord/reports.log" 9
+check "badrecord: start-up reports" "$startup" "$(cat "$T/sim-badrecord/reports.log")"
+check "badrecord: windows mapped" "$(printf '%s\n' "$BOX" "$win" "$(mouse_window)" | sort)" \
+  "$(mapped_since "$from" | sort -u)"
+kill -TERM "$pid"
+wait_exit "$pid" "the program after TERM"
+check "badrecord: exit status after TERM" 0 "$RC"
+check "badrecord: exit report last" "$(echo '07 20 00 00' | padded)" \
+  "$(tail -n1 "$T/sim-badrecord/reports.log")"
+
+# ---- No mouse: the real backend.
+if "$CTL" devices >/dev/null 2>&1; then
+  e2e_say "SKIP nomouse: a mouse is attached to this machine"
+else
+  dir=$(folder nomouse)
+  from=$(wc -l <"$T/xev.out")
+  e2e_spawn nomouse "$dir/rivelo"
+  pid=$SPAWNED
+  close_box nomouse
+  wait_exit "$pid" "the program without a mouse"
+  [ "$RC" -lt 128 ] || e2e_fail "nomouse: ended by signal $((RC - 128))"
+  check "nomouse: windows mapped" "$BOX" "$(mapped_since "$from")"
+  cmp -s "$T/bin/config.ini" "$dir/config.ini" || e2e_fail "nomouse: config.ini changed"
+  cmp -s "$T/bin/Macro.dat" "$dir/Macro.dat" || e2e_fail "nomouse: Macro.dat changed"
+fi
+
+e2e_end
