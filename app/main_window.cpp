@@ -151,6 +151,16 @@ bool CRiveloDlg::OnInitDialog() {
     if (closing_) {
         return false;
     }
+    powerWatch_ = std::make_unique<PowerWatch>(
+        ports_.power,
+        PowerWatch::Actions{[this] { session_->sender().sendSettings(); },
+                            [this] {
+                                DeviceLink& link = session_->link();
+                                return link.open() && link.writeChannelOpen();
+                            },
+                            [this] { endOnRemoval(); }},
+        ports_.clock);
+    powerWatch_->start();
     initialised_ = true;
     return true;
 }
@@ -526,6 +536,9 @@ void CRiveloDlg::startDeviceWatch() {
 }
 
 void CRiveloDlg::stopDeviceWatch() {
+    if (powerWatch_) {
+        powerWatch_->stop();
+    }
     if (watchStarted_) {
         ports_.watch->stop();
         watchStarted_ = false;
@@ -549,15 +562,13 @@ void CRiveloDlg::onDeviceNotification(const DeviceNotification& n) {
 }
 
 bool CRiveloDlg::waitInsteadOfEnding() {
-    // Sleep and resume: the guard that knows whether the system is asleep or has just resumed
-    // answers here.
-    return false;
+    // While the system sleeps or has just resumed, the mouse is waited for.
+    return powerWatch_ && powerWatch_->waitInsteadOfEnding();
 }
 
 bool CRiveloDlg::arrivalDuringWait() {
-    // Sleep and resume: while the program waits for the mouse, the guard takes every arrival
-    // (it runs the discovery and sends the settings once the mouse is back).
-    return false;
+    // During that wait every arrival runs the discovery; the settings follow once it is back.
+    return powerWatch_ && powerWatch_->deviceArrived();
 }
 
 } // namespace rivelo

@@ -4,10 +4,11 @@
 // performs what they return, hides to the tray and comes back, and ends the program through the
 // close sequence (or, when the mouse is unplugged, through the short path).
 #include "app/compose_frame.h"
-#include "app/core_session.h"
+#include "app/power_watch.h"
 #include "app/qt_ui_host.h"
 #include "app/skin_images.h"
 #include "app/skin_shape.h"
+#include "device/session.h"
 #include "ports/device_watch.h"
 #include "settings/paths.h"
 #include "settings/private_profile.h"
@@ -42,6 +43,7 @@ struct ProgramPorts {
     HostShell& shell;
     Clock& clock;
     DeviceWatch* watch = nullptr; // arrival and removal of the mouse; none: no such events
+    PowerEvents* power = nullptr; // sleep and resume; none: no such events
     std::function<void()> onWorkerStart{};
 };
 
@@ -125,8 +127,7 @@ private:
     // mouse is expected back (the system sleeps or has just resumed), so the program waits for
     // it instead of ending. Nothing waits yet: every removal ends the program.
     bool waitInsteadOfEnding();
-    // ---- Hook for sleep and resume: an arrival is first offered here. True: the wait for the
-    // mouse took it. Nothing waits yet: every arrival goes to the link.
+    // An arrival is first offered to the wait for the mouse after a resume. True: it took it.
     bool arrivalDuringWait();
     // The short way out when the mouse is gone: no exit report, tray icon removed.
     void endOnRemoval();
@@ -144,6 +145,7 @@ private:
     SkinImageCache images_;
     WindowShape shape_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<PowerWatch> powerWatch_; // after session_: it goes first
     std::unique_ptr<TrayIcon> tray_;
 
     bool translucent_ = false; // Wayland: the shape is painted, not cut

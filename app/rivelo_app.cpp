@@ -10,6 +10,7 @@
 #include "platform/hid/simulated_mouse_dir.h"
 #include "platform/hid/udev_device_watch.h"
 #include "platform/input/sinks.h"
+#include "platform/power/logind_power_events.h"
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/thread_priority.h"
 #include "platform/text/text_support.h"
@@ -70,6 +71,7 @@ struct CRiveloApp::Impl {
     std::unique_ptr<SimulatedMouseDir> simulatedDir;
     std::unique_ptr<HidBackend> hid;
     std::unique_ptr<DeviceWatch> watch;
+    std::unique_ptr<PowerEvents> power;
     std::unique_ptr<InputSink> input;
     std::unique_ptr<platform::LinuxHostShell> shell;
     std::unique_ptr<CRiveloDlg> window;
@@ -137,9 +139,10 @@ int CRiveloApp::InitInstance() {
 
     HidBackend& hid = d.simulated ? static_cast<HidBackend&>(*d.simulated) : *d.hid;
     DeviceWatch* watch = d.simulated ? static_cast<DeviceWatch*>(d.simulated.get()) : d.watch.get();
-    ProgramPorts ports{hid,      *d.input,
-                       *d.shell, SystemClock::instance(),
-                       watch,    [] { platform::raiseThreadPriority(); }};
+    d.power = std::make_unique<LogindPowerEvents>();
+    ProgramPorts ports{hid, *d.input, *d.shell, SystemClock::instance(), watch, d.power.get(), [] {
+                           platform::raiseThreadPriority();
+                       }};
     d.window = std::make_unique<CRiveloDlg>(paths, ports);
     CRiveloDlg& dlg = *d.window;
 

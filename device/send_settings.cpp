@@ -50,7 +50,7 @@ DeviceSender::Outcome DeviceSender::send() {
             sendButton(step, out);
             break;
         case SendStep::Kind::Wheel:
-            emit(*step.report, out);
+            writeReport(*step.report, out);
             break;
         case SendStep::Kind::Dpi:
             // What the mouse is now told about DPI and lighting.
@@ -58,7 +58,7 @@ DeviceSender::Outcome DeviceSender::send() {
                 settings_.dpiApplied[level] = plan.dpiStops[level];
             }
             driver_.ledApplied = plan.ledMode;
-            emit(*step.report, out);
+            writeReport(*step.report, out);
             break;
         }
     }
@@ -88,7 +88,7 @@ void DeviceSender::sendButton(const SendStep& step, Outcome& out) {
     }
     driver_.buttonDpiAction[i - 1] = step.dpiAction;
     if (step.report) {
-        emit(*step.report, out);
+        writeReport(*step.report, out);
     }
     if (step.hostHandled && driver_.driverRunning.load()) {
         // The first host-handled button of this send: wait for the mouse's confirmation and
@@ -103,7 +103,7 @@ void DeviceSender::sendButton(const SendStep& step, Outcome& out) {
     }
 }
 
-void DeviceSender::emit(const CommandReport& report, Outcome& out) {
+void DeviceSender::writeReport(const CommandReport& report, Outcome& out) {
     out.reports.push_back(report);
     const bool ok = write(report);
     out.written.push_back(ok);

@@ -63,7 +63,7 @@ public:
 private:
     bool write(const CommandReport& report);
     // Writes report and records it in out.
-    void emit(const CommandReport& report, Outcome& out);
+    void writeReport(const CommandReport& report, Outcome& out);
     void sendButton(const SendStep& step, Outcome& out);
 
     SettingsState& settings_;

@@ -110,6 +110,22 @@ public:
     int before = 0;
 };
 
+// Sleep and resume as the test says.
+class ScriptedPower final : public PowerEvents {
+public:
+    bool start(Handler h) override {
+        handler = std::move(h);
+        return true;
+    }
+    void stop() override { handler = nullptr; }
+    void fire(PowerEvent e) {
+        if (handler) {
+            handler(e);
+        }
+    }
+    Handler handler;
+};
+
 // A copy of the built program folder (skins, config.ini, Macro.dat) with the window on the
 // simulated mouse. Message boxes are recorded instead of shown.
 class ProgramWindow : public ::testing::Test {
@@ -130,7 +146,7 @@ protected:
     CRiveloDlg& window() {
         if (!dlg) {
             dlg = std::make_unique<CRiveloDlg>(
-                paths(), ProgramPorts{mouse, sink, shell, SystemClock::instance(), &mouse},
+                paths(), ProgramPorts{mouse, sink, shell, SystemClock::instance(), &mouse, &power},
                 [this](QWidget*, const QString& text) { boxes.push_back(text.toStdString()); });
         }
         return *dlg;
@@ -166,6 +182,7 @@ protected:
     SimulatedMouse mouse;
     KeySink sink;
     SpeedShell shell;
+    ScriptedPower power;
     std::vector<std::string> boxes;
     std::unique_ptr<CRiveloDlg> dlg;
 };
@@ -265,6 +282,32 @@ TEST_F(ProgramWindow, UnpluggingTheMouseEndsTheProgramWithoutTheExitReport) {
     EXPECT_EQ(reports().size(), sent);
     EXPECT_TRUE(sink.events().empty());
     EXPECT_EQ(shell.speed.load(), 14);
+}
+
+TEST_F(ProgramWindow, AfterSleepTheMouseGetsItsSettingsAgainAndIsWaitedForWhenItVanishes) {
+    ASSERT_TRUE(window().OnInitDialog());
+    const std::size_t send = reports().size();
+
+    // A resume sends the settings again.
+    power.fire(PowerEvent::Suspending);
+    power.fire(PowerEvent::Resumed);
+    ASSERT_TRUE(eventually([&] { return reports().size() == 2 * send; }));
+
+    // The bus enumerates its devices again while the system sleeps: the program waits for the
+    // mouse and sends it the settings when it is back.
+    power.fire(PowerEvent::Suspending);
+    mouse.unplug();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    eventually([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_FALSE(window().ended());
+    power.fire(PowerEvent::Resumed);
+    mouse.plug();
+    ASSERT_TRUE(eventually([&] { return reports().size() >= 3 * send; }));
+    EXPECT_FALSE(window().ended());
+    const auto log = reports();
+    const auto n = static_cast<std::ptrdiff_t>(send);
+    EXPECT_EQ(std::vector<std::string>(log.end() - n, log.end()),
+              std::vector<std::string>(log.begin(), log.begin() + n)); // the same settings
 }
 
 TEST_F(ProgramWindow, AProfileChosenIsSentOnlyWhenApplyIsReleasedOn) {
