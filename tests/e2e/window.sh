@@ -4,11 +4,11 @@
 #   its icon, cut to the mask (read back from the X server: its bounding box is the mask's size,
 #   and on a grid over the window the pointer finds the window where the mask is black and the
 #   screen behind it where the mask is white);
-# - the view tabs change what the window shows, and the main view comes back;
 # - choosing profile 3 and releasing on apply writes the reports of profile 3;
 # - a press of a host-handled button through the simulated mouse's FIFO performs its action:
 #   profile 3 has DPI+ on button 6 and DPI- on button 7, so the mouse is sent the next and then
-#   the previous DPI level, and config.ini keeps the level.
+#   the previous DPI level, and config.ini keeps the level;
+# - the view tabs change what the window shows, the main view comes back, nothing is sent.
 # Usage: window.sh BIN_DIR   (with RIVELO_E2E_SHOTS=DIR, the screenshots are also copied there)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
@@ -68,34 +68,6 @@ paste -d' ' "$T/grid" "$T/under" | awk -v win="$win" '
     exit bad > 0
   }' >"$T/shape.txt" || { e2e_fail "the window's shape is not the mask's"; cat "$T/shape.txt"; }
 
-# ---- Views: the colour and advanced tabs change the picture, the first tab brings the main view
-# back. The pointer rests outside the window for every screenshot.
-shot() { # NAME
-  xdotool mousemove 0 0
-  import -window "$win" "$T/$1.png"
-}
-differing() { # A B -> number of differing pixels
-  compare -metric AE -fuzz 10% "$T/$1.png" "$T/$2.png" null: 2>&1 | cut -d' ' -f1
-}
-pixels=$(identify -format '%[fx:w*h]' "$mask")
-shot main
-click_area "$win" 11
-shot color
-click_area "$win" 10
-shot advanced
-click_area "$win" 9
-shot main_again
-for v in color advanced; do
-  d=$(differing main "$v")
-  [ "${d%.*}" -gt $((pixels / 20)) ] || e2e_fail "the $v view looks like the main view ($d pixels differ)"
-done
-d=$(differing main main_again)
-[ "${d%.*}" -lt $((pixels / 50)) ] || e2e_fail "the main view did not come back ($d pixels differ)"
-if [ -n "${RIVELO_E2E_SHOTS:-}" ]; then
-  mkdir -p "$RIVELO_E2E_SHOTS"
-  cp "$T/main.png" "$T/color.png" "$T/advanced.png" "$RIVELO_E2E_SHOTS/"
-fi
-
 check "nothing sent but the start-up reports" "$startup" "$(cat "$sim/reports.log")"
 
 # ---- Profile 3, then apply.
@@ -123,6 +95,48 @@ mouse_do "release 7" "$sim"
 check "DPI- report" "$dpi_down" "$(sed -n 20p "$sim/reports.log")"
 wait_for "$E2E_WAIT" "DPI level 0 in config.ini" level_is 0
 check "reports after the buttons" 20 "$(log_lines "$sim/reports.log")"
+
+# ---- Views: the colour and advanced tabs change the picture, the first tab brings the main view
+# back. The pointer rests outside the window for every screenshot; a view is waited for until the
+# window shows it.
+shot() { # NAME
+  xdotool mousemove 0 0
+  import -window "$win" "$T/$1.png"
+}
+differing() { # A B -> number of differing pixels
+  compare -metric AE -fuzz 10% "$T/$1.png" "$T/$2.png" null: 2>&1 | cut -d' ' -f1
+}
+pixels=$(identify -format '%[fx:w*h]' "$mask")
+# new_view NAME REFERENCE...: a screenshot NAME that differs from each reference in more than
+# 1/20 of its pixels (the frame around the views is shared).
+new_view() {
+  local name=$1 d
+  shift
+  shot "$name"
+  for ref in "$@"; do
+    d=$(differing "$ref" "$name")
+    [ "${d%.*}" -gt $((pixels / 20)) ] || return 1
+  done
+}
+# like_main NAME: a screenshot NAME that differs from the first main view in under 1/50.
+like_main() {
+  shot "$1"
+  [ "$(differing main "$1" | cut -d. -f1)" -lt $((pixels / 50)) ]
+}
+shot main
+click_area "$win" 11
+wait_for "$E2E_WAIT" "the colour view" new_view color main
+click_area "$win" 10
+wait_for "$E2E_WAIT" "the advanced view" new_view advanced main color
+click_area "$win" 9
+wait_for "$E2E_WAIT" "the main view back" like_main main_again
+if [ -n "${RIVELO_E2E_SHOTS:-}" ]; then
+  mkdir -p "$RIVELO_E2E_SHOTS"
+  cp "$T/main.png" "$T/color.png" "$T/advanced.png" "$RIVELO_E2E_SHOTS/"
+  import -window "$(mouse_window)" "$RIVELO_E2E_SHOTS/virtual_mouse.png"
+fi
+
+check "reports after the views" 20 "$(log_lines "$sim/reports.log")"
 
 running "$pid" || e2e_fail "the program ended"
 e2e_end
