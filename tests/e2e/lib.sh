@@ -166,9 +166,46 @@ mouse_window() {
   timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$E2E_MOUSE_TITLE\$" | head -n1
 }
 
-# The top-level windows of the screen, one id (decimal) a line.
+# Window ids as xwininfo and xev print them (hexadecimal), one a line, made decimal as xdotool
+# prints them.
+decimal_ids() {
+  local id
+  while read -r id; do printf '%d\n' "$id"; done
+}
+
+# The top-level windows of the screen, one id a line.
 top_windows() {
-  xwininfo -root -children | awk '/^ +0x/ { printf "%d\n", $1 }'
+  xwininfo -root -children | awk '/^ +0x/ { print $1 }' | decimal_ids
+}
+
+# ---- What happens on the screen, logged by xev
+
+# Logs to $T/xev.out, from now on, the top-level windows mapped and the messages sent to the root
+# window (a window asking to be minimised, a notification area announcing itself).
+e2e_watch_screen() {
+  e2e_need xev
+  e2e_spawn xev xev -root -event structure -event substructure
+  wait_for "$E2E_WAIT" "xev to listen" xev_listens
+}
+xev_listens() { xwininfo -events -root | grep -q SubstructureNotify; }
+# A mark in the log: what came after it is read by mapped_since and messages_since.
+screen_mark() { wc -l <"$T/xev.out"; }
+
+# mapped_since MARK: the windows mapped since the mark, one id a line.
+mapped_since() {
+  tail -n +"$(($1 + 1))" "$T/xev.out" | awk '/^MapNotify/ { getline
+    for (i = 1; i < NF; ++i) if ($i == "window") { sub(",", "", $(i + 1)); print $(i + 1) } }' |
+    decimal_ids
+}
+
+# messages_since MARK: "WINDOW TYPE" for each client message since the mark (the window it is
+# about and the name of its type, e.g. WM_CHANGE_STATE).
+messages_since() {
+  tail -n +"$(($1 + 1))" "$T/xev.out" | awk '/^ClientMessage/ {
+      for (i = 1; i < NF; ++i) if ($i == "window") { w = $(i + 1); sub(",", "", w) }
+      getline
+      if (match($0, /\([A-Za-z_0-9]+\)/)) print w, substr($0, RSTART + 1, RLENGTH - 2)
+    }' | while read -r w type; do printf '%d %s\n' "$w" "$type"; done
 }
 
 # ---- The skin's layout

@@ -11,18 +11,11 @@
 # Usage: startup.sh BIN_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-e2e_need xev xprop
+e2e_need xprop
 e2e_start_x
 
-e2e_spawn xev xev -root -event substructure
-xev_listens() { xwininfo -events -root | grep -q SubstructureNotify; }
-wait_for "$E2E_WAIT" "xev to listen" xev_listens
+e2e_watch_screen
 
-# The windows mapped on the screen since line FROM of xev's log, one decimal id a line.
-mapped_since() {
-  tail -n +"$(($1 + 1))" "$T/xev.out" | awk '/^MapNotify/ { getline
-    for (i = 1; i < NF; ++i) if ($i == "window") { sub(",", "", $(i + 1)); printf "%d\n", $(i + 1) } }'
-}
 # A dialog of the program shown on the screen.
 box_window() {
   local w
@@ -52,7 +45,7 @@ folder() { # NAME
 # ---- No skins folder.
 dir=$(folder noskins)
 rm -rf "$dir/skins"
-from=$(wc -l <"$T/xev.out")
+from=$(screen_mark)
 e2e_spawn noskins "$dir/rivelo" --simulated-mouse="$T/sim-noskins"
 pid=$SPAWNED
 close_box noskins
@@ -67,7 +60,7 @@ dir=$(folder badrecord)
 sed -i 's/^\(0=button,[^,]*,[^,]*,[^,]*,[^,]*,[^,]*,\)/\1extra,/' "$dir/skins/skin_main.ini"
 grep -q '^0=button,.*,extra,' "$dir/skins/skin_main.ini" || e2e_abort "badrecord: no record edited"
 startup=$("$CTL" reports --config "$dir/config.ini" | padded)
-from=$(wc -l <"$T/xev.out")
+from=$(screen_mark)
 e2e_spawn badrecord "$dir/rivelo" --simulated-mouse="$T/sim-badrecord"
 pid=$SPAWNED
 close_box badrecord
@@ -88,7 +81,7 @@ if "$CTL" devices >/dev/null 2>&1; then
   e2e_say "SKIP nomouse: a mouse is attached to this machine"
 else
   dir=$(folder nomouse)
-  from=$(wc -l <"$T/xev.out")
+  from=$(screen_mark)
   e2e_spawn nomouse "$dir/rivelo"
   pid=$SPAWNED
   close_box nomouse

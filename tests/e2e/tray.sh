@@ -1,27 +1,26 @@
 #!/usr/bin/env bash
-# The tray and the one running copy, with trayer as the desktop's XEmbed notification area:
-# - the close area hides the window and puts an icon in the tray; a double-click on the icon
-#   brings the window back and takes the icon away;
+# The tray and the one running copy:
+# - with no notification area yet, the close area asks for the window to be minimised and leaves
+#   it on the screen (never hidden with no way back);
+# - with trayer as the desktop's XEmbed notification area (started after the program), the close
+#   area hides the window and puts an icon in the tray; a double-click on the icon brings the
+#   window back and takes the icon away, and so does the menu's first item "显示界面";
 # - a second copy, while the first is in the tray, brings the first window back and exits 0 with
 #   no output, writing nothing and mapping no window of its own; 20 more in a row leave the one
 #   first copy running;
-# - the icon's menu (right-click) and its second item "退出驱动" end the program through the close
-#   sequence: the exit report is the last report the mouse gets, and the exit status is 0.
+# - the menu's second item "退出驱动" ends the program through the close sequence: the exit report
+#   is the last report the mouse gets, and the exit status is 0.
 # Usage: tray.sh BIN_DIR   (with RIVELO_E2E_SHOTS=DIR, the open tray menu is also saved there)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-e2e_need trayer xev import convert
+e2e_need trayer import convert
 e2e_start_x
+e2e_watch_screen
 
 cfg=$T/bin/config.ini
 sim=$T/sim
 startup=$("$CTL" reports --config "$cfg" | padded)
 exit_report=$(echo "07 20 00 00" | padded)
-
-e2e_spawn trayer trayer --edge bottom --align left --widthtype request --height 32 \
-  --SetDockType false --SetPartialStrut false --transparent false
-panel=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --classname '^panel$' | head -n1)
-[ -n "$panel" ] || e2e_abort "trayer did not show its panel"
 
 e2e_spawn rivelo "$T/bin/rivelo" --simulated-mouse="$sim"
 pid=$SPAWNED
@@ -29,9 +28,26 @@ win=$(main_window)
 [ -n "$win" ] || e2e_abort "the main window was not mapped"
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" 9
 
-# The program's icon: a window of the program embedded in the panel (decimal id, "" when none).
+# ---- No notification area: minimised instead (with no window manager here, it stays mapped).
+mark=$(screen_mark)
+minimise_asked() { messages_since "$mark" | grep -qx "$win WM_CHANGE_STATE"; }
+click_area "$win" 13
+wait_for "$E2E_WAIT" "the window to ask to be minimised" minimise_asked
+viewable "$win" || e2e_fail "with no tray, the close area took the window off the screen"
+
+# ---- The notification area starts.
+mark=$(screen_mark)
+tray_announced() { messages_since "$mark" | grep -q ' MANAGER$'; }
+e2e_spawn trayer trayer --edge bottom --align left --widthtype request --height 32 \
+  --SetDockType false --SetPartialStrut false --transparent false
+wait_for "$E2E_WAIT" "trayer to announce the notification area" tray_announced
+panel=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --classname '^panel$' | head -n1)
+[ -n "$panel" ] || e2e_abort "trayer did not show its panel"
+
+# The program's icon: a window of the program embedded in the panel ("" when none).
 tray_icon() {
-  xwininfo -tree -id "$panel" | awk '/"rivelo": \("rivelo" "rivelo"\)/ { printf "%d\n", $1; exit }'
+  xwininfo -tree -id "$panel" | awk '/"rivelo": \("rivelo" "rivelo"\)/ { print $1; exit }' |
+    decimal_ids
 }
 icon_shown() { [ -n "$(tray_icon)" ]; }
 icon_gone() { [ -z "$(tray_icon)" ]; }
@@ -45,18 +61,37 @@ hide_to_tray() {
   wait_for "$E2E_WAIT" "the window to hide" unmapped "$win"
   wait_for "$E2E_WAIT" "the tray icon" icon_shown
 }
+back_from_tray() { # HOW
+  wait_for "$E2E_WAIT" "the window back ($1)" viewable "$win"
+  wait_for "$E2E_WAIT" "the tray icon to go ($1)" icon_gone
+}
+# The menu: a window of the program shown over the others (override-redirect).
+menu_window() {
+  local w
+  for w in $(top_windows); do
+    viewable "$w" && override_redirect "$w" && xprop -id "$w" WM_CLASS | grep -q '"rivelo"' &&
+      { echo "$w"; return 0; }
+  done
+  return 1
+}
+menu_open() { menu_window >/dev/null; }
+open_tray_menu() {
+  xdotool mousemove $(pointer_on "$(tray_icon)") click 3
+  wait_for "$E2E_WAIT" "the tray menu" menu_open
+}
 
-# ---- Close to the tray, double-click back.
+# ---- Close to the tray; back with a double-click, then with the menu's first item.
 hide_to_tray
 xdotool mousemove $(pointer_on "$(tray_icon)") click --repeat 2 --delay 100 1
-wait_for "$E2E_WAIT" "the window back after the double-click" viewable "$win"
-wait_for "$E2E_WAIT" "the tray icon to go" icon_gone
-
-# ---- Second copies. Every window mapped on the screen from here on is logged.
+back_from_tray "double-click"
 hide_to_tray
-e2e_spawn xev xev -root -event substructure
-xev_listens() { xwininfo -events -root | grep -q SubstructureNotify; }
-wait_for "$E2E_WAIT" "xev to listen" xev_listens
+open_tray_menu
+xdotool key Down Return
+back_from_tray "显示界面"
+
+# ---- Second copies; every window mapped meanwhile is logged.
+hide_to_tray
+mark=$(screen_mark)
 second_copy() { # N
   local rc=0
   timeout "$E2E_WAIT" "$T/bin/rivelo" --simulated-mouse="$T/sim2" >"$T/copy.out" 2>&1 || rc=$?
@@ -64,8 +99,7 @@ second_copy() { # N
   check "second copy $1: output" "" "$(cat "$T/copy.out")"
 }
 second_copy 1
-wait_for "$E2E_WAIT" "the window back for a second copy" viewable "$win"
-wait_for "$E2E_WAIT" "the tray icon to go" icon_gone
+back_from_tray "a second copy"
 for i in $(seq 2 21); do second_copy "$i"; done
 running "$pid" || e2e_abort "the first copy ended"
 program=$(realpath "$T/bin/rivelo")
@@ -76,24 +110,11 @@ done
 check "copies running" 1 "$copies"
 [ ! -e "$T/sim2" ] || e2e_fail "a second copy set up its simulated mouse"
 # Only the main window was mapped (when the first second copy brought it back).
-mapped=$(awk '/^MapNotify/ { getline; for (i = 1; i < NF; ++i) if ($i == "window") { sub(",", "", $(i + 1)); printf "%d\n", $(i + 1) } }' "$T/xev.out" | sort -u)
-check "windows mapped while second copies ran" "$win" "$mapped"
+check "windows mapped while second copies ran" "$win" "$(mapped_since "$mark" | sort -u)"
 
-# ---- The tray menu's exit item.
+# ---- The menu's exit item.
 hide_to_tray
-icon=$(tray_icon)
-# The menu: a window of the program shown on the screen over the others (override-redirect).
-menu_window() {
-  local w
-  for w in $(top_windows); do
-    viewable "$w" && override_redirect "$w" && xprop -id "$w" WM_CLASS | grep -q '"rivelo"' &&
-      { echo "$w"; return 0; }
-  done
-  return 1
-}
-menu_open() { menu_window >/dev/null; }
-xdotool mousemove $(pointer_on "$icon") click 3
-wait_for "$E2E_WAIT" "the tray menu" menu_open
+open_tray_menu
 if [ -n "${RIVELO_E2E_SHOTS:-}" ]; then
   mkdir -p "$RIVELO_E2E_SHOTS"
   # The menu and the panel under it, with a margin.
@@ -104,7 +125,6 @@ if [ -n "${RIVELO_E2E_SHOTS:-}" ]; then
     "$RIVELO_E2E_SHOTS/tray_menu.png"
 fi
 check "nothing sent but the start-up reports" "$startup" "$(cat "$sim/reports.log")"
-# The second item: "退出驱动".
 xdotool key Down Down Return
 wait_exit "$pid" "the program after 退出驱动"
 check "exit status after 退出驱动" 0 "$RC"
