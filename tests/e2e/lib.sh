@@ -3,7 +3,8 @@
 # centres, and clicks on them as a person would.
 #
 #   source "$(dirname "$0")/lib.sh"
-#   e2e_begin "$BIN_DIR"      # $T: the test's folder, $T/bin: its copy of bin/
+#   e2e_begin "$BIN_DIR"      # $T: the test's folder, $T/bin: its copy of bin/ with the
+#                             # shipped config.ini and Macro.dat
 #   e2e_start_x               # $DISPLAY: a new Xvfb, ended with the test
 #   ...
 #   e2e_end                   # exit status: 0 when every check held
@@ -19,6 +20,7 @@ readonly E2E_TITLE='Brenic宏编程游戏鼠' # the main window's title
 readonly E2E_MOUSE_TITLE='Rivelo virtual mouse' # the simulated mouse's window
 readonly E2E_FEATURE_LEN=9            # bytes of a command report as reports.log shows it
 
+E2E_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd) # the source tree
 E2E_PIDS=()
 e2e_failed=0
 
@@ -65,6 +67,9 @@ e2e_begin() { # BIN_DIR
   trap e2e_cleanup EXIT
   trap 'exit 130' INT TERM
   cp -r "$src" "$T/bin"
+  # The shipped settings, whatever a developer's runs left in bin/.
+  cp "$E2E_SOURCE/resources/config.ini" "$T/bin/config.ini"
+  cp "$E2E_SOURCE/resources/defMacro.dat" "$T/bin/Macro.dat"
   mkdir -p "$T/home/.config" "$T/runtime"
   chmod 0700 "$T/runtime"
   export HOME=$T/home XDG_CONFIG_HOME=$T/home/.config XDG_RUNTIME_DIR=$T/runtime

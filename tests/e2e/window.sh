@@ -24,7 +24,10 @@ cp "$cfg" "$T/level1.ini"
 "$CTL" ini set "$T/level1.ini" Config3 DPI_LEVEL 1
 dpi_up=$("$CTL" reports --config "$T/level1.ini" --profile 3 | tail -n1 | padded)
 dpi_down=$(printf '%s\n' "$profile3" | tail -n1)
-[ -n "$startup" ] && [ -n "$profile3" ] && [ -n "$dpi_up" ] || e2e_abort "riveloctl reports"
+if [ -z "$startup" ] || [ -z "$profile3" ] || [ -z "$dpi_up" ]; then e2e_abort "riveloctl reports"; fi
+# The shipped profile 3: DPI+ (function code 17) on button 6, DPI- (18) on button 7.
+check "profile 3, buttons 6 and 7" "17 18" \
+  "$("$CTL" ini get "$cfg" Config3 K6) $("$CTL" ini get "$cfg" Config3 K7)"
 
 e2e_spawn rivelo "$T/bin/rivelo" --simulated-mouse="$sim"
 pid=$SPAWNED
