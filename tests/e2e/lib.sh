@@ -261,8 +261,9 @@ log_lines() { # FILE -> number of lines (0 when missing)
 }
 log_has() { [ "$(log_lines "$1")" -ge "$2" ]; }
 
-# press BUTTON DIR / release BUTTON DIR: the user's hand on the simulated mouse.
-mouse_do() { # LINE DIR
+# mouse_do LINE DIR: a line for the simulated mouse's FIFO ("press 6", "release 6", "unplug",
+# "plug"), the user's hand on the mouse.
+mouse_do() {
   timeout "$E2E_WAIT" sh -c 'printf "%s\n" "$1" >"$2/control"' sh "$1" "$2" ||
     e2e_abort "could not write \"$1\" to $2/control"
 }
