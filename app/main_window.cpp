@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
+#include "app/first_paint_mark.h"
 #include "app/tray_icon.h"
 #include "macro/vk_table.h"
 #include "settings/macro_file.h"
@@ -196,6 +197,7 @@ void CRiveloDlg::paintEvent(QPaintEvent*) {
         p.setClipRegion(shape_.windowShape);
     }
     p.drawImage(0, 0, frame);
+    markFirstPaint();
 }
 
 void CRiveloDlg::repaintFor(Repaint r, bool now) {

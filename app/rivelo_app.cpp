@@ -166,9 +166,7 @@ int CRiveloApp::InitInstance() {
         dlg.show();
     }
     if (d.simulated) {
-        d.mouseWindow = std::make_unique<VirtualMouseWindow>(*d.simulated);
-        d.mouseWindow->setLightingNames(lightingNamesOf(dlg.skin()));
-        d.mouseWindow->showBeside(dlg);
+        openVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, lightingNamesOf(dlg.skin()));
     }
     const int rc = QApplication::exec();
     // A quit that came from elsewhere still ends through the close sequence.

@@ -12,9 +12,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace rivelo {
 
@@ -34,6 +37,42 @@ QPushButton { color: #ffffff; background: #272b33; border: 1px solid #3a3f4a; bo
 QPushButton:hover { border-color: #e53935; }
 QPushButton:pressed, QPushButton[held="true"] { background: #9a2026; border-color: #ff5a55; }
 )";
+
+// Where a window never gets painted (minimised at once), what waits for its first paint runs
+// after this long anyway.
+constexpr int kFirstPaintFallbackMs = 3000;
+
+// Runs a function once, on the event loop, after the watched widget's first paint.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget& watched, std::function<void()> then)
+        : QObject(&watched), then_(std::move(then)) {
+        watched.installEventFilter(this);
+        QTimer::singleShot(kFirstPaintFallbackMs, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            // Queued: the paint completes and reaches the screen first.
+            QMetaObject::invokeMethod(
+                this, [this] { fire(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void fire() {
+        if (!then_) {
+            return;
+        }
+        const auto then = std::exchange(then_, nullptr);
+        deleteLater();
+        then();
+    }
+
+    std::function<void()> then_;
+};
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -261,6 +300,23 @@ void VirtualMouseWindow::refresh() {
             b->style()->unpolish(b);
             b->style()->polish(b);
         }
+    }
+}
+
+void openVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,
+                            QWidget& main, const LightingNames& names) {
+    auto open = [&window, &mouse, &main, names] {
+        if (window) {
+            return;
+        }
+        window = std::make_unique<VirtualMouseWindow>(mouse);
+        window->setLightingNames(names);
+        window->showBeside(main);
+    };
+    if (main.isVisible()) {
+        new AfterFirstPaint(main, std::move(open));
+    } else {
+        open();
     }
 }
 

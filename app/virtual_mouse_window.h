@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,5 +91,11 @@ private:
     QLabel* reports_ = nullptr;
     std::array<QPushButton*, kButtonCount> buttons_{};
 };
+
+// Opens the simulated mouse's window beside main into window: after main has painted its first
+// frame, so that it never delays the main window, or at once when main is not shown. window, mouse
+// and main outlive every call that is still to come.
+void openVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,
+                            QWidget& main, const LightingNames& names);
 
 } // namespace rivelo

@@ -202,5 +202,39 @@ TEST(VirtualMouseWindow, APressOnTheMouseReachesTheProgramAsOnTheRealMouse) {
     ASSERT_TRUE(waitUntil([&] { return w.view().status == "reporting presses to the program"; }));
 }
 
+class CountedPaints final : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST(VirtualMouseWindow, OpensAfterTheMainWindowsFirstPaintOrAtOnceWhenItIsHidden) {
+    SimulatedMouse mouse;
+    {
+        QWidget hidden;
+        std::unique_ptr<VirtualMouseWindow> w;
+        openVirtualMouseWindow(w, mouse, hidden, kNames);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->view().lighting, "mode 0 · slow");
+    }
+    CountedPaints main;
+    main.resize(300, 200);
+    main.show();
+    std::unique_ptr<VirtualMouseWindow> w;
+    openVirtualMouseWindow(w, mouse, main, kNames);
+    EXPECT_FALSE(w);
+    ASSERT_TRUE(waitUntil([&] { return w != nullptr; }));
+    EXPECT_GT(main.paints, 0);
+    EXPECT_TRUE(w->isVisible());
+    // Later paints open nothing more.
+    VirtualMouseWindow* first = w.get();
+    main.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.get(), first);
+}
+
 } // namespace
 } // namespace rivelo::test
