@@ -36,20 +36,32 @@ IniRecord splitIniRecord(std::string_view value, bool* tooManyCommas) {
     return r;
 }
 
-std::optional<IniRecord> readIniRecord(const std::string& path, std::string_view section, int index,
-                                       UiHost& ui) {
+std::optional<LayoutFile> LayoutFile::open(const std::string& path, UiHost& ui) {
     bool exists = false;
-    const auto doc = ini::Document::load(path, &exists);
+    auto doc = ini::Document::load(path, &exists);
     if (!exists) {
         ui.messageBox(kMsgFileMissing);
         return std::nullopt;
     }
+    return LayoutFile(std::move(doc));
+}
+
+IniRecord LayoutFile::record(std::string_view section, int index, UiHost& ui) const {
     bool tooMany = false;
-    auto r = splitIniRecord(doc.get(section, std::to_string(index), kRecordLimit), &tooMany);
+    auto r = splitIniRecord(doc_.get(section, std::to_string(index), kRecordLimit), &tooMany);
     if (tooMany) {
         ui.messageBox(kMsgIniRecordError);
     }
     return r;
+}
+
+std::optional<IniRecord> readIniRecord(const std::string& path, std::string_view section, int index,
+                                       UiHost& ui) {
+    const auto file = LayoutFile::open(path, ui);
+    if (!file) {
+        return std::nullopt;
+    }
+    return file->record(section, index, ui);
 }
 
 } // namespace rivelo

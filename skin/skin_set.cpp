@@ -28,56 +28,51 @@ std::string join(const std::string& folder, std::string_view name) {
 }
 
 template <std::size_t N>
-bool readAreas(std::array<SkinArea, N>& table, const std::string& path, UiHost& ui) {
+void readAreas(std::array<SkinArea, N>& table, const LayoutFile& file, UiHost& ui) {
     for (std::size_t i = 0; i < N; ++i) {
-        const auto r = readIniRecord(path, kAreaSection, static_cast<int>(i), ui);
-        if (!r) {
-            return false;
-        }
-        table[i] = areaFromRecord(*r);
+        table[i] = areaFromRecord(file.record(kAreaSection, static_cast<int>(i), ui));
     }
-    return true;
-}
-
-bool readRect(SkinRect& rect, const std::string& path, std::string_view section, int key,
-              UiHost& ui) {
-    const auto r = readIniRecord(path, section, key, ui);
-    if (!r) {
-        return false;
-    }
-    rect = rectFromRecord(*r);
-    return true;
 }
 
 } // namespace
 
 bool loadSkinLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui) {
-    const auto mainPath = join(skinsFolder, skin_file::kMainLayout);
-    if (!readAreas(skin.mainAreas, mainPath, ui)) {
+    // Each file is read once; a missing one stops the loading after its one message.
+    const auto main = LayoutFile::open(join(skinsFolder, skin_file::kMainLayout), ui);
+    if (!main) {
         return false;
     }
+    readAreas(skin.mainAreas, *main, ui);
     // Entry 0 is no function and keeps its empty name whatever the file holds.
     skin.functionNames[0].clear();
     for (int code = 1; code < kFunctionNameCount; ++code) {
-        const auto r = readIniRecord(mainPath, kFunctionNameSection, code, ui);
-        if (!r) {
-            return false;
-        }
-        skin.functionNames[static_cast<std::size_t>(code)] = (*r)[0];
+        skin.functionNames[static_cast<std::size_t>(code)] =
+            main->record(kFunctionNameSection, code, ui)[0];
     }
-    if (!readAreas(skin.colorAreas, join(skinsFolder, skin_file::kColorLayout), ui)) {
+    const auto color = LayoutFile::open(join(skinsFolder, skin_file::kColorLayout), ui);
+    if (!color) {
         return false;
     }
-    const auto advancedPath = join(skinsFolder, skin_file::kAdvancedLayout);
-    return readAreas(skin.advancedAreas, advancedPath, ui) &&
-           readRect(skin.repeatCountRect, advancedPath, kEditSection, 3, ui) &&
-           readRect(skin.macroNameRect, advancedPath, kEditSection, 4, ui) &&
-           readRect(skin.macroListRect, advancedPath, kMacroDisplaySection, 1, ui) &&
-           readRect(skin.stepListRect, advancedPath, kMacroDisplaySection, 2, ui);
+    readAreas(skin.colorAreas, *color, ui);
+    const auto advanced = LayoutFile::open(join(skinsFolder, skin_file::kAdvancedLayout), ui);
+    if (!advanced) {
+        return false;
+    }
+    readAreas(skin.advancedAreas, *advanced, ui);
+    skin.repeatCountRect = rectFromRecord(advanced->record(kEditSection, 3, ui));
+    skin.macroNameRect = rectFromRecord(advanced->record(kEditSection, 4, ui));
+    skin.macroListRect = rectFromRecord(advanced->record(kMacroDisplaySection, 1, ui));
+    skin.stepListRect = rectFromRecord(advanced->record(kMacroDisplaySection, 2, ui));
+    return true;
 }
 
 bool loadWarningLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui) {
-    return readAreas(skin.warningAreas, join(skinsFolder, skin_file::kWarningLayout), ui);
+    const auto warning = LayoutFile::open(join(skinsFolder, skin_file::kWarningLayout), ui);
+    if (!warning) {
+        return false;
+    }
+    readAreas(skin.warningAreas, *warning, ui);
+    return true;
 }
 
 } // namespace rivelo
