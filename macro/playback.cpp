@@ -72,6 +72,7 @@ void playMacroRecord(const MacroRecord& record, int passes, InputSink& input, Cl
 
     HeldInputs held;
     auto deadline = clock.now();
+    int stepsWithoutPause = 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (int s = 0; s < steps; ++s) {
             const MacroStep step = record.step(s);
@@ -87,6 +88,12 @@ void playMacroRecord(const MacroRecord& record, int passes, InputSink& input, Cl
                 deadline = now;
             }
             deadline += std::chrono::milliseconds(step.delayMs);
+            if (deadline > now) {
+                stepsWithoutPause = 0;
+            } else if (++stepsWithoutPause >= kStepsBeforeRest) {
+                stepsWithoutPause = 0;
+                deadline = now + kBusyRest;
+            }
             if (!sleepUntilUnless(clock, deadline, stop)) {
                 held.releaseAll(input);
                 return;

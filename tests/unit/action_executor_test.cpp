@@ -335,6 +335,26 @@ TEST_F(ActionTest, LoopModeRepeatsUntilStopped) {
     EXPECT_EQ(events.back(), "41-");
 }
 
+TEST_F(ActionTest, ALoopWithoutPausesRestsEveryFewStepsAndStillStops) {
+    settings.profile.macroMode2 = 1;
+    const int slot = addMacro({{0x41, 1, 0}, {0x41, 2, 0}});
+    // Only the rests let time pass; the stop comes during the third.
+    clock.at(3ms, [&] { event.stopRequested = true; });
+    playMacro(ctx, slot);
+    EXPECT_EQ(sink.size(), 3u * kStepsBeforeRest);
+    EXPECT_EQ(clock.sleeps(), 3);
+    EXPECT_EQ(sink.events().back(), "41-");
+}
+
+TEST_F(ActionTest, AShortRunWithoutPausesOrOneBrokenByAPauseDoesNotRest) {
+    std::vector<MacroStep> steps(kStepsBeforeRest - 1, MacroStep{0x41, 1, 0});
+    steps.push_back({0x41, 2, 5}); // the pause ends the run
+    steps.insert(steps.end(), kStepsBeforeRest - 1, MacroStep{0x42, 1, 0});
+    playMacro(ctx, addMacro(steps));
+    EXPECT_EQ(sink.size(), steps.size());
+    EXPECT_EQ(clock.elapsedMs(), 5);
+}
+
 TEST_F(ActionTest, PlaybackUsesTheRecordAsItWasWhenItStarted) {
     const int slot = addMacro({{0x41, 1, 10}, {0x41, 2, 10}});
     clock.at(5ms, [&] {
