@@ -1,6 +1,10 @@
 // Press to action: from the simulated mouse's input report to the first event reaching the input
 // sink, through the real report listener and action executor, against a baseline executor that
-// polls every 2 ms; and how often the two threads wake while nothing happens.
+// polls every 2 ms; and how often the two threads wake while nothing happens. Beside it the floor
+// of two bare thread wake-ups, and where the time goes (the stages). The _loaded figures are the
+// same while one busy thread per core at normal priority stands for a game. The pressing thread
+// stands for the kernel delivering the report and runs in the listener's class.
+#include "bench/background_load.h"
 #include "device/action_executor.h"
 #include "device/device_link.h"
 #include "device/report_encoder.h"
@@ -22,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,9 +105,58 @@ private:
 struct Result {
     std::vector<double> latencyUs;
     double idleWakeupsPerSecond = 0;
+    // With stages: the report's arrival in the listener, the event stored for the executor, and
+    // the sink, each from the press.
+    std::vector<double> arrivalUs, storeUs, sinkUs;
 };
 
-Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
+// The listener's loop with a stamp after each of its two stages (the stages run).
+class StampedListener {
+public:
+    StampedListener(DeviceLink& link, ButtonEvent& event, DriverState& driver,
+                    SettingsState& settings, UiHost& ui, std::function<void()> onStart)
+        : link_(link), thread_([&, onStart] {
+              onStart();
+              std::vector<std::uint8_t> buffer;
+              while (!quit_.load()) {
+                  buffer.assign(std::max<std::size_t>(link.inputLength(), 2), 0);
+                  if (!link.readInput(buffer)) {
+                      std::this_thread::sleep_for(2ms);
+                      continue;
+                  }
+                  const auto arrived = Steady::now();
+                  const auto effect =
+                      handleInputReport(buffer, event, driver, settings.profile, ui);
+                  if (effect == ReportEffect::EventStored) {
+                      stored_ = Steady::now();
+                      arrival_ = arrived;
+                      stamps_.fetch_add(1);
+                      stamps_.notify_one();
+                  }
+              }
+          }) {}
+    ~StampedListener() {
+        quit_.store(true);
+        link_.close();
+        thread_.join();
+    }
+    // The stamps of the n-th stored event (counted from 1), once the listener has taken them.
+    std::pair<Steady::time_point, Steady::time_point> stamps(int n) {
+        for (int seen = stamps_.load(); seen < n; seen = stamps_.load()) {
+            stamps_.wait(seen);
+        }
+        return {arrival_, stored_};
+    }
+
+private:
+    Steady::time_point arrival_, stored_;
+    std::atomic<int> stamps_{0};
+    std::atomic<bool> quit_{false};
+    DeviceLink& link_;
+    std::thread thread_; // last: it uses the members above
+};
+
+Result measure(bool polling, int presses, std::chrono::milliseconds idleFor, bool stages = false) {
     SimulatedMouse mouse;
     DeviceLink link(mouse);
     link.open();
@@ -134,7 +188,15 @@ Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
 
     ActionContext ctx{settings, driver, macros, event, sink, shell, SystemClock::instance(),
                       ui,       device, ""};
-    ReportListener listener(link, event, driver, settings, ui, onStart(listenerTid));
+    std::unique_ptr<ReportListener> listener;
+    std::unique_ptr<StampedListener> stamped;
+    if (stages) {
+        stamped = std::make_unique<StampedListener>(link, event, driver, settings, ui,
+                                                    onStart(listenerTid));
+    } else {
+        listener = std::make_unique<ReportListener>(link, event, driver, settings, ui,
+                                                    onStart(listenerTid));
+    }
     std::unique_ptr<ActionExecutor> executor;
     std::unique_ptr<PollingExecutor> poller;
     if (polling) {
@@ -143,7 +205,9 @@ Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
         executor = std::make_unique<ActionExecutor>(ctx, onStart(executorTid));
         executor->start();
     }
-    listener.start();
+    if (listener) {
+        listener->start();
+    }
     while (listenerTid.load() == 0 || executorTid.load() == 0) {
         std::this_thread::sleep_for(1ms);
     }
@@ -156,7 +220,16 @@ Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
         const auto t0 = Steady::now();
         mouse.press(5);
         const auto t1 = sink.wait();
-        result.latencyUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        const auto us = [t0](Steady::time_point t) {
+            return std::chrono::duration<double, std::micro>(t - t0).count();
+        };
+        result.latencyUs.push_back(us(t1));
+        if (stamped) {
+            const auto [arrival, stored] = stamped->stamps(i + 1);
+            result.arrivalUs.push_back(us(arrival));
+            result.storeUs.push_back(us(stored));
+            result.sinkUs.push_back(us(t1));
+        }
         mouse.release(5);
         while (event.eventPending.load()) {
             event.eventPending.wait(true);
@@ -166,6 +239,9 @@ Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
         std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 4000));
     }
 
+    if (idleFor.count() == 0) {
+        return result;
+    }
     std::this_thread::sleep_for(100ms);
     const long before = contextSwitches(listenerTid) + contextSwitches(executorTid);
     std::this_thread::sleep_for(idleFor);
@@ -173,7 +249,6 @@ Result measure(bool polling, int presses, std::chrono::milliseconds idleFor) {
     result.idleWakeupsPerSecond =
         static_cast<double>(after - before) / std::chrono::duration<double>(idleFor).count();
 
-    listener.stop();
     return result;
 }
 
@@ -187,6 +262,7 @@ std::vector<double> wakeupChain(int presses) {
     std::atomic<int> done{0};
     Steady::time_point acted;
     std::thread executor([&] {
+        platform::raiseThreadPriority();
         for (;;) {
             pending.wait(false);
             if (stop.load()) {
@@ -199,6 +275,7 @@ std::vector<double> wakeupChain(int presses) {
         }
     });
     std::thread listener([&] {
+        platform::raiseThreadPriority();
         for (;;) {
             std::unique_lock lock(mu);
             cv.wait(lock, [&] { return reported || quit; });
@@ -238,8 +315,26 @@ std::vector<double> wakeupChain(int presses) {
 
 } // namespace
 
+void printStages(const Result& r, const char* suffix) {
+    // Each stage's own share: from the press to the arrival, from the arrival to the store, from
+    // the store to the sink.
+    std::vector<double> store, sink;
+    for (std::size_t i = 0; i < r.sinkUs.size(); ++i) {
+        store.push_back(r.storeUs[i] - r.arrivalUs[i]);
+        sink.push_back(r.sinkUs[i] - r.storeUs[i]);
+    }
+    for (const auto& [name, v] : {std::pair{"stage_report_arrival", &r.arrivalUs},
+                                  std::pair{"stage_listener_store", &std::as_const(store)},
+                                  std::pair{"stage_executor_to_sink", &std::as_const(sink)}}) {
+        std::printf("%s_us_p50%s %.1f\n", name, suffix, percentile(*v, 0.50));
+        std::printf("%s_us_p99%s %.1f\n", name, suffix, percentile(*v, 0.99));
+    }
+}
+
 int main(int argc, char** argv) {
     const int presses = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+    const bool realtime = platform::raiseThreadPriority() == platform::ThreadPriority::Realtime;
+    std::printf("realtime_priority_granted %d\n", realtime ? 1 : 0);
     const auto waiting = measure(false, presses, 3000ms);
     std::printf("press_to_action_us_p50 %.1f\n", percentile(waiting.latencyUs, 0.50));
     std::printf("press_to_action_us_p99 %.1f\n", percentile(waiting.latencyUs, 0.99));
@@ -252,5 +347,16 @@ int main(int argc, char** argv) {
     const auto floor = wakeupChain(presses);
     std::printf("wakeup_chain_baseline_us_p50 %.1f\n", percentile(floor, 0.50));
     std::printf("wakeup_chain_baseline_us_p99 %.1f\n", percentile(floor, 0.99));
+    printStages(measure(false, presses / 2, 0ms, true), "");
+    std::fflush(stdout);
+
+    const bench::BackgroundLoad load(std::chrono::seconds(120));
+    const auto loaded = measure(false, presses, 0ms);
+    std::printf("press_to_action_us_p50_loaded %.1f\n", percentile(loaded.latencyUs, 0.50));
+    std::printf("press_to_action_us_p99_loaded %.1f\n", percentile(loaded.latencyUs, 0.99));
+    const auto floorLoaded = wakeupChain(presses);
+    std::printf("wakeup_chain_baseline_us_p50_loaded %.1f\n", percentile(floorLoaded, 0.50));
+    std::printf("wakeup_chain_baseline_us_p99_loaded %.1f\n", percentile(floorLoaded, 0.99));
+    printStages(measure(false, presses / 2, 0ms, true), "_loaded");
     return 0;
 }

@@ -1,6 +1,9 @@
 // Macro timing: how far each step's event lands from the ideal schedule (start + the sum of the
 // pauses before it) over a 200-step macro with pauses of 5 to 50 ms, played by the executor's
-// playback (absolute deadlines) and by plain relative sleeps after each step.
+// playback (absolute deadlines) and by plain relative sleeps after each step; beside the floor of
+// this machine's timers (a bare loop sleeping until the same deadlines), on an idle machine and
+// while every core is kept busy at normal priority (the _loaded figures).
+#include "bench/background_load.h"
 #include "device/action_executor.h"
 #include "macro/playback.h"
 #include "platform/shell/thread_priority.h"
@@ -56,6 +59,27 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The floor: a loop that only sleeps until each deadline of the schedule, with the clock the
+// playback uses, and notes when it woke.
+std::vector<double> sleepFloor(const std::vector<MacroStep>& steps) {
+    std::vector<Steady::time_point> times;
+    times.reserve(steps.size());
+    auto& clock = SystemClock::instance();
+    auto deadline = clock.now();
+    for (const auto& s : steps) {
+        times.push_back(Steady::now());
+        deadline += std::chrono::milliseconds(s.delayMs);
+        clock.sleepUntil(deadline);
+    }
+    return errors(times, steps);
+}
+
+void print(const char* name, const char* suffix, const std::vector<double>& errors) {
+    std::printf("%s_ms_max%s %.3f\n", name, suffix,
+                *std::max_element(errors.begin(), errors.end()));
+    std::printf("%s_ms_median%s %.3f\n", name, suffix, median(errors));
+}
+
 } // namespace
 
 int main() {
@@ -75,9 +99,14 @@ int main() {
     macros.modify(0, [&](MacroRecord& r) { r.setSteps(steps); });
     ActionContext ctx{settings, driver, macros, event, sink, shell, SystemClock::instance(),
                       ui,       device, ""};
-    sink.times.reserve(steps.size());
-    playMacro(ctx, 0);
-    const auto absolute = errors(sink.times, steps);
+    const auto play = [&] {
+        sink.times.clear();
+        sink.times.reserve(steps.size());
+        playMacro(ctx, 0);
+        return errors(sink.times, steps);
+    };
+    const auto absolute = play();
+    const auto floor = sleepFloor(steps);
 
     // The same steps with one relative sleep of each pause after its step.
     StampingSink relative;
@@ -88,11 +117,18 @@ int main() {
     }
     const auto drift = errors(relative.times, steps);
 
-    std::printf("macro_timing_error_ms_max %.3f\n",
-                *std::max_element(absolute.begin(), absolute.end()));
-    std::printf("macro_timing_error_ms_median %.3f\n", median(absolute));
-    std::printf("macro_timing_error_relative_ms_max %.3f\n",
-                *std::max_element(drift.begin(), drift.end()));
-    std::printf("macro_timing_error_relative_ms_median %.3f\n", median(drift));
+    print("macro_timing_error", "", absolute);
+    print("sleep_floor", "", floor);
+    print("macro_timing_error_relative", "", drift);
+    std::fflush(stdout);
+
+    std::vector<double> absoluteLoaded, floorLoaded;
+    {
+        const bench::BackgroundLoad load(std::chrono::seconds(60));
+        absoluteLoaded = play();
+        floorLoaded = sleepFloor(steps);
+    }
+    print("macro_timing_error", "_loaded", absoluteLoaded);
+    print("sleep_floor", "_loaded", floorLoaded);
     return 0;
 }
