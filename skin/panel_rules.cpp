@@ -1,0 +1,124 @@
+#include "skin/panel_rules.h"
+
+#include "settings/macro_table.h"
+#include "settings/text_codec.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rivelo {
+
+int rowAt(std::int32_t width, std::int32_t rowHeight, int rows, std::int32_t x, std::int32_t y) {
+    if (width <= 0 || rowHeight <= 0 || x < 0 || x >= width || y < 0) {
+        return kNoRow;
+    }
+    const std::int64_t row = std::int64_t{y} / rowHeight + 1;
+    return row <= rows ? static_cast<int>(row) : kNoRow;
+}
+
+bool isFunctionRow(int row) { return row >= 1 && row < kFirstCategoryRow; }
+
+bool isCategoryRow(int row) { return row >= kFirstCategoryRow && row <= kLastCategoryRow; }
+
+int subMenuRows(int category, int macroCount) {
+    switch (category) {
+    case 7:
+        return 8;
+    case 8:
+        return 6;
+    case kMacroCategoryRow:
+        return std::clamp(macroCount, 0, kMacroSlots);
+    case 10:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+int subMenuOffsetRows(int category, int macroCount) {
+    // The sub-menu's last row ends where the category row ends.
+    return isCategoryRow(category) ? category - subMenuRows(category, macroCount) : 0;
+}
+
+int subMenuCode(int category, int row, int macroCount) {
+    if (row < 1 || row > subMenuRows(category, macroCount)) {
+        return 0;
+    }
+    switch (category) {
+    case 7:
+        return 10 + row;
+    case 8:
+        return 20 + row;
+    case kMacroCategoryRow:
+        return 40 + row;
+    case 10:
+        return 30 + row;
+    default:
+        return 0;
+    }
+}
+
+std::vector<std::string> subMenuLabels(const SkinSet& skin, const MacroTable& macros,
+                                       int category) {
+    const int macroCount = macros.count();
+    const int rows = subMenuRows(category, macroCount);
+    std::vector<std::string> labels;
+    labels.reserve(static_cast<std::size_t>(rows));
+    for (int r = 1; r <= rows; ++r) {
+        if (category == kMacroCategoryRow) {
+            labels.push_back(utf16ToUtf8(macros.record(r - 1).name()));
+        } else {
+            const auto code = static_cast<std::size_t>(subMenuCode(category, r, macroCount));
+            labels.push_back(code < skin.functionNames.size() ? skin.functionNames[code]
+                                                               : std::string());
+        }
+    }
+    return labels;
+}
+
+int chooseFunction(ProfileSettings& p, int button, std::int32_t code) {
+    const int b = std::clamp(button, 1, kButtonCount);
+    p.buttonFunction[static_cast<std::size_t>(b - 1)] = code;
+    return ensureLeftClick(p, b);
+}
+
+int stepRow(int row, int delta, int rows) {
+    if (rows <= 0) {
+        return kNoRow;
+    }
+    if (row < 1 || row > rows) {
+        return delta < 0 ? rows : 1;
+    }
+    const int next = row + (delta < 0 ? -1 : 1);
+    return next < 1 ? rows : next > rows ? 1 : next;
+}
+
+ItemSize menuItemSize(int characters, bool separator) {
+    if (separator) {
+        return {kMenuCharWidth * std::max(characters, 0), kMenuSeparatorHeight};
+    }
+    return {kMenuCharWidth * std::max(characters, 0), kMenuItemHeight};
+}
+
+std::vector<Rgb> gradientRows(Rgb a, Rgb b, int rows) {
+    std::vector<Rgb> out;
+    if (rows <= 0) {
+        return out;
+    }
+    const auto step = [rows](std::uint8_t from, std::uint8_t to) {
+        return static_cast<int>(std::trunc(static_cast<double>(int{to} - int{from}) / rows));
+    };
+    const int sr = step(a.r, b.r);
+    const int sg = step(a.g, b.g);
+    const int sb = step(a.b, b.b);
+    const auto channel = [](int base, int s, int k) {
+        return static_cast<std::uint8_t>(((base + s * k) % 256 + 256) % 256);
+    };
+    out.reserve(static_cast<std::size_t>(rows));
+    for (int k = 0; k < rows; ++k) {
+        out.push_back(Rgb{channel(a.r, sr, k), channel(a.g, sg, k), channel(a.b, sb, k)});
+    }
+    return out;
+}
+
+} // namespace rivelo
