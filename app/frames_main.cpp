@@ -15,6 +15,7 @@
 #include "settings/macro_table.h"
 #include "settings/paths.h"
 #include "settings/profile_settings.h"
+#include "skin/panel_rules.h"
 #include "skin/skin_frame.h"
 #include "skin/skin_set.h"
 
@@ -38,34 +39,6 @@ struct Scene {
     AnimationState animation;
     MacroEditorView editor;
 };
-
-// The labels of the sub-menu of category row 7..10 (row 9: the macro names).
-std::vector<std::string> subMenuLabels(int category, const SkinSet& skin,
-                                       const MacroTable& macros) {
-    std::vector<std::string> labels;
-    auto names = [&](int first, int count) {
-        for (int r = 1; r <= count; ++r) {
-            labels.push_back(skin.functionNames[static_cast<std::size_t>(first + r)]);
-        }
-    };
-    switch (category) {
-    case 7:
-        names(10, 8);
-        break;
-    case 8:
-        names(20, 6);
-        break;
-    case 10:
-        names(30, 10);
-        break;
-    default:
-        for (int m = 0; m < macros.count(); ++m) {
-            labels.push_back(buttonFieldText(kFnFirstMacro + m, skin, macros));
-        }
-        break;
-    }
-    return labels;
-}
 
 // The frame with everything outside the window's shape transparent.
 QImage shaped(const QImage& frame, const QRegion& shape) {
@@ -211,9 +184,9 @@ int run(const QString& outDir) {
     // Panels and dialog.
     r.write(composeMenuPanel(images, skin, 3, false), "menu_hover_row3.png");
     r.write(composeMenuPanel(images, skin, 9, false), "menu_hover_macros.png");
-    r.write(composeSubMenuPanel(images, subMenuLabels(9, skin, macros), 1, true),
+    r.write(composeSubMenuPanel(images, subMenuLabels(skin, macros, 9), 1, true),
             "submenu_macros_pressed.png");
-    r.write(composeSubMenuPanel(images, subMenuLabels(10, skin, macros), 4, false),
+    r.write(composeSubMenuPanel(images, subMenuLabels(skin, macros, 10), 4, false),
             "submenu_shortcuts.png");
     r.write(shaped(composeWarningDialog(images, skin, 255), warningDialogShape(images)),
             "warning.png");
@@ -229,7 +202,7 @@ int run(const QString& outDir) {
         QImage page = shaped(r.frame(MainView, m), shape.windowShape);
         const auto& field = skin.mainAreas[main_area::kButtonFieldFirst + 4];
         const QImage menu = composeMenuPanel(images, skin, 9, false);
-        const auto labels = subMenuLabels(9, skin, macros);
+        const auto labels = subMenuLabels(skin, macros, 9);
         const QImage sub = composeSubMenuPanel(images, labels, 2, false);
         const int h = menuPanelGeometry(images.image(skin_file::kMenuMask)).rowHeight;
         const int px = field.x;

@@ -2,6 +2,8 @@
 
 #include "app/about_dialog.h"
 #include "app/first_paint_mark.h"
+#include "app/menu_panels.h"
+#include "app/osk_menu_style.h"
 #include "app/tray_icon.h"
 #include "macro/vk_table.h"
 #include "settings/macro_file.h"
@@ -81,6 +83,11 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
     tray_ = std::make_unique<TrayIcon>(icon_, QString::fromUtf8(kWindowTitle));
     connect(tray_.get(), &TrayIcon::showRequested, this, &CRiveloDlg::showFromTray);
     connect(tray_.get(), &TrayIcon::exitRequested, this, &CRiveloDlg::closeSequence);
+
+    panels_ = new FunctionPanels(
+        this, PanelSources{skin_, images_, session_->settings.profile, session_->macros});
+    // The new function shows in its button's field.
+    connect(panels_, &FunctionPanels::functionChosen, this, [this] { update(); });
 
     setMouseTracking(true);
     translucent_ = onWayland();
@@ -295,6 +302,7 @@ void CRiveloDlg::startSystemMove(QPoint globalPress) {
 
 void CRiveloDlg::showWindowMenu(QPoint globalPos) {
     QMenu menu(this);
+    applyOskMenu(&menu);
     QAction* about = menu.addAction(QString::fromUtf8(kAboutMenuItem));
     if (menu.exec(globalPos) == about && !closing_) {
         CAboutDlg box(icon_, this);
@@ -404,14 +412,16 @@ void CRiveloDlg::showAdvancedView() {
 }
 
 void CRiveloDlg::openFunctionPanel(int button, QPoint screenPos) {
-    // The function menu panel opens here (with the left-click warning first where no other
-    // button keeps the left click); until it exists the request is only remembered.
     configuredButton_ = button;
     panelPos_ = screenPos;
+    // The left-click warning asks first where no other button keeps the left click.
+    if (panels_->open(button, screenPos, noOtherLeftClick(session_->settings.profile, button))) {
+        interaction_.panelOpen = true;
+    }
 }
 
 void CRiveloDlg::closeFunctionPanel() {
-    // The function menu panel, when one is open, is destroyed here.
+    panels_->close();
 }
 
 void CRiveloDlg::importProfile() {

@@ -27,6 +27,7 @@
 
 namespace rivelo {
 
+class FunctionPanels;
 class TrayIcon;
 
 // The window title, the tray tip, and the name by which the program's own copies find it.
@@ -88,6 +89,7 @@ public:
     const WindowShape& shape() const { return shape_; }
     TrayIcon& tray() { return *tray_; }
     QtUiHost& ui() { return ui_; }
+    FunctionPanels& panels() { return *panels_; }
     // Where the last openFunctionPanel call asked for a panel (button 0: none yet).
     int configuredButton() const { return configuredButton_; }
     QPoint functionPanelPos() const { return panelPos_; }
@@ -147,6 +149,7 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<PowerWatch> powerWatch_; // after session_: it goes first
     std::unique_ptr<TrayIcon> tray_;
+    FunctionPanels* panels_ = nullptr; // a child of the window
 
     bool translucent_ = false; // Wayland: the shape is painted, not cut
     bool initialised_ = false;

@@ -1,5 +1,7 @@
 #include "app/tray_icon.h"
 
+#include "app/osk_menu_style.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -8,6 +10,7 @@ namespace rivelo {
 TrayIcon::TrayIcon(const QIcon& icon, const QString& tip, QObject* parent)
     : QObject(parent), menu_(std::make_unique<QMenu>()) {
     menu_->setObjectName(QStringLiteral("trayMenu"));
+    applyOskMenu(menu_.get());
     QAction* show = menu_->addAction(QString::fromUtf8(kTrayShowItem));
     QAction* exit = menu_->addAction(QString::fromUtf8(kTrayExitItem));
     // Queued: the program may end on the exit item, after the menu has closed.

@@ -1,7 +1,6 @@
 #include "skin/panel_rules.h"
 
 #include "settings/macro_table.h"
-#include "settings/text_codec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +15,13 @@ int rowAt(std::int32_t width, std::int32_t rowHeight, int rows, std::int32_t x, 
     return row <= rows ? static_cast<int>(row) : kNoRow;
 }
 
-bool isFunctionRow(int row) { return row >= 1 && row < kFirstCategoryRow; }
+bool isFunctionRow(int row) {
+    return row >= 1 && row < kFirstCategoryRow;
+}
 
-bool isCategoryRow(int row) { return row >= kFirstCategoryRow && row <= kLastCategoryRow; }
+bool isCategoryRow(int row) {
+    return row >= kFirstCategoryRow && row <= kLastCategoryRow;
+}
 
 int subMenuRows(int category, int macroCount) {
     switch (category) {
@@ -65,13 +68,8 @@ std::vector<std::string> subMenuLabels(const SkinSet& skin, const MacroTable& ma
     std::vector<std::string> labels;
     labels.reserve(static_cast<std::size_t>(rows));
     for (int r = 1; r <= rows; ++r) {
-        if (category == kMacroCategoryRow) {
-            labels.push_back(utf16ToUtf8(macros.record(r - 1).name()));
-        } else {
-            const auto code = static_cast<std::size_t>(subMenuCode(category, r, macroCount));
-            labels.push_back(code < skin.functionNames.size() ? skin.functionNames[code]
-                                                               : std::string());
-        }
+        // A macro row shows the macro's name, every other row its function's name.
+        labels.push_back(buttonFieldText(subMenuCode(category, r, macroCount), skin, macros));
     }
     return labels;
 }
@@ -80,6 +78,16 @@ int chooseFunction(ProfileSettings& p, int button, std::int32_t code) {
     const int b = std::clamp(button, 1, kButtonCount);
     p.buttonFunction[static_cast<std::size_t>(b - 1)] = code;
     return ensureLeftClick(p, b);
+}
+
+int warningButtonAt(const SkinSet& skin, std::int32_t x, std::int32_t y) {
+    if (skin.warningAreas[0].contains(x, y)) {
+        return kWarningContinue;
+    }
+    if (skin.warningAreas[1].contains(x, y)) {
+        return kWarningCancel;
+    }
+    return kNoRow;
 }
 
 int stepRow(int row, int delta, int rows) {

@@ -49,12 +49,19 @@ int subMenuOffsetRows(int category, int macroCount);
 // category's rows.
 int subMenuCode(int category, int row, int macroCount);
 // The labels of a category's sub-menu rows: functionNames of the codes, or the macros' names.
-std::vector<std::string> subMenuLabels(const SkinSet& skin, const MacroTable& macros,
-                                       int category);
+std::vector<std::string> subMenuLabels(const SkinSet& skin, const MacroTable& macros, int category);
 
 // Gives button 1..7 the function code and keeps the left click on one button (ensureLeftClick).
 // Returns the button ensureLeftClick changed, or 0.
 int chooseFunction(ProfileSettings& p, int button, std::int32_t code);
+
+// The left-click warning's answers: its first button lets the function menu open, its second
+// button (or Escape) stops it.
+inline constexpr int kWarningContinue = 1;
+inline constexpr int kWarningCancel = 2;
+// The warning's button under a point: 1 in warningAreas entry 0, else 2 in entry 1, else kNoRow
+// (the message, entry 2, is no button).
+int warningButtonAt(const SkinSet& skin, std::int32_t x, std::int32_t y);
 
 // The row the arrow keys move to: delta -1 up, +1 down, wrapping within 1..rows; from no row,
 // down goes to the first and up to the last. kNoRow when there are no rows.

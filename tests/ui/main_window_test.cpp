@@ -2,15 +2,18 @@
 // paths, clicks performed through the window rules, the close sequence and the removal of the
 // mouse; the Qt UI host and the command line.
 #include "app/main_window.h"
+#include "app/menu_panels.h"
 #include "app/qt_ui_host.h"
 #include "app/rivelo_app.h"
 #include "app/unix_signals.h"
+#include "app/warning_dialog.h"
 #include "device/report_encoder.h"
 #include "device/simulated_mouse.h"
 #include "macro/vk_table.h"
 #include "platform/fs/durable_file_store.h"
 #include "settings/profile_file.h"
 #include "skin/layout_record.h"
+#include "skin/panel_rules.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -339,6 +342,70 @@ TEST_F(ProgramWindow, ViewTabsSwitchTheViewAndAFunctionFieldAsksForItsPanel) {
     EXPECT_EQ(window().configuredButton(), 3);
     EXPECT_EQ(window().functionPanelPos(),
               QPoint(origin.x() + field.x, origin.y() + field.y + field.height));
+}
+
+TEST_F(ProgramWindow, AFunctionFieldOpensItsPanelAndAnyPressClosesIt) {
+    ASSERT_TRUE(window().OnInitDialog());
+    window().show();
+    QCoreApplication::processEvents();
+    int warned = 0;
+    window().panels().setWarningRunner([&](WarningDlg&) {
+        ++warned;
+        return kWarningCancel;
+    });
+    auto& p = window().session().settings.profile;
+    ASSERT_EQ(p.buttonFunction[0].load(), 1); // button 1 alone keeps the left click
+
+    click(main_area::kButtonFieldFirst + 4); // button 5
+    QPointer<CMenuDlg> panel = window().panels().panel();
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(panel->configuredButton(), 5);
+    EXPECT_EQ(panel->pos(), window().functionPanelPos());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(warned, 0);
+
+    // Another field: a new panel under that field.
+    click(main_area::kButtonFieldFirst + 1);
+    ASSERT_NE(window().panels().panel(), nullptr);
+    EXPECT_NE(window().panels().panel(), panel.data());
+    EXPECT_EQ(window().panels().panel()->configuredButton(), 2);
+    EXPECT_EQ(window().panels().panel()->pos(), window().functionPanelPos());
+
+    // Any other press closes it before it acts.
+    const int wheel = p.wheelStatus.load();
+    click(wheel == 0 ? main_area::kWheel1 : main_area::kWheel0);
+    EXPECT_EQ(window().panels().panel(), nullptr);
+    EXPECT_NE(p.wheelStatus.load(), wheel);
+
+    // The only left click: the warning first, and cancelled, no panel.
+    click(main_area::kButtonFieldFirst);
+    EXPECT_EQ(warned, 1);
+    EXPECT_EQ(window().panels().panel(), nullptr);
+
+    // A macro chosen in the sub-menu: both panels close, the button has it.
+    click(main_area::kButtonFieldFirst + 4);
+    panel = window().panels().panel();
+    ASSERT_FALSE(panel.isNull());
+    const int h = panel->panelGeometry().rowHeight;
+    const QPoint row9(panel->width() / 2, 8 * h + h / 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(row9), QPointF(panel->mapToGlobal(row9)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &move);
+    ASSERT_NE(panel->subPanel(), nullptr);
+    ASSERT_GT(panel->subPanel()->rows(), 0);
+    const QPoint first(panel->subPanel()->width() / 2, h / 2);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(first),
+                   QPointF(panel->subPanel()->mapToGlobal(first)), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(panel->subPanel(), &up);
+    EXPECT_EQ(p.buttonFunction[4].load(), 41);
+    EXPECT_EQ(window().panels().panel(), nullptr);
+
+    // Hiding to the tray closes an open panel.
+    click(main_area::kButtonFieldFirst + 4);
+    ASSERT_NE(window().panels().panel(), nullptr);
+    window().hide();
+    EXPECT_EQ(window().panels().panel(), nullptr);
 }
 
 TEST_F(ProgramWindow, CancelDropsUnsentChangesAndHidesTheWindowWithoutStrandingIt) {

@@ -37,11 +37,20 @@ TEST(PanelRows, HitTestOfTheMenuAndSubMenuBands) {
     };
     // Panel 180 wide, rows of 40: ten drawn rows, the last pixel line (y = 400) is row 11.
     const std::vector<Case> menu{
-        {12, 0, 0, 1},     {12, 179, 39, 1},    {12, 179, 40, 2},  {12, 180, 40, kNoRow},
-        {12, 10, 399, 10}, {12, 10, 400, 11},   {12, -1, 10, kNoRow}, {12, 10, -1, kNoRow},
-        {12, 10, 480, 12}, {12, 10, 481 + 39, kNoRow},
+        {12, 0, 0, 1},
+        {12, 179, 39, 1},
+        {12, 179, 40, 2},
+        {12, 180, 40, kNoRow},
+        {12, 10, 399, 10},
+        {12, 10, 400, 11},
+        {12, -1, 10, kNoRow},
+        {12, 10, -1, kNoRow},
+        {12, 10, 479, 12},
+        {12, 10, 480, kNoRow},
         // Sub-menu of six rows: its bottom line (y = 240) holds no row.
-        {6, 5, 239, 6},    {6, 5, 240, kNoRow}, {0, 5, 0, kNoRow},
+        {6, 5, 239, 6},
+        {6, 5, 240, kNoRow},
+        {0, 5, 0, kNoRow},
     };
     for (const auto& c : menu) {
         EXPECT_EQ(rowAt(180, 40, c.rows, c.x, c.y), c.row) << c.rows << " " << c.x << "," << c.y;
@@ -56,9 +65,9 @@ TEST(PanelRows, CategoriesGiveTheirRowsOffsetsAndCodes) {
         int category, macros, rows, offset, firstCode, lastCode;
     };
     const std::vector<Case> cases{
-        {7, 3, 8, -1, 11, 18}, {8, 3, 6, 2, 21, 26},  {10, 3, 10, 0, 31, 40},
-        {9, 5, 5, 4, 41, 45},  {9, 12, 12, -3, 41, 52}, {9, 0, 0, 9, 0, 0},
-        {9, 40, 12, -3, 41, 52}, {6, 3, 0, 0, 0, 0}, {11, 3, 0, 0, 0, 0},
+        {7, 3, 8, -1, 11, 18},   {8, 3, 6, 2, 21, 26},    {10, 3, 10, 0, 31, 40},
+        {9, 5, 5, 4, 41, 45},    {9, 12, 12, -3, 41, 52}, {9, 0, 0, 9, 0, 0},
+        {9, 40, 12, -3, 41, 52}, {6, 3, 0, 0, 0, 0},      {11, 3, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(subMenuRows(c.category, c.macros), c.rows) << c.category;
@@ -108,21 +117,44 @@ TEST(ChooseFunction, OneButtonAlwaysKeepsTheLeftClick) {
         int changed;
     };
     const std::vector<Case> cases{
-        {"the only left click moves on to the next button", {3, 1, 3, 5, 4, 13, 6}, 2, 2,
-         {3, 2, 1, 5, 4, 13, 6}, 3},
-        {"button 7 keeps its left click over the choice", {2, 3, 4, 5, 6, 13, 1}, 7, 4,
-         {2, 3, 4, 5, 6, 13, 1}, 7},
-        {"another left click elsewhere changes nothing", {1, 2, 3, 1, 4, 13, 6}, 1, 5,
-         {5, 2, 3, 1, 4, 13, 6}, 0},
-        {"a sub-menu choice for the only left click", {1, 2, 3, 5, 4, 13, 6}, 1, 41,
-         {41, 1, 3, 5, 4, 13, 6}, 2},
-        {"a macro for button 7 holding the only left click", {2, 3, 4, 5, 6, 13, 1}, 7, 45,
-         {2, 3, 4, 5, 6, 13, 1}, 7},
-        {"choosing the left click itself", {2, 3, 4, 5, 6, 13, 7}, 4, 1, {2, 3, 4, 1, 6, 13, 7},
+        {"the only left click moves on to the next button",
+         {3, 1, 3, 5, 4, 13, 6},
+         2,
+         2,
+         {3, 2, 1, 5, 4, 13, 6},
+         3},
+        {"button 7 keeps its left click over the choice",
+         {2, 3, 4, 5, 6, 13, 1},
+         7,
+         4,
+         {2, 3, 4, 5, 6, 13, 1},
+         7},
+        {"another left click elsewhere changes nothing",
+         {1, 2, 3, 1, 4, 13, 6},
+         1,
+         5,
+         {5, 2, 3, 1, 4, 13, 6},
          0},
+        {"a sub-menu choice for the only left click",
+         {1, 2, 3, 5, 4, 13, 6},
+         1,
+         41,
+         {41, 1, 3, 5, 4, 13, 6},
+         2},
+        {"a macro for button 7 holding the only left click",
+         {2, 3, 4, 5, 6, 13, 1},
+         7,
+         45,
+         {2, 3, 4, 5, 6, 13, 1},
+         7},
+        {"choosing the left click itself", {2, 3, 4, 5, 6, 13, 7}, 4, 1, {2, 3, 4, 1, 6, 13, 7}, 0},
         {"no left click anywhere before", {0, 0, 0, 0, 0, 0, 0}, 5, 3, {0, 0, 0, 0, 3, 1, 0}, 6},
-        {"a button number out of range is taken within 1..7", {1, 2, 3, 5, 4, 13, 6}, 12, 1,
-         {1, 2, 3, 5, 4, 13, 1}, 0},
+        {"a button number out of range is taken within 1..7",
+         {1, 2, 3, 5, 4, 13, 6},
+         12,
+         1,
+         {1, 2, 3, 5, 4, 13, 1},
+         0},
     };
     for (const auto& c : cases) {
         ProfileSettings p = withButtons(c.before);

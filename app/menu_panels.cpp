@@ -1,0 +1,352 @@
+#include "app/menu_panels.h"
+
+#include "app/warning_dialog.h"
+#include "skin/panel_rules.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace rivelo {
+
+namespace {
+
+// Frameless windows placed at screen points, above the main window, that leave the keyboard with
+// it (keys reach the panels through the main window too).
+constexpr Qt::WindowFlags kPanelFlags = Qt::ToolTip | Qt::FramelessWindowHint;
+
+void preparePanel(QWidget* w, const char* name, const PanelGeometry& g) {
+    w->setWindowTitle(QString::fromUtf8(name));
+    w->setObjectName(QString::fromUtf8(name));
+    w->setMouseTracking(true);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_OpaquePaintEvent);
+    w->setAttribute(Qt::WA_NoSystemBackground);
+    w->setFocusPolicy(Qt::StrongFocus);
+    if (g.width > 0 && g.height > 0) {
+        w->setFixedSize(g.width, g.height);
+    }
+}
+
+} // namespace
+
+// ---- CMenuDlg
+
+CMenuDlg::CMenuDlg(const PanelSources& src, int configuredButton, QWidget* parent)
+    : QWidget(parent, kPanelFlags), src_(src), button_(configuredButton),
+      geometry_(menuPanelGeometry(src.images, src.skin)), hover_(kNoRow) {
+    preparePanel(this, kMenuPanelName, geometry_);
+}
+
+CMenuDlg::~CMenuDlg() {
+    closeSubPanel();
+}
+
+void CMenuDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, composeMenuPanel(src_.images, src_.skin, hover_, pressed_));
+}
+
+void CMenuDlg::setHover(int row) {
+    if (row == hover_) {
+        return;
+    }
+    hover_ = row;
+    keysInSub_ = false;
+    update();
+    // The sub-menu panel follows the row: a category row gets its own, any other row none.
+    closeSubPanel();
+    if (isCategoryRow(row)) {
+        openSubPanel(row);
+    }
+}
+
+void CMenuDlg::closeSubPanel() {
+    if (sub_) {
+        CSubMenuDlg* old = sub_;
+        sub_ = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void CMenuDlg::openSubPanel(int category) {
+    auto* sub = new CSubMenuDlg(src_, category, this);
+    sub_ = sub;
+    connect(sub, &CSubMenuDlg::chosen, this, &CMenuDlg::choose);
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const int offset = subMenuOffsetRows(category, src_.macros.count());
+    sub->move(origin.x() + geometry_.width, origin.y() + offset * geometry_.rowHeight);
+    // Without rows it stays an empty, invisible panel.
+    if (sub->rows() > 0) {
+        sub->show();
+    }
+}
+
+void CMenuDlg::pointerAt(QPoint local) {
+    setHover(menuRowAt(geometry_.width, geometry_.rowHeight, local.x(), local.y()));
+}
+
+void CMenuDlg::releaseAt(QPoint local) {
+    pointerAt(local);
+    pressed_ = false;
+    update();
+    if (isFunctionRow(hover_)) {
+        choose(hover_);
+    }
+}
+
+void CMenuDlg::choose(int code) {
+    chooseFunction(src_.profile, button_, code);
+    Q_EMIT functionChosen(button_, code);
+}
+
+void CMenuDlg::mouseMoveEvent(QMouseEvent* e) {
+    pointerAt(e->position().toPoint());
+}
+
+void CMenuDlg::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    pressed_ = true;
+    update();
+}
+
+void CMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    releaseAt(e->position().toPoint());
+}
+
+bool CMenuDlg::dragAt(QPoint global) {
+    if (sub_ && sub_->isVisible() && sub_->geometry().contains(global)) {
+        sub_->pointerAt(sub_->mapFromGlobal(global));
+        return true;
+    }
+    if (geometry().contains(global)) {
+        pointerAt(mapFromGlobal(global));
+        return true;
+    }
+    return false;
+}
+
+bool CMenuDlg::dragReleaseAt(QPoint global) {
+    if (sub_ && sub_->isVisible() && sub_->geometry().contains(global)) {
+        sub_->releaseAt(sub_->mapFromGlobal(global));
+        return true;
+    }
+    if (geometry().contains(global)) {
+        releaseAt(mapFromGlobal(global));
+        return true;
+    }
+    return false;
+}
+
+bool CMenuDlg::enterSubPanel() {
+    if (!sub_ || sub_->rows() == 0) {
+        return false;
+    }
+    keysInSub_ = true;
+    sub_->setHover(1);
+    return true;
+}
+
+bool CMenuDlg::key(int key) {
+    switch (key) {
+    case Qt::Key_Escape:
+        if (sub_ && sub_->isVisible()) {
+            keysInSub_ = false;
+            closeSubPanel();
+        } else {
+            Q_EMIT closeRequested();
+        }
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int delta = key == Qt::Key_Up ? -1 : 1;
+        if (keysInSub_ && sub_) {
+            sub_->setHover(stepRow(sub_->subHover(), delta, sub_->rows()));
+        } else {
+            setHover(stepRow(hover_, delta, kMenuRows));
+        }
+        return true;
+    }
+    case Qt::Key_Right:
+        if (!keysInSub_) {
+            enterSubPanel();
+        }
+        return true;
+    case Qt::Key_Left:
+        if (keysInSub_ && sub_) {
+            keysInSub_ = false;
+            sub_->setHover(kNoRow);
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (keysInSub_ && sub_) {
+            sub_->choose();
+        } else if (isFunctionRow(hover_)) {
+            choose(hover_);
+        } else if (isCategoryRow(hover_)) {
+            enterSubPanel();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMenuDlg::keyPressEvent(QKeyEvent* e) {
+    if (!key(e->key())) {
+        QWidget::keyPressEvent(e);
+    }
+}
+
+// ---- CSubMenuDlg
+
+CSubMenuDlg::CSubMenuDlg(const PanelSources& src, int category, CMenuDlg* parent)
+    : QWidget(parent, kPanelFlags), src_(src), category_(category), macroCount_(src.macros.count()),
+      labels_(subMenuLabels(src.skin, src.macros, category)),
+      geometry_(subMenuGeometry(src.images, labels_)), hover_(kNoRow) {
+    preparePanel(this, kSubMenuPanelName, geometry_);
+}
+
+int CSubMenuDlg::rowAtPoint(QPoint local) const {
+    return rowAt(geometry_.width, geometry_.rowHeight, rows(), local.x(), local.y());
+}
+
+void CSubMenuDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, composeSubMenuPanel(src_.images, labels_, hover_, pressed_));
+}
+
+void CSubMenuDlg::setHover(int row) {
+    if (row != hover_) {
+        hover_ = row;
+        update();
+    }
+}
+
+void CSubMenuDlg::pointerAt(QPoint local) {
+    setHover(rowAtPoint(local));
+}
+
+void CSubMenuDlg::releaseAt(QPoint local) {
+    pointerAt(local);
+    pressed_ = false;
+    update();
+    choose();
+}
+
+void CSubMenuDlg::choose() {
+    const int code = subMenuCode(category_, hover_, macroCount_);
+    if (code != 0) {
+        Q_EMIT chosen(code);
+    }
+}
+
+void CSubMenuDlg::mouseMoveEvent(QMouseEvent* e) {
+    pointerAt(e->position().toPoint());
+}
+
+void CSubMenuDlg::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    pressed_ = true;
+    update();
+}
+
+void CSubMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    releaseAt(e->position().toPoint());
+}
+
+void CSubMenuDlg::keyPressEvent(QKeyEvent* e) {
+    auto* panel = qobject_cast<CMenuDlg*>(parentWidget());
+    if (panel == nullptr || !panel->key(e->key())) {
+        QWidget::keyPressEvent(e);
+    }
+}
+
+// ---- FunctionPanels
+
+FunctionPanels::FunctionPanels(QWidget* owner, const PanelSources& src)
+    : QObject(owner), owner_(owner), src_(src) {
+    owner_->installEventFilter(this);
+}
+
+FunctionPanels::~FunctionPanels() {
+    owner_->removeEventFilter(this);
+    delete panel_.data();
+}
+
+bool FunctionPanels::open(int button, QPoint screenPos, bool warnFirst) {
+    close();
+    if (warnFirst) {
+        WarningDlg warning(src_.skin, src_.images, owner_);
+        warning.move(screenPos);
+        const int result = runWarning_ ? runWarning_(warning) : warning.exec();
+        // The window may have gone while the warning was up (the program ended, the tray).
+        if (result == kWarningCancel || !owner_->isVisible()) {
+            return false;
+        }
+    }
+    auto* panel = new CMenuDlg(src_, button, owner_);
+    panel_ = panel;
+    connect(panel, &CMenuDlg::functionChosen, this, [this](int b, int code) {
+        close();
+        Q_EMIT functionChosen(b, code);
+    });
+    connect(panel, &CMenuDlg::closeRequested, this, &FunctionPanels::close);
+    panel->move(screenPos);
+    panel->show();
+    return true;
+}
+
+void FunctionPanels::close() {
+    if (panel_) {
+        CMenuDlg* old = panel_;
+        panel_ = nullptr;
+        old->hide();
+        // Later: the panel may be inside one of its own handlers.
+        old->deleteLater();
+    }
+}
+
+bool FunctionPanels::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != owner_ || !panel_) {
+        return false;
+    }
+    switch (e->type()) {
+    case QEvent::Hide:
+    case QEvent::Move:
+        close();
+        return false;
+    case QEvent::WindowStateChange:
+        if (owner_->isMinimized()) {
+            close();
+        }
+        return false;
+    case QEvent::KeyPress:
+        return panel_->key(static_cast<QKeyEvent*>(e)->key());
+    case QEvent::MouseMove: {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        return (m->buttons() & Qt::LeftButton) && panel_->dragAt(m->globalPosition().toPoint());
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        return m->button() == Qt::LeftButton &&
+               panel_->dragReleaseAt(m->globalPosition().toPoint());
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace rivelo

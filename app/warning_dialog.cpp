@@ -1,0 +1,72 @@
+#include "app/warning_dialog.h"
+
+#include "app/compose_panels.h"
+#include "skin/panel_rules.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace rivelo {
+
+WarningDlg::WarningDlg(const SkinSet& skin, SkinImageCache& images, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), skin_(skin), images_(images),
+      hover_(kNoRow) {
+    setModal(true);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFixedSize(warningDialogSize(images_, skin_));
+    // Light pixels of the mask are cut away.
+    setMask(warningDialogOutline(images_, skin_));
+}
+
+void WarningDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, composeWarningDialog(images_, skin_, hover_));
+}
+
+void WarningDlg::pointerAt(QPoint local) {
+    const int h = warningButtonAt(skin_, local.x(), local.y());
+    if (h != hover_) {
+        hover_ = h;
+        update();
+    }
+}
+
+void WarningDlg::releaseAt(QPoint local) {
+    pointerAt(local);
+    if (hover_ == kWarningContinue || hover_ == kWarningCancel) {
+        done(hover_);
+    }
+}
+
+void WarningDlg::reject() {
+    done(kWarningCancel);
+}
+
+void WarningDlg::mouseMoveEvent(QMouseEvent* e) {
+    pointerAt(e->position().toPoint());
+}
+
+void WarningDlg::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        releaseAt(e->position().toPoint());
+    }
+}
+
+void WarningDlg::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The dialog has no default button: Enter leaves it as it is.
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+} // namespace rivelo

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Choosing a button's function with the pointer, on the real program under a private X server:
+# - a click on button 5's function field opens the function menu panel ("MainMenuDlg") under the
+#   field; pointing at the macro category opens the macro sub-menu beside it, a click on its first
+#   macro gives button 5 that macro and closes both panels, and apply sends button 5 as a
+#   host-handled button (reports.log holds the reports of the profile with that macro on it);
+# - button 1 alone keeps the left click: a click on its field shows the left-click warning, cut to
+#   its mask, and Escape closes it with no panel opened.
+# Usage: panel.sh BIN_DIR   (with RIVELO_E2E_SHOTS=DIR, screenshots of the open panels and of the
+# warning are saved there)
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+e2e_need import convert identify
+e2e_start_x
+e2e_watch_screen
+
+cfg=$T/bin/config.ini
+sim=$T/sim
+skins=$T/bin/skins
+profile=$("$CTL" ini get "$cfg" Init CurConfig)
+startup=$("$CTL" reports --config "$cfg" | padded)
+# What apply must send: the start-up profile with the first macro (function 41) on button 5.
+cp "$cfg" "$T/macro5.ini"
+"$CTL" ini set "$T/macro5.ini" "Config$profile" K5 41
+with_macro=$("$CTL" reports --config "$T/macro5.ini" | padded)
+[ -n "$startup" ] && [ -n "$with_macro" ] || e2e_abort "riveloctl reports"
+check "button 1 alone keeps the left click" "1 2 3 5 4" "$(for k in 1 2 3 4 5; do
+  "$CTL" ini get "$cfg" "Config$profile" "K$k"; done | xargs)"
+
+e2e_spawn rivelo "$T/bin/rivelo" --simulated-mouse="$sim"
+pid=$SPAWNED
+win=$(main_window)
+[ -n "$win" ] || e2e_abort "the main window was not mapped"
+wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" 9
+
+# Row heights of the two panels, from their masks.
+menu_row=$(($(identify -format '%h' "$skins/menu_mask.jpg") / 10))
+sub_row=$(($(identify -format '%h' "$skins/advanced menu_mask.jpg") / 12))
+
+named() { # NAME -> the id of the viewable window of that name (waits for it)
+  timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
+}
+none_named() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+geometry() { # WINDOW -> "x y width height"
+  xdotool getwindowgeometry --shell "$1" | awk -F= '{ v[$1] = $2 }
+    END { print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }'
+}
+# shot NAME WINDOW...: the screen around the windows, with a margin.
+shot() {
+  [ -n "${RIVELO_E2E_SHOTS:-}" ] || return 0
+  local name=$1 w x y ww wh l=100000 t=100000 r=0 b=0
+  shift
+  for w in "$@"; do
+    read -r x y ww wh <<<"$(geometry "$w")"
+    ((x < l)) && l=$x
+    ((y < t)) && t=$y
+    ((x + ww > r)) && r=$((x + ww))
+    ((y + wh > b)) && b=$((y + wh))
+  done
+  mkdir -p "$RIVELO_E2E_SHOTS"
+  import -window root "$T/screen.png"
+  convert "$T/screen.png" -crop "$((r - l + 32))x$((b - t + 32))+$((l - 16))+$((t - 16))" +repage \
+    "$RIVELO_E2E_SHOTS/$name.png"
+}
+
+# under_field KEY: "x y" on the screen of the bottom-left corner of the area KEY of the main view,
+# where a panel for that function field opens.
+read -r wx wy <<<"$(window_origin "$win")"
+under_field() {
+  awk -F, -v key="$1" -v wx="$wx" -v wy="$wy" '{ sub(/\r$/, "") }
+    /^\[/ { in_section = ($0 == "[BUTTONPOS]"); next }
+    in_section && index($0, key "=") == 1 { print wx + $2, wy + $3 + $5; exit }' \
+    "$skins/skin_main.ini"
+}
+
+# ---- Button 5: the panel under its field.
+click_area "$win" 21
+menu=$(named MainMenuDlg)
+[ -n "$menu" ] || e2e_abort "no function menu panel"
+read -r mx my mw mh <<<"$(geometry "$menu")"
+check "the panel under button 5's field" "$(under_field 21)" "$mx $my"
+check "the panel's height" "$((10 * menu_row + 1))" "$mh"
+
+# The macro category (row 9), then the first macro of its sub-menu.
+xdotool mousemove $((mx + mw / 2)) $((my + 8 * menu_row + menu_row / 2))
+sub=$(named SubMenuDlg)
+[ -n "$sub" ] || e2e_abort "no macro sub-menu"
+read -r sx sy sw sh <<<"$(geometry "$sub")"
+macros=$(((sh - 1) / sub_row))
+check "the sub-menu beside the panel, its last row level with row 9" \
+  "$((mx + mw)) $((my + 9 * menu_row))" "$sx $((sy + macros * sub_row))"
+xdotool mousemove $((sx + sw / 2)) $((sy + sub_row / 2))
+shot function_panel "$win" "$menu" "$sub"
+xdotool click 1
+wait_for "$E2E_WAIT" "the panels to close" none_named MainMenuDlg
+none_named SubMenuDlg || e2e_fail "the sub-menu stayed open"
+check "nothing sent by the choice" "$startup" "$(cat "$sim/reports.log")"
+
+# Apply: button 5 goes out host-handled, with the rest of the profile.
+click_area "$win" 3
+wait_for "$E2E_WAIT" "the reports of apply" log_has "$sim/reports.log" 18
+check "reports after apply" "$startup
+$with_macro" "$(cat "$sim/reports.log")"
+
+# ---- Button 1 holds the only left click: the warning first; Escape keeps the panel closed.
+mark=$(screen_mark)
+click_area "$win" 17
+new_window() { mapped_since "$mark" | grep -vx "$win" | head -n1; }
+has_new_window() { [ -n "$(new_window)" ]; }
+wait_for "$E2E_WAIT" "the left-click warning" has_new_window
+warning=$(new_window)
+wait_for "$E2E_WAIT" "the warning on the screen" viewable "$warning"
+check "the warning's shape" \
+  "Window shape extents:  $(identify -format '%wx%h' "$skins/warning_mask.bmp")+0+0" \
+  "$(xwininfo -shape -id "$warning" | sed -n 's/^ *\(Window shape extents: .*\)$/\1/p')"
+read -r dx dy _ <<<"$(geometry "$warning")"
+check "the warning under button 1's field" "$(under_field 17)" "$dx $dy"
+shot warning_dialog "$win" "$warning"
+xdotool windowfocus --sync "$warning" key Escape
+wait_for "$E2E_WAIT" "the warning to close" unmapped "$warning"
+# Another field opens its panel at once (button 1 keeps the left click): the only windows mapped
+# since the warning came are the warning and that panel.
+click_area "$win" 18
+panel2=$(named MainMenuDlg)
+[ -n "$panel2" ] || e2e_abort "no panel for button 2"
+check "windows mapped: the warning, then button 2's panel" "$warning
+$panel2" "$(mapped_since "$mark" | grep -vx "$win" | awk '!seen[$0]++')"
+
+check "reports at the end" 18 "$(log_lines "$sim/reports.log")"
+running "$pid" || e2e_fail "the program ended"
+e2e_end
