@@ -15,27 +15,51 @@ namespace {
 // it (keys reach the panels through the main window too).
 constexpr Qt::WindowFlags kPanelFlags = Qt::ToolTip | Qt::FramelessWindowHint;
 
-void preparePanel(QWidget* w, const char* name, const PanelGeometry& g) {
-    w->setWindowTitle(QString::fromUtf8(name));
-    w->setObjectName(QString::fromUtf8(name));
-    w->setMouseTracking(true);
-    w->setAttribute(Qt::WA_ShowWithoutActivating);
-    w->setAttribute(Qt::WA_OpaquePaintEvent);
-    w->setAttribute(Qt::WA_NoSystemBackground);
-    w->setFocusPolicy(Qt::StrongFocus);
+} // namespace
+
+// ---- RowsPanel
+
+RowsPanel::RowsPanel(QWidget* parent, const char* name) : QWidget(parent, kPanelFlags) {
+    setWindowTitle(QString::fromUtf8(name));
+    setObjectName(QString::fromUtf8(name));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void RowsPanel::setPanelGeometry(const PanelGeometry& g) {
+    geometry_ = g;
     if (g.width > 0 && g.height > 0) {
-        w->setFixedSize(g.width, g.height);
+        setFixedSize(g.width, g.height);
     }
 }
 
-} // namespace
+void RowsPanel::mouseMoveEvent(QMouseEvent* e) {
+    pointerAt(e->position().toPoint());
+}
+
+void RowsPanel::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    pressed_ = true;
+    update();
+}
+
+void RowsPanel::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    releaseAt(e->position().toPoint());
+}
 
 // ---- CMenuDlg
 
 CMenuDlg::CMenuDlg(const PanelSources& src, int configuredButton, QWidget* parent)
-    : QWidget(parent, kPanelFlags), src_(src), button_(configuredButton),
-      geometry_(menuPanelGeometry(src.images, src.skin)), hover_(kNoRow) {
-    preparePanel(this, kMenuPanelName, geometry_);
+    : RowsPanel(parent, kMenuPanelName), src_(src), button_(configuredButton), hover_(kNoRow) {
+    setPanelGeometry(menuPanelGeometry(src.images, src.skin));
 }
 
 CMenuDlg::~CMenuDlg() {
@@ -99,25 +123,6 @@ void CMenuDlg::releaseAt(QPoint local) {
 void CMenuDlg::choose(int code) {
     chooseFunction(src_.profile, button_, code);
     Q_EMIT functionChosen(button_, code);
-}
-
-void CMenuDlg::mouseMoveEvent(QMouseEvent* e) {
-    pointerAt(e->position().toPoint());
-}
-
-void CMenuDlg::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) {
-        return;
-    }
-    pressed_ = true;
-    update();
-}
-
-void CMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) {
-        return;
-    }
-    releaseAt(e->position().toPoint());
 }
 
 bool CMenuDlg::dragAt(QPoint global) {
@@ -208,10 +213,10 @@ void CMenuDlg::keyPressEvent(QKeyEvent* e) {
 // ---- CSubMenuDlg
 
 CSubMenuDlg::CSubMenuDlg(const PanelSources& src, int category, CMenuDlg* parent)
-    : QWidget(parent, kPanelFlags), src_(src), category_(category), macroCount_(src.macros.count()),
-      labels_(subMenuLabels(src.skin, src.macros, category)),
-      geometry_(subMenuGeometry(src.images, labels_)), hover_(kNoRow) {
-    preparePanel(this, kSubMenuPanelName, geometry_);
+    : RowsPanel(parent, kSubMenuPanelName), src_(src), category_(category),
+      macroCount_(src.macros.count()), labels_(subMenuLabels(src.skin, src.macros, category)),
+      hover_(kNoRow) {
+    setPanelGeometry(subMenuGeometry(src.images, labels_));
 }
 
 int CSubMenuDlg::rowAtPoint(QPoint local) const {
@@ -246,25 +251,6 @@ void CSubMenuDlg::choose() {
     if (code != 0) {
         Q_EMIT chosen(code);
     }
-}
-
-void CSubMenuDlg::mouseMoveEvent(QMouseEvent* e) {
-    pointerAt(e->position().toPoint());
-}
-
-void CSubMenuDlg::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) {
-        return;
-    }
-    pressed_ = true;
-    update();
-}
-
-void CSubMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) {
-        return;
-    }
-    releaseAt(e->position().toPoint());
 }
 
 void CSubMenuDlg::keyPressEvent(QKeyEvent* e) {

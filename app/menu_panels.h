@@ -42,7 +42,31 @@ struct PanelSources {
 
 class CSubMenuDlg;
 
-class CMenuDlg final : public QWidget {
+// What both panels share: a frameless window of rows, placed at a screen point above the main
+// window, that follows the pointer, shows the row pressed and acts on a release.
+class RowsPanel : public QWidget {
+    Q_OBJECT
+public:
+    bool pressed() const { return pressed_; }
+    // Its width, row height and height.
+    const PanelGeometry& panelGeometry() const { return geometry_; }
+    // The pointer at a point of the panel, and a release there.
+    virtual void pointerAt(QPoint local) = 0;
+    virtual void releaseAt(QPoint local) = 0;
+
+protected:
+    // The window named name; setPanelGeometry sizes it.
+    RowsPanel(QWidget* parent, const char* name);
+    void setPanelGeometry(const PanelGeometry& g);
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+    PanelGeometry geometry_;
+    bool pressed_ = false;
+};
+
+class CMenuDlg final : public RowsPanel {
     Q_OBJECT
 public:
     // The panel for button 1..7 (configuredButton), not yet shown.
@@ -52,17 +76,15 @@ public:
     int configuredButton() const { return button_; }
     // menuHover: the row 1..12 under the pointer, 255 for none.
     int menuHover() const { return hover_; }
-    bool pressed() const { return pressed_; }
-    const PanelGeometry& panelGeometry() const { return geometry_; }
     // The sub-menu panel of the category row under the pointer (hidden when it has no rows), or
     // none.
     CSubMenuDlg* subPanel() const { return sub_; }
 
     // The pointer at a point of the panel: the row under it becomes menuHover; a category row
     // opens its sub-menu panel beside this one, any other row closes it.
-    void pointerAt(QPoint local);
+    void pointerAt(QPoint local) override;
     // A release on the panel: a function row (1..6) gives the configured button that function.
-    void releaseAt(QPoint local);
+    void releaseAt(QPoint local) override;
     // Where the pointer is while the main window holds it (the button pressed on a function field
     // and dragged): on the sub-menu or on this panel, it is handled here. False when it is on
     // neither.
@@ -81,9 +103,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -95,14 +114,12 @@ private:
 
     PanelSources src_;
     int button_;
-    PanelGeometry geometry_;
     int hover_;
-    bool pressed_ = false;
     bool keysInSub_ = false;
     QPointer<CSubMenuDlg> sub_;
 };
 
-class CSubMenuDlg final : public QWidget {
+class CSubMenuDlg final : public RowsPanel {
     Q_OBJECT
 public:
     // The sub-menu of category row 7..10 of the function menu panel, not yet shown.
@@ -113,13 +130,11 @@ public:
     int rows() const { return static_cast<int>(labels_.size()); }
     const std::vector<std::string>& labels() const { return labels_; }
     int subHover() const { return hover_; }
-    bool pressed() const { return pressed_; }
-    const PanelGeometry& panelGeometry() const { return geometry_; }
 
     void setHover(int row);
-    void pointerAt(QPoint local);
+    void pointerAt(QPoint local) override;
     // The function of the row under the pointer is chosen (nothing without one).
-    void releaseAt(QPoint local);
+    void releaseAt(QPoint local) override;
     void choose();
 
 signals:
@@ -128,9 +143,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -140,9 +152,7 @@ private:
     int category_;
     int macroCount_;
     std::vector<std::string> labels_;
-    PanelGeometry geometry_;
     int hover_;
-    bool pressed_ = false;
 };
 
 // The main window's function panels: at most one function menu panel at a time.

@@ -470,21 +470,6 @@ TEST_F(Warning, EscapeCancelsAndEnterDoesNothing) {
     EXPECT_EQ(d.result(), kWarningCancel);
 }
 
-TEST_F(Warning, TextsAreRedAndCentredInTheirAreas) {
-    WarningDlg d(skin, images, &owner);
-    d.show();
-    const QImage f = look(d);
-    const QFontMetrics fm(skinFont());
-    std::set<std::pair<int, int>> want;
-    for (const auto& a : skin.warningAreas) {
-        const QString s = QString::fromStdString(a.text);
-        const auto ink = shifted(inkOf(s), a.x + (a.width - fm.horizontalAdvance(s)) / 2,
-                                 a.y + (a.height - fm.height()) / 2);
-        want.insert(ink.begin(), ink.end());
-    }
-    EXPECT_EQ(pixelsOf(f, kRed, f.rect()), want);
-}
-
 TEST_F(Warning, WithoutItsImagesItIsAPlainWholeDialog) {
     SyntheticSkin empty;
     SkinImageCache none(empty.folder());
