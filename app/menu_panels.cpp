@@ -66,6 +66,11 @@ CMenuDlg::~CMenuDlg() {
     closeSubPanel();
 }
 
+void CMenuDlg::hideEvent(QHideEvent* e) {
+    closeSubPanel();
+    QWidget::hideEvent(e);
+}
+
 void CMenuDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, composeMenuPanel(src_.images, src_.skin, hover_, pressed_));

@@ -104,6 +104,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The sub-menu panel, a window of its own, goes with the panel.
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void setHover(int row);

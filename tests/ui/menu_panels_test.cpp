@@ -315,8 +315,15 @@ TEST_F(Panels, TheWarningComesFirstAndItsSecondButtonStopsThePanel) {
 TEST_F(Panels, TheWindowGoingAwayOrMovingClosesThePanels) {
     FunctionPanels panels(&owner, sources());
     ASSERT_TRUE(panels.open(3, QPoint(400, 300), false));
+    QPointer<CSubMenuDlg> sub;
+    {
+        sendMouse(*panels.panel(), QEvent::MouseMove, row(9));
+        sub = panels.panel()->subPanel();
+        ASSERT_TRUE(sub && sub->isVisible());
+    }
     owner.move(owner.pos() + QPoint(10, 0));
     EXPECT_TRUE(waitUntil([&] { return panels.panel() == nullptr; }));
+    EXPECT_TRUE(sub.isNull() || !sub->isVisible());
     ASSERT_TRUE(panels.open(3, QPoint(400, 300), false));
     // Another field: the old panel goes, a new one stands under the new field.
     QPointer<CMenuDlg> first = panels.panel();

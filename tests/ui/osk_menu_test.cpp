@@ -197,6 +197,30 @@ TEST(OskMenu, MenusOfAnySizeAndDepthArePaintedAlike) {
     EXPECT_GT(arrow, 0);
 }
 
+TEST(OskMenu, ACheckedItemShowsATickAtItsRightEnd) {
+    QMenu menu;
+    QAction* on = menu.addAction(QStringLiteral("on  "));
+    QAction* off = menu.addAction(QStringLiteral("off "));
+    for (QAction* a : {on, off}) {
+        a->setCheckable(true);
+    }
+    on->setChecked(true);
+    applyOskMenu(&menu);
+    const QImage img = render(menu);
+    const auto inkAtRight = [&](QAction* a) {
+        const QRect r = menu.actionGeometry(a);
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.right() - COskMenu::kCheckRoom + 1; x <= r.right(); ++x) {
+                n += img.pixel(x, y) == kWhite ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(inkAtRight(on), 0);
+    EXPECT_EQ(inkAtRight(off), 0);
+}
+
 TEST(OskMenu, TheTrayMenuIsPaintedByIt) {
     QPixmap icon(16, 16);
     icon.fill(Qt::darkRed);
