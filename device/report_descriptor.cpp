@@ -251,4 +251,24 @@ std::vector<std::uint8_t> hexBytes(const std::string& text, bool* ok) {
     return out;
 }
 
+std::vector<HidInterfaceInfo> nodeInterfaces(const std::string& path, std::uint16_t vendorId,
+                                             std::uint16_t productId,
+                                             std::span<const std::uint8_t> descriptor) {
+    std::vector<HidInterfaceInfo> out;
+    const ReportDescriptorInfo info = parseReportDescriptor(descriptor);
+    for (std::size_t c = 0; c < info.collections.size(); ++c) {
+        HidInterfaceInfo i;
+        i.path = path;
+        i.vendorId = vendorId;
+        i.productId = productId;
+        i.usagePage = info.collections[c].usagePage;
+        i.usage = info.collections[c].usage;
+        i.collection = static_cast<int>(c);
+        i.inputReportLength = info.collections[c].inputReportLength;
+        i.featureReportLength = info.collections[c].featureReportLength;
+        out.push_back(std::move(i));
+    }
+    return out;
+}
+
 } // namespace rivelo

@@ -3,6 +3,8 @@
 // lengths of their input and feature reports: the longest report of the kind, with the report ID
 // byte counted even when reports are not numbered (the length a read or write of the channel
 // takes).
+#include "ports/hid_backend.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,6 +31,12 @@ struct ReportDescriptorInfo {
 };
 
 ReportDescriptorInfo parseReportDescriptor(std::span<const std::uint8_t> bytes);
+
+// The listing entries of one device node: one per top-level collection of its report descriptor,
+// with the collection's index and report lengths, as the HID backends list them.
+std::vector<HidInterfaceInfo> nodeInterfaces(const std::string& path, std::uint16_t vendorId,
+                                             std::uint16_t productId,
+                                             std::span<const std::uint8_t> descriptor);
 
 // Bytes from text: hex byte pairs, blanks and commas between them, '#' starts a comment to the
 // end of the line (the format of the descriptor fixtures and of riveloctl's diagnostics).

@@ -199,18 +199,7 @@ std::vector<HidInterfaceInfo> SimulatedMouse::enumerate() {
     }
     // One node per path, each listing its collections as a real node's descriptor gives them.
     auto addNode = [&](const std::string& path, const std::vector<std::uint8_t>& descriptor) {
-        const ReportDescriptorInfo info = parseReportDescriptor(descriptor);
-        int index = 0;
-        for (const auto& c : info.collections) {
-            HidInterfaceInfo i;
-            i.path = path;
-            i.vendorId = kMouseVendorId;
-            i.productId = kMouseProductId;
-            i.usagePage = c.usagePage;
-            i.usage = c.usage;
-            i.collection = index++;
-            i.inputReportLength = c.inputReportLength;
-            i.featureReportLength = c.featureReportLength;
+        for (auto& i : nodeInterfaces(path, kMouseVendorId, kMouseProductId, descriptor)) {
             out.push_back(std::move(i));
         }
     };

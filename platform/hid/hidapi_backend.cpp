@@ -1,6 +1,7 @@
 #include "platform/hid/hidapi_backend.h"
 
 #include "device/report_descriptor.h"
+#include "platform/hid/hidraw_nodes.h"
 #include "platform/hid/hidraw_read_channel.h"
 
 #include <hidapi.h>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -158,6 +160,14 @@ public:
             out.push_back(std::move(i));
         }
         hid_free_enumeration(list);
+        // The nodes hidapi does not list (devices on other buses), from sysfs.
+        std::set<std::string> listed;
+        for (const HidInterfaceInfo& i : out) {
+            listed.insert(i.path);
+        }
+        for (HidInterfaceInfo& i : listHidrawNodes("/sys/class/hidraw", "/dev", listed)) {
+            out.push_back(std::move(i));
+        }
         return out;
     }
 

@@ -1,15 +1,16 @@
 // The mouse on the kernel's own HID and input stacks, run inside the test VM (tests/vm/run.sh).
 //
-// It creates the mouse through /dev/uhid (USB bus, the mouse's vendor and product, its two vendor
-// collections), answers every report request the kernel passes on and logs the feature reports
-// it receives, and runs riveloctl against it:
+// It creates the mouse through /dev/uhid (the mouse's vendor and product, its two vendor
+// collections), first on the USB bus, then on the virtual bus (which hidapi does not list),
+// answers every report request the kernel passes on, logs the feature reports it receives and
+// runs riveloctl against it:
 //   1. `riveloctl devices` finds both channels on the hidraw node with the report lengths of the
-//      descriptor below (read through sysfs by the hidapi backend);
+//      descriptor below (read from sysfs);
 //   2. `riveloctl send` writes the nine reports of `riveloctl reports`, received byte for byte,
 //      padded to the feature report length;
-//   3. `riveloctl listen` runs its start-up send, then takes the confirmation (06 00) and presses
-//      (05 F0+n, 05 00) injected here, and the executor's keys are read back from the evdev node
-//      of its uinput device; SIGTERM ends it with the exit report.
+//   3. on the USB bus, `riveloctl listen` runs its start-up send, then takes the confirmation
+//      (06 00) and a press (05 F9, 05 00) injected here, and the executor's keys are read back
+//      from the evdev node of its uinput device; SIGTERM ends it with the exit report.
 // Prints one line per check and exits 0 when every check passed.
 //
 // usage: vm_mouse RIVELOCTL CONFIG
@@ -117,7 +118,7 @@ public:
         Bytes data;
     };
 
-    bool create() {
+    bool create(std::uint16_t bus) {
         fd_ = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
         stop_ = ::eventfd(0, EFD_CLOEXEC);
         if (fd_ < 0 || stop_ < 0) {
@@ -130,7 +131,7 @@ public:
         std::snprintf(reinterpret_cast<char*>(c.name), sizeof c.name, "Test Mouse");
         std::snprintf(reinterpret_cast<char*>(c.phys), sizeof c.phys, "uhid/vm-mouse");
         c.rd_size = static_cast<std::uint16_t>(kDescriptor.size());
-        c.bus = BUS_USB;
+        c.bus = bus;
         c.vendor = kVendor;
         c.product = kProduct;
         std::memcpy(c.rd_data, kDescriptor.data(), kDescriptor.size());
@@ -527,20 +528,28 @@ int main(int argc, char** argv) {
     }
     const std::string ctl = argv[1];
     const std::string config = argv[2];
-    UhidMouse mouse;
-    if (!mouse.create()) {
-        check(false, "the mouse is created through /dev/uhid");
-        return 1;
-    }
-    const auto node = waitFor([] {
-        return findNode("hidraw", "hidraw", "/dev", "device/uevent",
-                        "HID_ID=0003:000018F8:00000F99");
-    });
-    check(node.has_value(), "the mouse has a hidraw node: " + node.value_or("(none)"));
-    if (node) {
+    // The mouse as a USB device, then on the virtual bus (which hidapi does not list).
+    for (const std::uint16_t bus : {std::uint16_t{BUS_USB}, std::uint16_t{BUS_VIRTUAL}}) {
+        char busText[8];
+        std::snprintf(busText, sizeof busText, "%04X", bus);
+        std::printf("vm: the mouse on bus 0x%s\n", busText);
+        UhidMouse mouse;
+        if (!mouse.create(bus)) {
+            check(false, "the mouse is created through /dev/uhid");
+            break;
+        }
+        const std::string id = std::string("HID_ID=") + busText + ":000018F8:00000F99";
+        const auto node =
+            waitFor([&] { return findNode("hidraw", "hidraw", "/dev", "device/uevent", id); });
+        check(node.has_value(), "the mouse has a hidraw node: " + node.value_or("(none)"));
+        if (!node) {
+            break;
+        }
         devicesStep(ctl, *node);
         sendStep(ctl, config, mouse);
-        listenStep(ctl, config, mouse);
+        if (bus == BUS_USB) {
+            listenStep(ctl, config, mouse);
+        }
     }
     std::printf("vm: %s\n", failures == 0 ? "every check passed" : "some checks failed");
     return failures == 0 ? 0 : 1;
