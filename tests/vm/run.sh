@@ -9,7 +9,10 @@ set -euo pipefail
 ctl=$1
 mouse=$2
 bindir=$3
-work=$(realpath -m "$4")
+case $4 in
+  /*) work=$4 ;;
+  *) work=$PWD/$4 ;;
+esac
 cache=$work/cache
 # The modules to load, in this order (each one's dependencies are loaded before it).
 modules=(hid hid-generic uhid uinput evdev)
