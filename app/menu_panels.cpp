@@ -130,28 +130,27 @@ void CMenuDlg::choose(int code) {
     Q_EMIT functionChosen(button_, code);
 }
 
-bool CMenuDlg::dragAt(QPoint global) {
+RowsPanel* CMenuDlg::panelAt(QPoint global) {
     if (sub_ && sub_->isVisible() && sub_->geometry().contains(global)) {
-        sub_->pointerAt(sub_->mapFromGlobal(global));
-        return true;
+        return sub_;
     }
-    if (geometry().contains(global)) {
-        pointerAt(mapFromGlobal(global));
-        return true;
+    return geometry().contains(global) ? this : nullptr;
+}
+
+bool CMenuDlg::dragAt(QPoint global) {
+    RowsPanel* p = panelAt(global);
+    if (p != nullptr) {
+        p->pointerAt(p->mapFromGlobal(global));
     }
-    return false;
+    return p != nullptr;
 }
 
 bool CMenuDlg::dragReleaseAt(QPoint global) {
-    if (sub_ && sub_->isVisible() && sub_->geometry().contains(global)) {
-        sub_->releaseAt(sub_->mapFromGlobal(global));
-        return true;
+    RowsPanel* p = panelAt(global);
+    if (p != nullptr) {
+        p->releaseAt(p->mapFromGlobal(global));
     }
-    if (geometry().contains(global)) {
-        releaseAt(mapFromGlobal(global));
-        return true;
-    }
-    return false;
+    return p != nullptr;
 }
 
 bool CMenuDlg::enterSubPanel() {

@@ -108,6 +108,8 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // The sub-menu panel or this one, whichever is shown at a point of the screen, or none.
+    RowsPanel* panelAt(QPoint global);
     void setHover(int row);
     void closeSubPanel();
     void openSubPanel(int category);
