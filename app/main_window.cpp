@@ -88,6 +88,11 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
         this, PanelSources{skin_, images_, session_->settings.profile, session_->macros});
     // The new function shows in its button's field.
     connect(panels_, &FunctionPanels::functionChosen, this, [this] { update(); });
+    macroPage_ = std::make_unique<MacroPage>(MacroPage::Context{
+        this, session_->macros, session_->settings, ports_.clock, ui_, skin_, paths_.macroFilePath,
+        ports_.keys, [this](QWidget* owner, FileKind kind, bool save, const QString& folder) {
+            return chooser_(owner, kind, save, folder);
+        }});
 
     setMouseTracking(true);
     translucent_ = onWayland();
@@ -147,6 +152,7 @@ bool CRiveloDlg::OnInitDialog() {
     if (closing_) {
         return false;
     }
+    macroPage_->init();
 
     if (!session_->openDevice()) {
         ui_.messageBox(kMsgInsertMouse);
@@ -194,9 +200,12 @@ void CRiveloDlg::paintEvent(QPaintEvent*) {
         return;
     }
     const View v = viewFromCell(view_.currentView.load());
-    const FrameSources src{
-        view_,  session_->settings, session_->driver, session_->animation, session_->macros,
-        editor_};
+    const FrameSources src{view_,
+                           session_->settings,
+                           session_->driver,
+                           session_->animation,
+                           session_->macros,
+                           macroPage_->editorView()};
     const QImage frame = ComposeFrame(v, src, skin_, images_);
     if (translucent_) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -339,6 +348,9 @@ void CRiveloDlg::perform(const WindowCommand& c) {
         exportProfile();
         break;
     case WindowAction::SwitchView:
+        if (c.b == AdvancedView) {
+            macroPage_->leave();
+        }
         if (c.a == AdvancedView) {
             showAdvancedView();
         } else {
@@ -372,10 +384,15 @@ void CRiveloDlg::perform(const WindowCommand& c) {
         showMinimized();
         break;
     case WindowAction::FactoryReset:
+        macroPage_->stopRecording();
         reportWrite(factoryReset(
             settings, session_->macros,
             FactoryResetPaths{paths_.configPath, paths_.defMacroPath(), paths_.macroFilePath}, ui_,
             session_->sender()));
+        macroPage_->tableReplaced();
+        break;
+    case WindowAction::MacroArea:
+        macroPage_->pressArea(c.a);
         break;
     case WindowAction::ToggleLevel:
     case WindowAction::SetLevel:
@@ -407,8 +424,8 @@ void CRiveloDlg::startViewAnimation() {
 }
 
 void CRiveloDlg::showAdvancedView() {
-    // The macro page's controls and macro list come with the macro page; its face is painted.
     update(shape_.advancedRepaintRegion);
+    macroPage_->enter();
 }
 
 void CRiveloDlg::openFunctionPanel(int button, QPoint screenPos) {
@@ -425,11 +442,15 @@ void CRiveloDlg::closeFunctionPanel() {
 }
 
 void CRiveloDlg::importProfile() {
-    // The profile import opens its file dialog here.
+    if (rivelo::importProfile(this, chooser_, folderOf(paths_.configPath), session_->settings,
+                              ui_)) {
+        update();
+    }
 }
 
 void CRiveloDlg::exportProfile() {
-    // The profile export opens its file dialog here.
+    rivelo::exportProfile(this, chooser_, folderOf(paths_.configPath), session_->settings, ui_);
+    update();
 }
 
 // ---- Tray and showing
@@ -467,6 +488,8 @@ void CRiveloDlg::showEvent(QShowEvent* e) {
 void CRiveloDlg::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     shown_ = false;
+    // No keyboard is held for a window that is not there.
+    macroPage_->stopRecording();
 }
 
 void CRiveloDlg::closeEvent(QCloseEvent* e) {
@@ -492,6 +515,8 @@ void CRiveloDlg::closeSequence() {
         return;
     }
     closing_ = true;
+    // Recorded and edited macros are not lost with the program.
+    macroPage_->saveUnsaved();
     ui_.close();
     stopDeviceWatch();
     for (int i = 0; i < kAltReleasesAtClose; ++i) {
@@ -514,6 +539,7 @@ void CRiveloDlg::endOnRemoval() {
         return;
     }
     closing_ = true;
+    macroPage_->saveUnsaved();
     ui_.close();
     stopDeviceWatch();
     tray_->remove();

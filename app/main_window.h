@@ -4,6 +4,8 @@
 // performs what they return, hides to the tray and comes back, and ends the program through the
 // close sequence (or, when the mouse is unplugged, through the short path).
 #include "app/compose_frame.h"
+#include "app/file_dialogs.h"
+#include "app/macro_page.h"
 #include "app/power_watch.h"
 #include "app/qt_ui_host.h"
 #include "app/skin_images.h"
@@ -32,8 +34,6 @@ class TrayIcon;
 
 // The window title, the tray tip, and the name by which the program's own copies find it.
 inline constexpr const char* kWindowTitle = "Brenic宏编程游戏鼠";
-// Shown when a settings file could not be written (followed by the reason).
-inline constexpr const char* kMsgSaveFailed = "保存失败：";
 // Alt key-ups sent when the program ends, so no Alt stays held by a macro or shortcut.
 inline constexpr int kAltReleasesAtClose = 7;
 
@@ -46,6 +46,7 @@ struct ProgramPorts {
     DeviceWatch* watch = nullptr; // arrival and removal of the mouse; none: no such events
     PowerEvents* power = nullptr; // sleep and resume; none: no such events
     std::function<void()> onWorkerStart{};
+    KeyCapture* keys = nullptr; // the desktop's keys while recording; none: the window's own
 };
 
 // The program's icon (resources/rivelo.png, built in).
@@ -90,6 +91,9 @@ public:
     TrayIcon& tray() { return *tray_; }
     QtUiHost& ui() { return ui_; }
     FunctionPanels& panels() { return *panels_; }
+    MacroPage& macroPage() { return *macroPage_; }
+    // How the import and export commands ask for a file (the file dialogs unless set).
+    void setFileChooser(FileChooser choose) { chooser_ = std::move(choose); }
     // Where the last openFunctionPanel call asked for a panel (button 0: none yet).
     int configuredButton() const { return configuredButton_; }
     QPoint functionPanelPos() const { return panelPos_; }
@@ -143,13 +147,14 @@ private:
     SkinSet skin_;
     ViewState view_;
     InteractionState interaction_;
-    MacroEditorView editor_;
     SkinImageCache images_;
     WindowShape shape_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<PowerWatch> powerWatch_; // after session_: it goes first
     std::unique_ptr<TrayIcon> tray_;
     FunctionPanels* panels_ = nullptr; // a child of the window
+    std::unique_ptr<MacroPage> macroPage_;
+    FileChooser chooser_ = chooseFileDialog;
 
     bool translucent_ = false; // Wayland: the shape is painted, not cut
     bool initialised_ = false;

@@ -10,6 +10,7 @@
 #include "platform/hid/simulated_mouse_dir.h"
 #include "platform/hid/udev_device_watch.h"
 #include "platform/input/sinks.h"
+#include "platform/input/x11_key_capture.h"
 #include "platform/power/logind_power_events.h"
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/thread_priority.h"
@@ -73,6 +74,7 @@ struct CRiveloApp::Impl {
     std::unique_ptr<DeviceWatch> watch;
     std::unique_ptr<PowerEvents> power;
     std::unique_ptr<InputSink> input;
+    std::unique_ptr<KeyCapture> keys; // none: the window captures its own keys
     std::unique_ptr<platform::LinuxHostShell> shell;
     std::unique_ptr<CRiveloDlg> window;
     std::unique_ptr<VirtualMouseWindow> mouseWindow; // the simulated mouse's own window
@@ -84,6 +86,7 @@ CRiveloApp::~CRiveloApp() {
     // The window (and its workers) goes before the ports it talks through.
     if (d_ != nullptr) {
         d_->window.reset();
+        d_->keys.reset();
     }
 }
 
@@ -140,9 +143,18 @@ int CRiveloApp::InitInstance() {
     HidBackend& hid = d.simulated ? static_cast<HidBackend&>(*d.simulated) : *d.hid;
     DeviceWatch* watch = d.simulated ? static_cast<DeviceWatch*>(d.simulated.get()) : d.watch.get();
     d.power = std::make_unique<LogindPowerEvents>();
+    // On X11 the recorder grabs the keyboard of the whole desktop; elsewhere (Wayland) the
+    // window records the keys it receives.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QApplication* app = &d.app;
+        d.keys = std::make_unique<platform::X11KeyCapture>([app](std::function<void()> fn) {
+            QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+        });
+    }
     ProgramPorts ports{hid, *d.input, *d.shell, SystemClock::instance(), watch, d.power.get(), [] {
                            platform::raiseThreadPriority();
                        }};
+    ports.keys = d.keys.get();
     d.window = std::make_unique<CRiveloDlg>(paths, ports);
     CRiveloDlg& dlg = *d.window;
 

@@ -185,6 +185,65 @@ const KeyRow& keyRow(std::uint8_t code) {
     return kTable[code];
 }
 
+namespace {
+
+// Keysyms the keyboard reports that no row types, or that several rows share, and the code a
+// key reporting them records.
+struct KeysymAlias {
+    std::uint32_t keysym;
+    std::uint8_t code;
+};
+constexpr KeysymAlias kKeysymAliases[] = {
+    {0xffe1 /* Shift_L */, kLShift},
+    {0xffe2 /* Shift_R */, kRShift},
+    {0xffe3 /* Control_L */, kLControl},
+    {0xffe4 /* Control_R */, kRControl},
+    {0xffe9 /* Alt_L */, kLMenu},
+    {0xffea /* Alt_R */, kRMenu},
+    {0xffe7 /* Meta_L */, kLMenu},
+    {0xffe8 /* Meta_R */, kRMenu},
+    {0xfe03 /* ISO_Level3_Shift (AltGr) */, kRMenu},
+    {0xff61 /* Print */, 0x2C /* SNAPSHOT */},
+    {0xfe20 /* ISO_Left_Tab */, 0x09},
+    {0xff8d /* KP_Enter */, kReturn},
+    {0xff95 /* KP_Home */, 0x24},
+    {0xff96 /* KP_Left */, 0x25},
+    {0xff97 /* KP_Up */, 0x26},
+    {0xff98 /* KP_Right */, 0x27},
+    {0xff99 /* KP_Down */, 0x28},
+    {0xff9a /* KP_Prior */, 0x21},
+    {0xff9b /* KP_Next */, 0x22},
+    {0xff9c /* KP_End */, 0x23},
+    {0xff9d /* KP_Begin */, 0x0C},
+    {0xff9e /* KP_Insert */, 0x2D},
+    {0xff9f /* KP_Delete */, 0x2E},
+    {0xff6b /* Break */, 0x13},
+    {0xff15 /* Sys_Req */, 0x2C},
+};
+
+} // namespace
+
+std::optional<std::uint8_t> codeForKeysym(std::uint32_t keysym) {
+    if (keysym == 0) {
+        return std::nullopt;
+    }
+    for (const auto& a : kKeysymAliases) {
+        if (a.keysym == keysym) {
+            return a.code;
+        }
+    }
+    // An upper-case letter is the key of its lower-case one.
+    if (keysym >= 0x41 && keysym <= 0x5A) {
+        return static_cast<std::uint8_t>(keysym);
+    }
+    for (const auto& row : kRows) {
+        if (row.keysym == keysym) {
+            return row.code;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<MouseButton> stepMouseButton(std::uint8_t code) {
     if (code < 0xF0) {
         return std::nullopt;

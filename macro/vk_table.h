@@ -13,7 +13,16 @@ namespace rivelo::vk {
 
 inline constexpr std::uint8_t kControl = 0x11;
 inline constexpr std::uint8_t kMenu = 0x12; // Alt
+inline constexpr std::uint8_t kReturn = 0x0D;
+inline constexpr std::uint8_t kEscape = 0x1B;
 inline constexpr std::uint8_t kF4 = 0x73;
+inline constexpr std::uint8_t kF10 = 0x79;
+inline constexpr std::uint8_t kLShift = 0xA0;
+inline constexpr std::uint8_t kRShift = 0xA1;
+inline constexpr std::uint8_t kLControl = 0xA2;
+inline constexpr std::uint8_t kRControl = 0xA3;
+inline constexpr std::uint8_t kLMenu = 0xA4;
+inline constexpr std::uint8_t kRMenu = 0xA5;
 inline constexpr std::uint8_t kVolumeMute = 0xAD;
 
 struct KeyRow {
@@ -31,6 +40,13 @@ std::span<const KeyRow> keyRows();
 
 // The row of a code: {code, nullptr, 0, -1} for a code without one.
 const KeyRow& keyRow(std::uint8_t code);
+
+// The virtual-key code of a key the keyboard reports by its keysym (the key's unshifted symbol,
+// as recorded): the row whose keysym it is, the left and right variants preferred for the
+// modifiers as the keyboard reports them, plus the keypad's other symbols and the keys that the
+// layout may name differently (ISO_Left_Tab, Alt and Meta, the keypad Enter). Nothing for a
+// keysym without one.
+std::optional<std::uint8_t> codeForKeysym(std::uint32_t keysym);
 
 // Step codes 0xF0 and above are mouse buttons: 0xF0 left, 0xF1 right, every other value middle.
 // Nothing for key codes.

@@ -7,7 +7,7 @@
 namespace rivelo {
 namespace {
 
-constexpr const char* kSection = "Macros";
+constexpr const char* kSection = kMacroSection;
 constexpr std::size_t kCountLimit = 2 + 1;
 
 // Record offset of file field d.
@@ -75,6 +75,10 @@ MacroLoad loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
     }
     const auto result = loadMacros(t, doc);
     return exists ? result : MacroLoad::FileMissing;
+}
+
+bool isMacroFile(const ini::Document& doc) {
+    return doc.find(kSection, "macroNum").has_value();
 }
 
 ini::WriteResult saveMacros(const MacroTable& t, const std::string& path) {

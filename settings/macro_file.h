@@ -14,6 +14,7 @@ class UiHost;
 struct MacroRecord;
 
 inline constexpr int kMacroValueChars = 3 * 1064;
+inline constexpr const char* kMacroSection = "Macros";
 
 // Appends the byte as three decimal digits ("007", "065", "255").
 void appendByteField(std::string& text, std::uint8_t byte);
@@ -30,6 +31,8 @@ enum class MacroLoad { Ok, FileMissing, CountOutOfRange };
 MacroLoad loadMacros(MacroTable& t, const std::string& path, UiHost& ui);
 // The same from a file already in memory (Ok or CountOutOfRange).
 MacroLoad loadMacros(MacroTable& t, const ini::Document& doc);
+// True when the file is a macro file: it has the key "macroNum".
+bool isMacroFile(const ini::Document& doc);
 // Writes "macroNum" and one key per macro as one atomic replacement of the file. Keys of slots
 // beyond the count that an earlier save wrote stay.
 ini::WriteResult saveMacros(const MacroTable& t, const std::string& path);

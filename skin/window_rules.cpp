@@ -112,8 +112,9 @@ void colorViewPress(std::int32_t mainArea, std::int32_t colorArea, SettingsState
 }
 
 void advancedViewPress(std::int32_t mainArea, std::int32_t advancedArea, WindowCommands& out) {
-    // The macro page's own areas are the macro page's.
-    if (advancedArea == kNoArea && mainArea == kNoArea) {
+    if (advancedArea != kNoArea) {
+        out.push(WindowAction::MacroArea, advancedArea);
+    } else if (mainArea == kNoArea) {
         out.push(WindowAction::StartSystemMove);
     }
 }

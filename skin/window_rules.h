@@ -93,6 +93,8 @@ enum class WindowAction : std::uint8_t {
     SliderStop,   // a = DPI level 0..3, b = its stop 0..4 (dpiSet)
     Wheel,        // a = wheelStatus 0 or 1
     LightingMode, // a = ledStatus 0..3
+    // Performed by the macro page.
+    MacroArea, // a = advancedAreas index 0..11 pressed on the macro page
 };
 
 struct WindowCommand {
@@ -127,7 +129,7 @@ private:
 // leaves it set, since its release may never come). Then, on the main view, an open function panel
 // is closed, and the area's command follows: the frame (0..16) on every view, then the main view's
 // own areas, or the colour view's lighting modes. A press on no area with a meaning there drags the
-// window. The macro page's own areas are handled by the macro page.
+// window. The macro page's own areas come back as MacroArea, for the macro page.
 WindowCommands pressAt(const SkinSet& skin, std::int32_t px, std::int32_t py, ViewState& view,
                        InteractionState& state, SettingsState& settings);
 

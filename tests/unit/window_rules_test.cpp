@@ -52,6 +52,8 @@ static const char* actionName(WindowAction a) {
         return "Wheel";
     case WindowAction::LightingMode:
         return "LightingMode";
+    case WindowAction::MacroArea:
+        return "MacroArea";
     }
     return "?";
 }
@@ -330,7 +332,9 @@ TEST(WindowPress, FrameOfTheMacroPage) {
          true},
         {"own tab", AdvancedView, mainCentre(10), {}, true},
         {"import", AdvancedView, mainCentre(14), {cmd(A::ImportProfile)}, true},
-        {"macro page area", AdvancedView, advancedCentre(3), {}, true},
+        {"macro page area", AdvancedView, advancedCentre(3), {cmd(A::MacroArea, 3)}, true},
+        {"record", AdvancedView, advancedCentre(4), {cmd(A::MacroArea, 4)}, true},
+        {"last macro page area", AdvancedView, advancedCentre(11), {cmd(A::MacroArea, 11)}, true},
         {"not tested", AdvancedView, advancedCentre(12), {cmd(A::StartSystemMove)}, false},
         {"no area", AdvancedView, centreOfCell(kEmptyCell), {cmd(A::StartSystemMove)}, false},
         {"hidden lighting mode", AdvancedView, colorCentre(0), {cmd(A::StartSystemMove)}, false},
