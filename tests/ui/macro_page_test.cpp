@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -466,6 +467,52 @@ TEST(WindowKeyCapture, TakesTheKeysOfItsWindowOnly) {
     capture.stop();
     send(edit, QEvent::KeyPress, Qt::Key_A, 0x61);
     EXPECT_EQ(got.size(), want.size());
+}
+
+} // namespace
+} // namespace rivelo::test
+
+namespace rivelo::test {
+namespace {
+
+// Without a capture of the whole desktop, the page says above the step list that only the keys
+// typed into the window are recorded.
+TEST(MacroPageWithoutGrab, SaysOnlyTheWindowsKeysAreRecorded) {
+    platform::installFileStore();
+    QTemporaryDir dir;
+    const fs::path bin(RIVELO_BIN_DIR);
+    const auto paths = Paths::forFolder(dir.path().toStdString());
+    fs::copy(bin / "skins", paths.skinsFolder, fs::copy_options::recursive);
+    fs::copy_file(bin / "config.ini", paths.configPath);
+    fs::copy_file(bin / "Macro.dat", paths.macroFilePath);
+    SimulatedMouse mouse;
+    NullInputSink input;
+    NullHostShell shell;
+    CRiveloDlg dlg(paths, ProgramPorts{mouse, input, shell, SystemClock::instance(), &mouse},
+                   [](QWidget*, const QString&) {});
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.show();
+    dlg.view().currentView = AdvancedView;
+    dlg.macroPage().enter();
+    QLabel* notice = nullptr;
+    for (auto* l : dlg.findChildren<QLabel*>()) {
+        if (l->text() == QString::fromUtf8(kMsgWindowKeysOnly)) {
+            notice = l;
+        }
+    }
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    const auto& r = dlg.skin().stepListRect;
+    EXPECT_LE(notice->geometry().bottom(), r.top); // above the list, clear of it
+    EXPECT_GE(notice->geometry().left(), r.left);
+    EXPECT_LE(notice->geometry().right(), r.right);
+    if (const char* shot = std::getenv("RIVELO_PAGE_SHOT")) {
+        dlg.grab().save(QString::fromUtf8(shot));
+    }
+    dlg.macroPage().leave();
+    for (auto* l : dlg.findChildren<QLabel*>()) {
+        EXPECT_NE(l->text(), QString::fromUtf8(kMsgWindowKeysOnly)); // gone with the page
+    }
 }
 
 } // namespace
