@@ -44,6 +44,9 @@ void MacroRecorder::start(int m, std::u16string_view name) {
     releaseCount_ = 0;
     pressCount_ = 0;
     recordedSteps_ = 0;
+    // A key held when the last recording stopped may start this one: its press is no repeat.
+    lastMessage_ = 0;
+    lastKey_ = 0;
     macros_.clearMacro(m, name);
     recording_ = true;
 }

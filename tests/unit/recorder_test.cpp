@@ -193,6 +193,17 @@ TEST(MacroRecorder, ATenthHeldKeyIsRefusedWithoutWritingOutsideTheList) {
     EXPECT_EQ(f.rec.stop(), 12);
 }
 
+TEST(MacroRecorder, AKeyHeldAtTheLastStopStartsTheNextRecording) {
+    Fixture f;
+    f.rec.start(1, u"second");
+    f.rec.recordKeyEvent(kKeyDown, A);
+    f.rec.stop(); // A still held: its release never came
+    f.rec.start(1, u"second");
+    EXPECT_EQ(f.rec.recordKeyEvent(kKeyDown, A), 0);
+    EXPECT_EQ(f.rec.recordKeyEvent(kKeyUp, A), 1);
+    EXPECT_EQ(f.rec.stop(), 2);
+}
+
 TEST(MacroRecorder, NotRecordingRecordsNothing) {
     Fixture f;
     EXPECT_EQ(f.rec.recordKeyEvent(kKeyDown, A), -1);
