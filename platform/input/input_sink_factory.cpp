@@ -8,23 +8,6 @@
 
 namespace rivelo::platform {
 
-void NullSink::warnOnce() {
-    if (!warned_.test_and_set()) {
-        std::fprintf(stderr,
-                     "rivelo: synthetic input is unavailable (%s); host-played keys, "
-                     "clicks and macros do nothing\n",
-                     reason_.c_str());
-    }
-}
-
-void NullSink::key(std::uint8_t, bool) {
-    warnOnce();
-}
-
-void NullSink::mouseButton(MouseButton, bool) {
-    warnOnce();
-}
-
 std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable) {
     std::vector<InputPath> order;
     if (waylandSession && uinputWritable) {

@@ -49,8 +49,15 @@ int run(const std::vector<std::string>& args) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::unique_ptr<HidBackend> hid = makeHidapiBackend();
-    std::string inputKind;
-    std::unique_ptr<InputSink> input = platform::makeInputSink(&inputKind);
+    // Keys go out through a uinput device (physical key positions, any display server or none);
+    // without /dev/uinput they are dropped with one line on stderr.
+    std::string inputKind = "uinput";
+    std::string inputError;
+    std::unique_ptr<InputSink> input = platform::UinputSink::open(&inputError);
+    if (!input) {
+        input = std::make_unique<platform::NullSink>(inputError);
+        inputKind = "none";
+    }
     NullHostShell shell;
     ConsoleUiHost ui;
     Session session({*hid, *input, shell, SystemClock::instance(), ui}, path);
