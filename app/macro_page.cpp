@@ -564,8 +564,10 @@ bool MacroPage::eventFilter(QObject* watched, QEvent* e) {
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
         return false;
     }
+    // The window's own controls. The window itself does nothing with these keys (it is no
+    // dialog that Escape or Enter would end), and an open function panel takes its keys there.
     auto* w = qobject_cast<QWidget*>(watched);
-    if (w == nullptr || w->window() != c_.window) {
+    if (w == nullptr || w == c_.window || w->window() != c_.window) {
         return false;
     }
     return keyFiltered(static_cast<QKeyEvent*>(e)->key(), type == QEvent::KeyPress);

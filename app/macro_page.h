@@ -4,7 +4,7 @@
 // is left; its areas (macro import and export, add, delete, record, repeat count, repeat and loop
 // options, pointer speed); the recorder with its key capture; the step list's context menu and
 // delay editor; and the main window's last word on key presses (Escape and Enter never close or
-// trigger anything in it, F10 does nothing).
+// trigger anything in its controls, F10 does nothing there).
 #include "app/editable_list_box.h"
 #include "app/file_dialogs.h"
 #include "macro/recorder.h"

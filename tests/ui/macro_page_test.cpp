@@ -2,6 +2,7 @@
 // recorder fed by a scripted keyboard, the step list's menu and delay editor, the repeat count,
 // macro import and export with foreign files, the key filter and the save of unsaved macros.
 #include "app/main_window.h"
+#include "app/menu_panels.h"
 #include "app/window_key_capture.h"
 #include "device/simulated_mouse.h"
 #include "macro/step_text.h"
@@ -398,6 +399,14 @@ TEST_F(MacroPageTest, EscapeAndEnterPressesNeverReachTheWindowsWidgetsAndF10Noth
     EXPECT_TRUE(MacroPage::keyFiltered(Qt::Key_F10, false));
     EXPECT_FALSE(MacroPage::keyFiltered(Qt::Key_A, true));
     key(dlg.get(), QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(MacroPageTest, AnOpenFunctionPanelStillTakesEscapeFromTheWindow) {
+    click(main_area::kMainTab);
+    ASSERT_TRUE(dlg->panels().open(6, QPoint(400, 300), false));
+    key(dlg.get(), QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_EQ(dlg->panels().panel(), nullptr);
     EXPECT_TRUE(dlg->isVisible());
 }
 
