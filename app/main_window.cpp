@@ -312,10 +312,22 @@ void CRiveloDlg::startSystemMove(QPoint globalPress) {
 void CRiveloDlg::showWindowMenu(QPoint globalPos) {
     QMenu menu(this);
     applyOskMenu(&menu);
+    QAction* autostart = nullptr;
+    if (ports_.autostart != nullptr && ports_.autostart->available()) {
+        autostart = menu.addAction(QString::fromUtf8(kAutostartMenuItem));
+        autostart->setCheckable(true);
+        autostart->setChecked(ports_.autostart->enabled());
+        menu.addSeparator();
+    }
     QAction* about = menu.addAction(QString::fromUtf8(kAboutMenuItem));
-    if (menu.exec(globalPos) == about && !closing_) {
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == about && !closing_) {
         CAboutDlg box(icon_, this);
         box.exec();
+    } else if (chosen != nullptr && chosen == autostart) {
+        if (const auto written = ports_.autostart->set(autostart->isChecked()); !written) {
+            std::fprintf(stderr, "rivelo: %s\n", written.error.c_str());
+        }
     }
 }
 

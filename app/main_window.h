@@ -12,6 +12,7 @@
 #include "app/skin_shape.h"
 #include "device/session.h"
 #include "ports/device_watch.h"
+#include "settings/autostart.h"
 #include "settings/paths.h"
 #include "settings/private_profile.h"
 #include "skin/skin_frame.h"
@@ -34,6 +35,8 @@ class TrayIcon;
 
 // The window title, the tray tip, and the name by which the program's own copies find it.
 inline constexpr const char* kWindowTitle = "Brenic宏编程游戏鼠";
+// The window menu's check item that starts the program with the desktop.
+inline constexpr const char* kAutostartMenuItem = "Start with the desktop";
 // Alt key-ups sent when the program ends, so no Alt stays held by a macro or shortcut.
 inline constexpr int kAltReleasesAtClose = 7;
 
@@ -47,6 +50,7 @@ struct ProgramPorts {
     PowerEvents* power = nullptr; // sleep and resume; none: no such events
     std::function<void()> onWorkerStart{};
     KeyCapture* keys = nullptr; // the desktop's keys while recording; none: the window's own
+    Autostart* autostart = nullptr; // starting with the desktop; none: no such menu item
 };
 
 // The program's icon (resources/rivelo.png, built in).

@@ -6,6 +6,7 @@
 #include "app/virtual_mouse_window.h"
 #include "device/simulated_mouse.h"
 #include "platform/fs/durable_file_store.h"
+#include "platform/fs/posix_path_system.h"
 #include "platform/hid/hidapi_backend.h"
 #include "platform/hid/simulated_mouse_dir.h"
 #include "platform/hid/udev_device_watch.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -76,6 +78,8 @@ struct CRiveloApp::Impl {
     std::unique_ptr<InputSink> input;
     std::unique_ptr<KeyCapture> keys; // none: the window captures its own keys
     std::unique_ptr<platform::LinuxHostShell> shell;
+    platform::PosixPathSystem pathSystem;
+    std::unique_ptr<Autostart> autostart;
     std::unique_ptr<CRiveloDlg> window;
     std::unique_ptr<VirtualMouseWindow> mouseWindow; // the simulated mouse's own window
 };
@@ -108,10 +112,6 @@ int CRiveloApp::InitInstance() {
         return 2;
     }
 
-    // The program's folder: where the executable really lies, links followed.
-    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    const Paths paths = Paths::forFolder(QFileInfo(exe).absolutePath().toStdString());
-
     SingleInstance instance(QString::fromUtf8(kInstanceKey));
     if (!instance.claim()) {
         return 0;
@@ -119,6 +119,23 @@ int CRiveloApp::InitInstance() {
 
     platform::installFileStore();
     platform::installTextSupport();
+
+    // Where the files live, decided from the folder where the executable really lies (links
+    // followed); a first start of an installed program makes the user's files.
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const PathDecision where =
+        resolvePaths(QFileInfo(exe).absolutePath().toStdString(), d.pathSystem, true);
+    if (!where.ok()) {
+        std::fprintf(stderr, "rivelo: %s\n", where.error.c_str());
+        QMessageBox::critical(nullptr, QStringLiteral("Rivelo"),
+                              QString::fromStdString(where.error));
+        return 1;
+    }
+    for (const auto& file : where.created) {
+        std::fprintf(stderr, "rivelo: made %s from the factory copy\n", file.c_str());
+    }
+    const Paths& paths = where.paths;
+    d.autostart = std::make_unique<Autostart>(d.pathSystem, exe.toStdString());
 
     if (d.options.simulated) {
         d.simulated = std::make_unique<SimulatedMouse>();
@@ -155,6 +172,7 @@ int CRiveloApp::InitInstance() {
                            platform::raiseThreadPriority();
                        }};
     ports.keys = d.keys.get();
+    ports.autostart = d.autostart.get();
     d.window = std::make_unique<CRiveloDlg>(paths, ports);
     CRiveloDlg& dlg = *d.window;
 

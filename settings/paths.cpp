@@ -1,18 +1,196 @@
 #include "settings/paths.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace rivelo {
+namespace {
+
+constexpr const char* kConfigFile = "config.ini";
+constexpr const char* kMacroFile = "Macro.dat";
+constexpr const char* kDefMacroFile = "defMacro.dat";
+
+std::string join(const std::string& folder, std::string_view name) {
+    return folder + "/" + std::string(name);
+}
+
+// <prefix>/share/rivelo for an executable in <prefix>/bin.
+std::string factoryFolderOf(const std::string& programFolder) {
+    std::string prefix = std::filesystem::path(programFolder).parent_path().string();
+    if (prefix == "/") {
+        prefix.clear();
+    }
+    return prefix + "/share/rivelo";
+}
+
+// $HOME when it names a folder by an absolute path, else the user database's.
+std::optional<std::string> homeFolder(PathSystem& sys, std::vector<std::string>& reasons) {
+    if (auto home = sys.environment("HOME"); home && !home->empty() && home->front() == '/') {
+        return home;
+    }
+    std::string home = sys.userDatabaseHome();
+    if (!home.empty() && home.front() == '/') {
+        reasons.push_back("$HOME is unset or not an absolute path: the home folder is " + home +
+                          " from the user database");
+        return home;
+    }
+    return std::nullopt;
+}
+
+// An XDG base folder: the variable when it holds an absolute path (a relative one is ignored, as
+// the XDG base directory rules say), else the default below the home folder.
+std::optional<std::string> baseFolder(PathSystem& sys, const char* variable,
+                                      const std::optional<std::string>& home, const char* underHome,
+                                      std::vector<std::string>& reasons) {
+    const auto value = sys.environment(variable);
+    if (value && !value->empty() && value->front() == '/') {
+        reasons.push_back(std::string("$") + variable + " is " + *value);
+        return value;
+    }
+    if (value && !value->empty()) {
+        reasons.push_back(std::string("$") + variable + " (" + *value +
+                          ") is not an absolute path: ignored");
+    }
+    if (!home) {
+        return std::nullopt;
+    }
+    return join(*home, underHome);
+}
+
+} // namespace
 
 Paths Paths::forFolder(std::string folder) {
     Paths p;
     p.programFolder = std::move(folder);
     p.skinsFolder = p.programFolder + "/skins";
-    p.configPath = p.programFolder + "/config.ini";
-    p.macroFilePath = p.programFolder + "/Macro.dat";
+    p.configPath = join(p.programFolder, kConfigFile);
+    p.macroFilePath = join(p.programFolder, kMacroFile);
     p.maskPath = p.skinsFolder + "/main_mask.jpg";
+    p.defMacroFile = join(p.skinsFolder, kDefMacroFile);
     return p;
+}
+
+PathDecision resolvePaths(const std::string& programFolder, PathSystem& sys, bool prepare) {
+    PathDecision d;
+    const bool localConfig = sys.isFile(join(programFolder, kConfigFile));
+    if (localConfig && sys.isWritableFolder(programFolder)) {
+        d.mode = PathMode::Portable;
+        d.paths = Paths::forFolder(programFolder);
+        d.reasons.push_back(
+            programFolder +
+            " holds config.ini and is writable: portable, every file is kept there");
+        return d;
+    }
+    d.mode = PathMode::Installed;
+    d.reasons.push_back(programFolder + (localConfig
+                                             ? " holds config.ini but is not writable: installed"
+                                             : " holds no config.ini: installed"));
+    d.factoryFolder = factoryFolderOf(programFolder);
+    const std::string factorySkins = join(d.factoryFolder, "skins");
+
+    const auto home = homeFolder(sys, d.reasons);
+    const auto configBase = baseFolder(sys, "XDG_CONFIG_HOME", home, ".config", d.reasons);
+    const auto dataBase = baseFolder(sys, "XDG_DATA_HOME", home, ".local/share", d.reasons);
+
+    // The skin: the user's own when there is one, else the shared one.
+    Paths& p = d.paths;
+    const std::string userSkins = dataBase ? join(*dataBase, "rivelo/skins") : std::string();
+    if (!userSkins.empty() && sys.isFolder(userSkins)) {
+        p.skinsFolder = userSkins;
+        d.reasons.push_back("skins: the user's own in " + userSkins);
+    } else {
+        p.skinsFolder = factorySkins;
+        d.reasons.push_back("skins: the shared ones" +
+                            (userSkins.empty() ? std::string() : " (no " + userSkins + ")"));
+    }
+    p.maskPath = join(p.skinsFolder, "main_mask.jpg");
+    p.defMacroFile = join(p.skinsFolder, kDefMacroFile);
+    if (p.skinsFolder != factorySkins && !sys.isFile(p.defMacroFile)) {
+        p.defMacroFile = join(factorySkins, kDefMacroFile);
+    }
+
+    if (!configBase) {
+        d.error = "no home folder: $HOME is unset and the user database names none";
+        return d;
+    }
+    const std::string folder = join(*configBase, "rivelo");
+    p.programFolder = folder;
+    p.configPath = join(folder, kConfigFile);
+    p.macroFilePath = join(folder, kMacroFile);
+
+    // Another user's folder or files are never used or changed.
+    for (const std::string& path : {folder, p.configPath, p.macroFilePath}) {
+        if (sys.exists(path) && !sys.ownedByUser(path)) {
+            d.error = path + " belongs to another user: it is left alone";
+            return d;
+        }
+    }
+    if (prepare && !sys.isFolder(folder)) {
+        std::string why;
+        if (!sys.makePrivateFolders(folder, &why)) {
+            d.error = "cannot make " + folder + ": " + why;
+            return d;
+        }
+        d.reasons.push_back("made " + folder + ", private to the user");
+    }
+    const std::pair<const std::string*, const char*> files[] = {{&p.configPath, kConfigFile},
+                                                                {&p.macroFilePath, kMacroFile}};
+    for (const auto& [target, name] : files) {
+        const std::string factory = join(d.factoryFolder, name);
+        if (sys.exists(*target)) {
+            d.reasons.push_back(std::string(name) + ": the user's own");
+            continue;
+        }
+        if (!sys.isFile(factory)) {
+            d.error = std::string("no ") + name + " yet and no factory copy " + factory;
+            return d;
+        }
+        if (!prepare) {
+            d.reasons.push_back(std::string(name) + ": not there yet; made from " + factory +
+                                " at the first start");
+            continue;
+        }
+        std::string why;
+        switch (sys.copyIfAbsent(factory, *target, &why)) {
+        case PathSystem::CopyOutcome::Created:
+            d.created.push_back(*target);
+            d.reasons.push_back(std::string(name) + ": made from " + factory);
+            break;
+        case PathSystem::CopyOutcome::AlreadyThere:
+            d.reasons.push_back(std::string(name) + ": the user's own");
+            break;
+        case PathSystem::CopyOutcome::Failed:
+            d.error = "cannot make " + *target + " from " + factory + ": " + why;
+            return d;
+        }
+    }
+    return d;
+}
+
+std::optional<std::string> userConfigHome(PathSystem& sys) {
+    std::vector<std::string> reasons;
+    return baseFolder(sys, "XDG_CONFIG_HOME", homeFolder(sys, reasons), ".config", reasons);
+}
+
+std::string describePaths(const PathDecision& d) {
+    std::string s;
+    s += std::string("mode: ") + (d.mode == PathMode::Portable ? "portable" : "installed") + "\n";
+    s += "config: " + d.paths.configPath + "\n";
+    s += "macros: " + d.paths.macroFilePath + "\n";
+    s += "skins: " + d.paths.skinsFolder + "\n";
+    s += "factory macros: " + d.paths.defMacroFile + "\n";
+    if (!d.factoryFolder.empty()) {
+        s += "factory files: " + d.factoryFolder + "\n";
+    }
+    if (!d.ok()) {
+        s += "error: " + d.error + "\n";
+    }
+    s += "why:\n";
+    for (const auto& r : d.reasons) {
+        s += "  " + r + "\n";
+    }
+    return s;
 }
 
 std::string folderOfExecutable(std::string_view exePath) {

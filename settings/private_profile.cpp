@@ -396,11 +396,7 @@ WriteResult Batch::commit() {
     if (!pending_) {
         return pending_;
     }
-    FileStore* store = gStore.load();
-    auto result =
-        store != nullptr
-            ? store->replace(path_, doc_.serialize())
-            : WriteResult::failure(path_ + ": not written: the program set no file store");
+    auto result = storeFile(path_, doc_.serialize());
     if (lock_.owns_lock()) {
         lock_.unlock();
     }
@@ -409,6 +405,13 @@ WriteResult Batch::commit() {
 
 void setFileStore(FileStore* store) {
     gStore.store(store);
+}
+
+WriteResult storeFile(const std::string& path, std::string_view bytes) {
+    FileStore* store = gStore.load();
+    return store != nullptr
+               ? store->replace(path, bytes)
+               : WriteResult::failure(path + ": not written: the program set no file store");
 }
 
 int toNumber(std::string_view text) {

@@ -99,6 +99,8 @@ private:
 // The store every write goes through. The program sets it once at start-up, before any thread
 // writes (the platform's durable store); without one every write fails and says so.
 void setFileStore(FileStore* store);
+// Replaces a whole file with these bytes through that store (atomic and durable).
+WriteResult storeFile(const std::string& path, std::string_view bytes);
 
 // The number conversion used for every stored number: leading blanks skipped, an optional sign,
 // decimal digits up to the first other character; no digits give 0; saturates at the 32-bit range.

@@ -6,7 +6,6 @@
 #include "ports/ui_host.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
-#include "settings/paths.h"
 #include "settings/text_codec.h"
 
 #include <cstdio>
@@ -24,7 +23,7 @@ int run(const std::vector<std::string>& args) {
         return usageError(kCommand);
     }
     platform::installTextSupport();
-    const auto path = args.empty() ? Paths::forFolder(programFolder()).macroFilePath : args[0];
+    const auto path = args.empty() ? programPaths(true).paths.macroFilePath : args[0];
     MacroTable table;
     ConsoleUiHost ui;
     const auto result = loadMacros(table, path, ui);

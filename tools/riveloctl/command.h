@@ -1,5 +1,7 @@
 #pragma once
 // riveloctl subcommands. Each lives in its own file and registers itself.
+#include "settings/paths.h"
+
 #include <string>
 #include <vector>
 
@@ -20,7 +22,9 @@ struct Registrar {
 const std::vector<Command>& commands();
 int usageError(const Command& c);
 
-// Folder of the riveloctl executable (the program's folder: config.ini, Macro.dat, skins/).
-std::string programFolder();
+// Where the program's files live, decided as the program decides (beside riveloctl in portable
+// mode, the user's own folders otherwise). With prepare, a first use makes the user's files from
+// the factory copies as a first start of the program does.
+PathDecision programPaths(bool prepare);
 
 } // namespace rivelo::ctl

@@ -1,7 +1,6 @@
 #include "tools/riveloctl/device_options.h"
 
 #include "platform/hid/simulated_mouse_dir.h"
-#include "settings/paths.h"
 #include "tools/riveloctl/command.h"
 
 namespace rivelo::ctl {
@@ -51,7 +50,7 @@ std::optional<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& 
 }
 
 std::string configPathOf(const DeviceOptions& o) {
-    return o.config ? *o.config : Paths::forFolder(programFolder()).configPath;
+    return o.config ? *o.config : programPaths(true).paths.configPath;
 }
 
 } // namespace rivelo::ctl

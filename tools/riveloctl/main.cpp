@@ -2,7 +2,7 @@
 #include "tools/riveloctl/command.h"
 
 #include "platform/fs/durable_file_store.h"
-#include "settings/paths.h"
+#include "platform/fs/posix_path_system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,8 +59,13 @@ int usageError(const Command& c) {
     return 2;
 }
 
-std::string programFolder() {
-    return runningProgramFolder();
+PathDecision programPaths(bool prepare) {
+    platform::PosixPathSystem system;
+    PathDecision d = resolvePaths(runningProgramFolder(), system, prepare);
+    if (prepare && !d.ok()) {
+        std::fprintf(stderr, "riveloctl: %s\n", d.error.c_str());
+    }
+    return d;
 }
 
 } // namespace rivelo::ctl

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Checks the Debian package: the desktop entry and AppStream file validate, lintian finds no
+# error, and the package installs into a fresh Debian root where a new user runs
+# `rivelo --version` and `riveloctl paths`, and a first start of the window (on the simulated
+# mouse, shown on a private Xvfb) makes the user's files from the factory copies.
+#
+#   tests/package/check.sh build/rivelo_<version>_amd64.deb
+#
+# The fresh root is made by mmdebstrap from Debian's mirror with the package's dependencies
+# already in it, and kept as a tarball in build/package-root/ (named after the list of
+# dependencies), so later runs unpack it instead of downloading. A screenshot of the window is
+# left in build/package-root/window.png.
+set -euo pipefail
+deb=$(realpath "$1")
+cd "$(dirname "$0")/../.."
+cache=$PWD/build/package-root
+mkdir -p "$cache"
+work=$(mktemp -d)
+root=$work/root
+xpid=""
+cleanup() {
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  for m in "$root/proc" "$root/dev"; do
+    if mountpoint -q "$m" 2>/dev/null; then umount -l "$m"; fi
+  done
+  # --one-file-system: whatever is still mounted below the root is never descended into.
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "package: FAIL: $*" >&2
+  exit 1
+}
+step() { printf 'package: %s\n' "$*"; }
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
+
+# --- The files the desktop reads, as installed.
+dpkg-deb -x "$deb" "$work/files"
+desktop-file-validate "$work/files/usr/share/applications/rivelo.desktop" ||
+  fail "desktop-file-validate"
+appstreamcli validate --no-net "$work"/files/usr/share/metainfo/*.metainfo.xml ||
+  fail "appstreamcli validate"
+step "desktop entry and AppStream file valid"
+
+# --- lintian: no error (warnings and notes are printed).
+lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+step "lintian: no errors"
+
+# --- A fresh root with the package's dependencies, cached by their list.
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -e 's/|.*//' -e 's/(.*)//' -e 's/ //g' |
+  grep . | sort -u | paste -sd, -)
+key=$(printf '%s' "$depends" | sha256sum | cut -c1-16)
+base=$cache/bookworm-$key.tar
+if [ ! -f "$base" ]; then
+  step "making a fresh Debian root with $depends (cached as $base)"
+  start=$(now)
+  rm -f "$cache"/bookworm-*.tar
+  mmdebstrap --quiet --variant=minbase --mode=root --include="passwd,$depends" bookworm \
+    "$base.part" http://deb.debian.org/debian || fail "mmdebstrap could not make a Debian root"
+  mv "$base.part" "$base"
+  step "fresh root made in $(seconds "$start" "$(now)") s"
+fi
+mkdir "$root"
+tar -xf "$base" -C "$root"
+
+# --- The install, and a new user.
+cp "$deb" "$root/tmp/rivelo.deb"
+start=$(now)
+chroot "$root" dpkg -i /tmp/rivelo.deb >"$work/dpkg.log" 2>&1 || {
+  cat "$work/dpkg.log" >&2
+  fail "dpkg -i into the fresh root"
+}
+step "dpkg -i into the fresh root: $(seconds "$start" "$(now)") s"
+chroot "$root" useradd --create-home --shell /bin/sh ann
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+as_ann() {
+  chroot --userspec=ann:ann "$root" env -i HOME=/home/ann PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+
+version=$(as_ann rivelo --version) || fail "rivelo --version"
+[ "$version" = "rivelo $(dpkg-deb -f "$deb" Version)" ] || fail "rivelo --version said: $version"
+paths=$(as_ann riveloctl paths) || fail "riveloctl paths: $paths"
+grep -qx "mode: installed" <<<"$paths" || fail "riveloctl paths: $paths"
+grep -qx "config: /home/ann/.config/rivelo/config.ini" <<<"$paths" || fail "riveloctl paths: $paths"
+grep -qx "skins: /usr/share/rivelo/skins" <<<"$paths" || fail "riveloctl paths: $paths"
+[ ! -e "$root/home/ann/.config/rivelo" ] || fail "riveloctl paths made files"
+step "new user: $version; riveloctl paths: installed, files in ~/.config/rivelo"
+
+# --- The first start of the window: on a private Xvfb of this machine, reached from the root
+# through its abstract socket.
+command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>/dev/null &
+xpid=$!
+for _ in $(seq 100); do grep -q . "$work/display" && break; sleep 0.1; done
+display=":$(head -n1 "$work/display")"
+chroot "$root" install -d -m 0700 -o ann -g ann /tmp/run-ann
+as_ann env DISPLAY="$display" XDG_RUNTIME_DIR=/tmp/run-ann rivelo --simulated-mouse \
+  >"$work/rivelo.log" 2>&1 &
+rpid=$!
+shown=""
+for _ in $(seq 300); do
+  if DISPLAY=$display xdotool search --onlyvisible --name 'Brenic' >/dev/null 2>&1; then
+    shown=yes
+    break
+  fi
+  kill -0 "$rpid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$shown" ] || { cat "$work/rivelo.log" >&2; fail "the window did not show"; }
+DISPLAY=$display import -window root "$cache/window.png" 2>/dev/null || true
+kill "$rpid" 2>/dev/null
+wait "$rpid" 2>/dev/null || true
+for f in config.ini Macro.dat; do
+  cmp -s "$root/usr/share/rivelo/$f" "$root/home/ann/.config/rivelo/$f" ||
+    fail "~/.config/rivelo/$f is not the factory copy"
+  [ "$(stat -c '%a %U' "$root/home/ann/.config/rivelo/$f")" = "600 ann" ] ||
+    fail "~/.config/rivelo/$f: $(stat -c '%a %U' "$root/home/ann/.config/rivelo/$f")"
+done
+[ "$(stat -c '%a %U' "$root/home/ann/.config/rivelo")" = "700 ann" ] || fail "~/.config/rivelo mode"
+paths=$(as_ann riveloctl paths)
+grep -q "config.ini: the user's own" <<<"$paths" || fail "riveloctl paths after the start: $paths"
+step "first start: the window shows, ~/.config/rivelo made from the factory files (screenshot $cache/window.png)"
+step "all package checks passed"
