@@ -11,6 +11,8 @@
 # dependencies), so later runs unpack it instead of downloading. A screenshot of the window is
 # left in build/package-root/window.png.
 set -euo pipefail
+# Making a root, chroot and mounts need root.
+if [ "$(id -u)" != 0 ]; then exec sudo "$0" "$@"; fi
 deb=$(realpath "$1")
 cd "$(dirname "$0")/../.."
 cache=$PWD/build/package-root
