@@ -46,7 +46,10 @@ appstreamcli validate --no-net "$work"/files/usr/share/metainfo/*.metainfo.xml |
 step "desktop entry and AppStream file valid"
 
 # --- lintian: no error (warnings and notes are printed).
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+rc=0
+out=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1) || rc=$?
+grep -v "^running with root privileges" <<<"$out" || true
+[ "$rc" = 0 ] || fail "lintian reports errors"
 step "lintian: no errors"
 
 # --- A fresh root with the package's dependencies, cached by their list.
