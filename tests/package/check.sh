@@ -61,7 +61,7 @@ if [ ! -f "$base" ]; then
   step "making a fresh Debian root with $depends (cached as $base)"
   start=$(now)
   rm -f "$cache"/bookworm-*.tar
-  mmdebstrap --quiet --variant=minbase --mode=root --include="passwd,$depends" bookworm \
+  mmdebstrap --quiet --variant=minbase --mode=root --format=tar --include="passwd,$depends" bookworm \
     "$base.part" http://deb.debian.org/debian || fail "mmdebstrap could not make a Debian root"
   mv "$base.part" "$base"
   step "fresh root made in $(seconds "$start" "$(now)") s"
