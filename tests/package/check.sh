@@ -84,6 +84,9 @@ as_ann() {
   chroot --userspec=ann:ann "$root" env -i HOME=/home/ann PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 
+# Mode and owner as the root's own user database names them.
+owner_mode() { chroot "$root" stat -c '%a %U' "$1"; }
+
 version=$(as_ann rivelo --version) || fail "rivelo --version"
 [ "$version" = "rivelo $(dpkg-deb -f "$deb" Version)" ] || fail "rivelo --version said: $version"
 paths=$(as_ann riveloctl paths) || fail "riveloctl paths: $paths"
@@ -101,12 +104,13 @@ xpid=$!
 for _ in $(seq 100); do grep -q . "$work/display" && break; sleep 0.1; done
 display=":$(head -n1 "$work/display")"
 chroot "$root" install -d -m 0700 -o ann -g ann /tmp/run-ann
-as_ann env DISPLAY="$display" XDG_RUNTIME_DIR=/tmp/run-ann rivelo --simulated-mouse \
-  >"$work/rivelo.log" 2>&1 &
+as_ann env DISPLAY="$display" XDG_RUNTIME_DIR=/tmp/run-ann RIVELO_REPORT_FIRST_PAINT=1 \
+  rivelo --simulated-mouse >"$work/rivelo.log" 2>&1 &
 rpid=$!
 shown=""
 for _ in $(seq 300); do
-  if DISPLAY=$display xdotool search --onlyvisible --name 'Brenic' >/dev/null 2>&1; then
+  if grep -q "^first_paint_realtime_us" "$work/rivelo.log" &&
+    DISPLAY=$display xdotool search --onlyvisible --name 'Brenic' >/dev/null 2>&1; then
     shown=yes
     break
   fi
@@ -114,16 +118,21 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$shown" ] || { cat "$work/rivelo.log" >&2; fail "the window did not show"; }
+sleep 1 # the simulated mouse's window opens after the main window's first paint
 DISPLAY=$display import -window root "$cache/window.png" 2>/dev/null || true
 kill "$rpid" 2>/dev/null
 wait "$rpid" 2>/dev/null || true
+# The program said which files it made; Macro.dat is still the factory copy (config.ini is not:
+# the start-up send records what it sent).
 for f in config.ini Macro.dat; do
-  cmp -s "$root/usr/share/rivelo/$f" "$root/home/ann/.config/rivelo/$f" ||
-    fail "~/.config/rivelo/$f is not the factory copy"
-  [ "$(stat -c '%a %U' "$root/home/ann/.config/rivelo/$f")" = "600 ann" ] ||
-    fail "~/.config/rivelo/$f: $(stat -c '%a %U' "$root/home/ann/.config/rivelo/$f")"
+  grep -qx "rivelo: made /home/ann/.config/rivelo/$f from the factory copy" "$work/rivelo.log" ||
+    { cat "$work/rivelo.log" >&2; fail "the first start did not make ~/.config/rivelo/$f"; }
+  [ "$(owner_mode "/home/ann/.config/rivelo/$f")" = "600 ann" ] ||
+    fail "~/.config/rivelo/$f: $(owner_mode "/home/ann/.config/rivelo/$f")"
 done
-[ "$(stat -c '%a %U' "$root/home/ann/.config/rivelo")" = "700 ann" ] || fail "~/.config/rivelo mode"
+cmp -s "$root/usr/share/rivelo/Macro.dat" "$root/home/ann/.config/rivelo/Macro.dat" ||
+  fail "~/.config/rivelo/Macro.dat is not the factory copy"
+[ "$(owner_mode /home/ann/.config/rivelo)" = "700 ann" ] || fail "~/.config/rivelo mode"
 paths=$(as_ann riveloctl paths)
 grep -q "config.ini: the user's own" <<<"$paths" || fail "riveloctl paths after the start: $paths"
 step "first start: the window shows, ~/.config/rivelo made from the factory files (screenshot $cache/window.png)"
