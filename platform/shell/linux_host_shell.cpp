@@ -1,5 +1,6 @@
 #include "platform/shell/linux_host_shell.h"
 
+#include "platform/shell/desktop_services.h"
 #include "platform/shell/spawn.h"
 
 #include <cstdio>
@@ -52,6 +53,7 @@ ShellTools ShellTools::defaults() {
                         {"pcmanfm", "/"},
                         {"caja", "/"},
                         {"nemo", "/"}};
+    t.logindLock = true;
     t.lockSession = {{"loginctl", "lock-session"},
                      {"xdg-screensaver", "lock"},
                      {"xflock4"},
@@ -65,13 +67,19 @@ ShellTools ShellTools::defaults() {
 }
 
 LinuxHostShell::LinuxHostShell(ShellTools tools, std::string display)
-    : tools_(std::move(tools)), pointer_(std::move(display)) {}
+    : tools_(std::move(tools)),
+      pointer_(display.empty() ? makePointerSpeed(currentPointerDesktop())
+                               : makePointerSpeed(PointerDesktop::X11, std::move(display))) {}
 
 void LinuxHostShell::openComputerFolder() {
     runFirst("open the Computer folder", tools_.computerFolder, true);
 }
 
 void LinuxHostShell::lockSession() {
+    std::string error;
+    if (tools_.logindLock && lockSessionThroughLogind(&error)) {
+        return;
+    }
     runFirst("lock the session", tools_.lockSession, true);
 }
 
@@ -93,15 +101,15 @@ bool LinuxHostShell::launch(const std::vector<std::string>& argv) {
 }
 
 std::optional<int> LinuxHostShell::pointerSpeed() {
-    return pointer_.get();
+    return pointer_->get();
 }
 
 bool LinuxHostShell::setPointerSpeed(int speed) {
-    return pointer_.set(speed);
+    return pointer_->set(speed);
 }
 
 void LinuxHostShell::restorePointerSpeed() {
-    pointer_.restore();
+    pointer_->restore();
 }
 
 } // namespace rivelo::platform

@@ -3,6 +3,7 @@
 #include "platform/shell/pointer_speed.h"
 #include "ports/host_shell.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,14 @@ struct ShellTools {
     std::vector<Command> lockSession;    // ended with status 0 = done
     std::vector<Command> calculator;     // started = done
     std::vector<Command> terminal;       // started = done
+    bool logindLock = false;             // ask logind to lock the session before the tools
     static ShellTools defaults();
 };
 
 class LinuxHostShell final : public HostShell {
 public:
+    // display: the X display whose pointer speed is set; empty for the session's own desktop
+    // (X11 through $DISPLAY, GNOME or KDE settings on Wayland, or none).
     explicit LinuxHostShell(ShellTools tools = ShellTools::defaults(), std::string display = {});
 
     void openComputerFolder() override;
@@ -34,7 +38,7 @@ public:
 
 private:
     ShellTools tools_;
-    X11PointerSpeed pointer_;
+    std::unique_ptr<PointerSpeedControl> pointer_;
 };
 
 } // namespace rivelo::platform

@@ -24,26 +24,37 @@ int speedForCoreAcceleration(int numerator, int denominator);
 double accelSpeedForSpeed(int speed);
 int speedForAccelSpeed(double accel);
 
+// The system pointer speed as one desktop keeps it. Every call may come from any thread.
+class PointerSpeedControl {
+public:
+    virtual ~PointerSpeedControl() = default;
+    // The current speed; nothing when it cannot be read.
+    virtual std::optional<int> get() = 0;
+    // Applies a speed of 1..20; false for other values (nothing changes) or when it cannot be
+    // set. The first successful call remembers what the system had.
+    virtual bool set(int speed) = 0;
+    // Puts back what the system had before the first set; nothing when set was never called.
+    virtual void restore() = 0;
+};
+
 // Talks to the X server on a connection of its own (XCB: no Xlib state, no process-wide error
 // handler), so it may run beside the input sink's Xlib connection on another thread. Every call
 // may come from any thread.
-class X11PointerSpeed {
+class X11PointerSpeed final : public PointerSpeedControl {
 public:
     // display: empty for $DISPLAY. The connection is opened when first needed, and again when the
     // server closed it.
     explicit X11PointerSpeed(std::string display = {});
-    ~X11PointerSpeed();
+    ~X11PointerSpeed() override;
     X11PointerSpeed(const X11PointerSpeed&) = delete;
     X11PointerSpeed& operator=(const X11PointerSpeed&) = delete;
 
     // The current speed (from the first libinput pointer, else the core control); nothing when
     // no X display can be reached.
-    std::optional<int> get();
-    // Applies a speed of 1..20; false for other values (nothing changes) or without a display.
-    // The first successful call remembers what the system had.
-    bool set(int speed);
-    // Puts back what the system had before the first set; nothing when set was never called.
-    void restore();
+    std::optional<int> get() override;
+    // Without a display nothing is set.
+    bool set(int speed) override;
+    void restore() override;
 
     struct Impl;
 

@@ -20,8 +20,9 @@ enum class RunOutcome {
 bool spawnDetached(const std::vector<std::string>& argv, std::string* error = nullptr);
 
 // Starts a helper that is expected to end quickly (a launcher or a lock command) and waits up to
-// timeout for its status.
+// timeout for its status. With output, what it writes on its standard output (up to 64 KiB) is
+// kept there; its standard error is then dropped.
 RunOutcome runTool(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, std::string* output = nullptr);
 
 } // namespace rivelo::platform
