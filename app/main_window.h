@@ -49,7 +49,7 @@ struct ProgramPorts {
     DeviceWatch* watch = nullptr; // arrival and removal of the mouse; none: no such events
     PowerEvents* power = nullptr; // sleep and resume; none: no such events
     std::function<void()> onWorkerStart{};
-    KeyCapture* keys = nullptr; // the desktop's keys while recording; none: the window's own
+    KeyCapture* keys = nullptr;     // the desktop's keys while recording; none: the window's own
     Autostart* autostart = nullptr; // starting with the desktop; none: no such menu item
 };
 
