@@ -10,6 +10,7 @@
 #include "settings/import_export.h"
 #include "settings/macro_file.h"
 #include "settings/profile_file.h"
+#include "skin_fixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -64,10 +65,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        const fs::path bin(RIVELO_BIN_DIR);
-        fs::copy(bin / "skins", fs::path(folder()) / "skins", fs::copy_options::recursive);
-        fs::copy_file(bin / "config.ini", paths().configPath);
-        fs::copy_file(bin / "Macro.dat", paths().macroFilePath);
+        copyBuiltProgram(folder());
         ProgramPorts ports{mouse, input, shell, clock, &mouse, nullptr};
         ports.keys = &keys;
         dlg = std::make_unique<CRiveloDlg>(paths(), ports, [this](QWidget*, const QString& text) {

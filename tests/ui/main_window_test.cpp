@@ -14,6 +14,7 @@
 #include "settings/profile_file.h"
 #include "skin/layout_record.h"
 #include "skin/panel_rules.h"
+#include "skin_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -137,10 +138,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        const fs::path bin(RIVELO_BIN_DIR);
-        fs::copy(bin / "skins", fs::path(folder()) / "skins", fs::copy_options::recursive);
-        fs::copy_file(bin / "config.ini", paths().configPath);
-        fs::copy_file(bin / "Macro.dat", paths().macroFilePath);
+        copyBuiltProgram(folder());
     }
 
     std::string folder() const { return dir.path().toStdString(); }

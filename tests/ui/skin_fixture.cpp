@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QPainter>
 
+#include "settings/paths.h"
+
+#include <filesystem>
 #include <fstream>
 
 namespace rivelo::test {
@@ -181,6 +184,15 @@ std::set<std::pair<int, int>> shifted(const std::set<std::pair<int, int>>& s, in
         out.insert({x + dx, y + dy});
     }
     return out;
+}
+
+void copyBuiltProgram(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path bin(RIVELO_BIN_DIR);
+    const Paths paths = Paths::forFolder(folder);
+    fs::copy(bin / "skins", fs::path(folder) / "skins", fs::copy_options::recursive);
+    fs::copy_file(bin / "config.ini", paths.configPath);
+    fs::copy_file(bin / "Macro.dat", paths.macroFilePath);
 }
 
 } // namespace rivelo::test

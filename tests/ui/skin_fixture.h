@@ -93,4 +93,8 @@ std::set<std::pair<int, int>> pixelsOf(const QImage& frame, QRgb colour, const Q
 std::set<std::pair<int, int>> inkOf(const QString& text);
 std::set<std::pair<int, int>> shifted(const std::set<std::pair<int, int>>& s, int dx, int dy);
 
+// Copies the built program's skins, config.ini and Macro.dat into folder, so a window can run on
+// the shipped files there.
+void copyBuiltProgram(const std::string& folder);
+
 } // namespace rivelo::test
