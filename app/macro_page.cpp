@@ -537,7 +537,11 @@ bool MacroPage::unsaved() const {
 }
 
 bool MacroPage::saveUnsaved() {
-    stopRecording();
+    // A recording the end of the program cuts short is dropped: its macro stays as it was.
+    if (recorder_.recording()) {
+        recorder_.cancel();
+        capture().stop();
+    }
     if (!unsaved()) {
         return true;
     }

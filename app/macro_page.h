@@ -89,8 +89,9 @@ public:
     void tableReplaced();
     // A recording ends (the window hides, the program ends): the keyboard is given back.
     void stopRecording();
-    // The program ends: a recording ends and macros changed since Macro.dat was last read or
-    // written are saved into it. Returns false when that save failed.
+    // The program ends: a recording still going on is dropped (its macro stays as it was before
+    // the recording), and macros changed since Macro.dat was last read or written are saved into
+    // it. Returns false when that save failed.
     bool saveUnsaved();
 
     bool recording() const { return recorder_.recording(); }

@@ -105,6 +105,7 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
 }
 
 CRiveloDlg::~CRiveloDlg() {
+    setFileNoticeHandler({});
     // The workers reach this window; they end before it goes.
     stopDeviceWatch();
     session_->stop();
@@ -123,13 +124,16 @@ bool CRiveloDlg::OnInitDialog() {
 
     setWindowIcon(icon_);
     setWindowTitle(QString::fromUtf8(kWindowTitle));
+    // A copy of a file kept aside by a write on any thread is told in the status line.
+    setFileNoticeHandler(
+        [this](const FileNotice& n) { ui_.runOnUi([this, n] { showNotice(n); }); });
 
     // The skin's layout; a missing file has shown its message and ends the program.
     if (!loadSkinLayout(skin_, paths_.skinsFolder, ui_) || closing_) {
         closeSequence();
         return false;
     }
-    loadStartupProfile(session_->settings, paths_.configPath);
+    showNotice(loadStartupProfile(session_->settings, paths_.configPath).notice);
     if (!loadWarningLayout(skin_, paths_.skinsFolder, ui_) || closing_) {
         closeSequence();
         return false;
@@ -148,7 +152,7 @@ bool CRiveloDlg::OnInitDialog() {
     }
     applyShape();
 
-    loadMacros(session_->macros, paths_.macroFilePath, ui_);
+    showNotice(loadMacros(session_->macros, paths_.macroFilePath, ui_).notice);
     if (closing_) {
         return false;
     }
@@ -192,6 +196,15 @@ void CRiveloDlg::applyShape() {
     }
 }
 
+void CRiveloDlg::showNotice(const FileNotice& notice) {
+    if (notice.empty()) {
+        return;
+    }
+    std::fprintf(stderr, "rivelo: %s\n", notice.full.c_str());
+    notice_.add(notice);
+    update();
+}
+
 // ---- Painting
 
 void CRiveloDlg::paintEvent(QPaintEvent*) {
@@ -205,7 +218,8 @@ void CRiveloDlg::paintEvent(QPaintEvent*) {
                            session_->driver,
                            session_->animation,
                            session_->macros,
-                           macroPage_->editorView()};
+                           macroPage_->editorView(),
+                           notice_.brief};
     const QImage frame = ComposeFrame(v, src, skin_, images_);
     if (translucent_) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -254,6 +268,10 @@ void CRiveloDlg::mouseMoveEvent(QMouseEvent* e) {
 void CRiveloDlg::mousePressEvent(QMouseEvent* e) {
     if (!initialised_ || closing_) {
         return;
+    }
+    if (!notice_.empty()) {
+        notice_ = {};
+        update();
     }
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::RightButton) {
@@ -350,6 +368,7 @@ void CRiveloDlg::perform(const WindowCommand& c) {
         closeFunctionPanel();
         break;
     case WindowAction::Save:
+        settings.holdConfigWrites = false;
         reportWrite(saveProfile(settings, paths_.configPath, settings.currentProfile.load()));
         update();
         break;
@@ -380,13 +399,16 @@ void CRiveloDlg::perform(const WindowCommand& c) {
         startSystemMove(QCursor::pos());
         break;
     case WindowAction::DropUnsentChanges:
-        reportWrite(saveDpiLevel(settings, paths_.configPath, kLastSentProfile));
+        if (!settings.holdConfigWrites.load()) {
+            reportWrite(saveDpiLevel(settings, paths_.configPath, kLastSentProfile));
+        }
         loadProfile(settings, paths_.configPath, kLastSentProfile);
         break;
     case WindowAction::HideToTray:
         hideToTray();
         break;
     case WindowAction::Apply:
+        settings.holdConfigWrites = false;
         session_->sender().sendSettings();
         break;
     case WindowAction::ChooseProfile:
@@ -396,6 +418,7 @@ void CRiveloDlg::perform(const WindowCommand& c) {
         showMinimized();
         break;
     case WindowAction::FactoryReset:
+        settings.holdConfigWrites = false;
         macroPage_->stopRecording();
         reportWrite(factoryReset(
             settings, session_->macros,

@@ -13,6 +13,7 @@
 #include "device/session.h"
 #include "ports/device_watch.h"
 #include "settings/autostart.h"
+#include "settings/file_access.h"
 #include "settings/paths.h"
 #include "settings/private_profile.h"
 #include "skin/skin_frame.h"
@@ -85,6 +86,11 @@ public:
     // The one entry point of the function fields: button 1..7, the panel's top-left corner on
     // the screen.
     void openFunctionPanel(int button, QPoint screenPos);
+
+    // A notice about the user's files: its brief line stands in the status line until the next
+    // click in the window, the whole text goes to stderr. UI thread.
+    void showNotice(const FileNotice& notice);
+    const std::string& statusNotice() const { return notice_.brief; }
 
     bool ended() const { return closing_; }
     int exitCode() const { return exitCode_; }
@@ -173,6 +179,7 @@ private:
 
     int configuredButton_ = 0;
     QPoint panelPos_;
+    FileNotice notice_; // shown in the status line until the next click
 };
 
 } // namespace rivelo

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -61,6 +62,13 @@ void QtUiHost::invalidate() {
 
 void QtUiHost::runOnUi(std::function<void()> fn) {
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void QtUiHost::runOnUiAfter(std::chrono::milliseconds delay, std::function<void()> fn) {
+    // The timer must start on the UI thread, whatever thread asks.
+    runOnUi([this, delay, fn = std::move(fn)]() mutable {
+        QTimer::singleShot(delay, this, std::move(fn));
+    });
 }
 
 } // namespace rivelo

@@ -37,6 +37,8 @@ public:
     void invalidate() override;
     // Queued to the UI thread; dropped when this object is gone before it runs.
     void runOnUi(std::function<void()> fn) override;
+    // A single-shot timer on the UI thread; dropped when this object is gone before it fires.
+    void runOnUiAfter(std::chrono::milliseconds delay, std::function<void()> fn) override;
 
     // The program is closing: from here on a box is written to stderr instead of being shown, so
     // nothing holds the close up (a nested event loop that the close ended is not entered again).

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/skin_check.h"
 #include "app/unix_signals.h"
 #include "app/virtual_mouse_window.h"
 #include "device/simulated_mouse.h"
@@ -17,6 +18,7 @@
 #include "platform/shell/thread_priority.h"
 #include "platform/text/text_support.h"
 #include "ports/clock.h"
+#include "settings/profile_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,7 +136,25 @@ int CRiveloApp::InitInstance() {
     for (const auto& file : where.created) {
         std::fprintf(stderr, "rivelo: made %s from the factory copy\n", file.c_str());
     }
-    const Paths& paths = where.paths;
+    Paths paths = where.paths;
+    if (where.mode == PathMode::Installed) {
+        setFactoryConfigPath(where.factoryFolder + "/config.ini");
+    }
+    // A skin that cannot make a usable window: the user's own gives way to the shipped one; a
+    // broken shipped skin ends the start as a missing layout file does.
+    FileNotice skinNotice;
+    if (const std::string why = skinProblem(paths.skinsFolder); !why.empty()) {
+        const std::string shipped =
+            where.mode == PathMode::Installed ? where.factoryFolder + "/skins" : std::string();
+        if (shipped.empty() || shipped == paths.skinsFolder || !skinProblem(shipped).empty()) {
+            std::fprintf(stderr, "rivelo: %s\n", why.c_str());
+            showMessageBox(nullptr, QString::fromStdString(why));
+            return 1;
+        }
+        skinNotice = {"皮肤不可用，已使用自带皮肤", why + "，已使用自带皮肤 " + shipped};
+        paths.skinsFolder = shipped;
+        paths.maskPath = shipped + "/" + std::string(skin_file::kMainMask);
+    }
     d.autostart = std::make_unique<Autostart>(d.pathSystem, exe.toStdString());
 
     if (d.options.simulated) {
@@ -190,6 +210,7 @@ int CRiveloApp::InitInstance() {
     if (dlg.ended()) {
         return dlg.exitCode();
     }
+    dlg.showNotice(skinNotice);
     if (d.options.startInTray) {
         dlg.hideToTray();
     } else {

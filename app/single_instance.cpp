@@ -30,14 +30,21 @@ constexpr int kReachFirstMs = 3000;
 constexpr int kRetryMs = 50;
 constexpr int kIdleConnectionMs = 5000;
 
-// A folder of this user, not a link, that no one else may write to.
+// A folder of this user, not a link, that no one else may enter (mode 0700).
 bool isPrivateFolder(const QByteArray& path) {
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0) {
         return false;
     }
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// Makes path and the folders above it that are missing (the last one 0700).
+void makeFolders(const QByteArray& path) {
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
+        ::mkdir(path.left(slash).constData(), 0700);
+    }
+    ::mkdir(path.constData(), 0700);
 }
 
 // Letters, digits, '.', '-' and '_' of the key; everything else becomes '_'.
@@ -76,10 +83,18 @@ QString SingleInstance::privateFolder() {
     if (runtime.startsWith('/') && isPrivateFolder(runtime)) {
         return QFile::decodeName(runtime);
     }
-    const QByteArray fallback = "/tmp/rivelo-" + QByteArray::number(::geteuid());
-    if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) {
-        return {};
+    // Without a private runtime folder: a folder of the user's own cache, which no other user can
+    // make first (a shared folder such as /tmp would let another user take the name).
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (!cache.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            return {};
+        }
+        cache = home + "/.cache";
     }
+    const QByteArray fallback = cache + "/rivelo";
+    makeFolders(fallback);
     return isPrivateFolder(fallback) ? QFile::decodeName(fallback) : QString();
 }
 
@@ -94,8 +109,8 @@ bool SingleInstance::claim() {
     const QString folder = privateFolder();
     if (folder.isEmpty()) {
         warn(QStringLiteral("no private folder for the single-instance lock ($XDG_RUNTIME_DIR "
-                            "and /tmp/rivelo-%1 are missing or not private); running anyway")
-                 .arg(::geteuid()));
+                            "and $XDG_CACHE_HOME/rivelo are missing or not private); running "
+                            "anyway"));
         claimed_ = true;
         return true;
     }

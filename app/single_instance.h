@@ -32,8 +32,9 @@ public:
     bool listening() const;
 
     // The folder for the socket and the lock: $XDG_RUNTIME_DIR when it is a folder of this user
-    // that no one else can write to, else /tmp/rivelo-<uid> (created 0700, checked the same
-    // way). "" when neither is safe.
+    // with mode 0700 (not a link), else $XDG_CACHE_HOME/rivelo (~/.cache/rivelo; created 0700,
+    // checked the same way), where no other user can make the folder first. "" when neither is
+    // safe.
     static QString privateFolder();
 
 signals:

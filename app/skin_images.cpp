@@ -1,18 +1,22 @@
 #include "app/skin_images.h"
 
-#include <QFile>
+#include "settings/file_access.h"
+
+#include <QByteArray>
 
 #include <system_error>
 
 namespace rivelo {
 
 QImage decodeSkinImage(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read like every file of the program: a regular file of a sane size only.
+    const ReadResult read = readWholeFile(path.toStdString(), kSkinImageLimit);
+    if (!read.ok()) {
         return {};
     }
     // No format hint: the content decides, so a BMP or PNG saved under a .jpg name still reads.
-    QImage img = QImage::fromData(file.readAll());
+    QImage img = QImage::fromData(
+        QByteArray::fromRawData(read.bytes.data(), static_cast<qsizetype>(read.bytes.size())));
     if (img.isNull()) {
         return {};
     }

@@ -59,6 +59,10 @@ void nextProfile(ActionContext& ctx) {
     // Profile 5, none (0) or a number a broken file gave continue with profile 1.
     const int next = current >= 1 && current < kProfileCount ? current + 1 : 1;
     s.currentProfile = next;
+    s.holdConfigWrites = false; // the user chose this profile: the send writes it
+    if (ctx.dpiSaver != nullptr) {
+        ctx.dpiSaver->flush(); // the level of the profile being left
+    }
     loadProfile(s, ctx.configPath, next);
     ctx.device.sendSettings();
     ctx.ui.invalidate();
@@ -93,6 +97,13 @@ void stepDpiLevel(ActionContext& ctx, std::int32_t action) {
     }
     ctx.device.sendDpiLevel();
     ctx.ui.invalidate();
+    if (ctx.settings.holdConfigWrites.load()) {
+        return;
+    }
+    if (ctx.dpiSaver != nullptr) {
+        ctx.dpiSaver->levelChanged(ctx.settings.currentProfile, p.dpiLevel);
+        return;
+    }
     reportWriteFailure(ctx,
                        saveDpiLevel(ctx.settings, ctx.configPath, ctx.settings.currentProfile));
 }

@@ -4,6 +4,7 @@
 // terminal, the next profile, macros). One thread waits for the pending ButtonEvent and handles
 // it; the operations below are also called directly by tests.
 #include "device/button_event.h"
+#include "device/dpi_level_saver.h"
 #include "device/driver_state.h"
 #include "ports/clock.h"
 #include "ports/host_shell.h"
@@ -56,6 +57,8 @@ struct ActionContext {
     // Told about a config.ini write that failed (the DPI level, on the executor thread). Default:
     // a line on stderr.
     std::function<void(const ini::WriteResult&)> onWriteFailure{};
+    // Saves the DPI level a button stepped to, at most once a second; none: at once.
+    DpiLevelSaver* dpiSaver = nullptr;
     // Set by the executor when it is being stopped: a playing macro ends at once.
     const std::atomic<bool>* quit = nullptr;
 };
@@ -66,7 +69,7 @@ void runButtonFunction(ActionContext& ctx, int button);
 
 // Moves dpiLevel by a DPI action (1 up, -1 down, anything else cycle) to the next enabled level,
 // then sends the level, repaints and saves DPI_LEVEL of the current profile (also when the level
-// did not change).
+// did not change; through the DPI saver when there is one; not while config writes are held).
 void stepDpiLevel(ActionContext& ctx, std::int32_t action);
 
 // Plays macro slot m from a copy taken at the start, with each step's pause measured from the

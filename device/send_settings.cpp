@@ -33,14 +33,20 @@ DeviceSender::Outcome DeviceSender::send() {
     // A profile without the left click (a missing or foreign file reads as all zeros) would leave
     // the mouse with no working button: button 1 gets it, and the window shows it.
     ensureLeftClick(p, 0);
+    // Likewise a profile with every DPI level disabled would leave the mouse with none.
+    ensureDpiLevelEnabled(p);
 
     // 1. A new send re-arms the confirmation for its own first host-handled button.
     driver_.driverRunning.store(true);
 
-    // 2. The profile in use and the copy of what is about to be sent.
+    // 2. The profile in use and the copy of what is about to be sent (not while the profile in
+    // memory did not come whole from config.ini and the user has not saved or applied yet).
     const std::int32_t current = settings_.currentProfile;
-    keepFirstFailure(writeCurrentProfile(configPath_, current));
-    keepFirstFailure(saveProfile(settings_, configPath_, kLastSentProfile));
+    const bool writeFiles = !settings_.holdConfigWrites.load();
+    if (writeFiles) {
+        keepFirstFailure(writeCurrentProfile(configPath_, current));
+        keepFirstFailure(saveProfile(settings_, configPath_, kLastSentProfile));
+    }
 
     // 3..5. The reports, in the plan's order.
     const SendPlan plan = planSend(p);
@@ -74,7 +80,9 @@ DeviceSender::Outcome DeviceSender::send() {
     }
 
     // 8. The profile in use (with a color-picker code already replaced).
-    keepFirstFailure(saveProfile(settings_, configPath_, current));
+    if (writeFiles) {
+        keepFirstFailure(saveProfile(settings_, configPath_, current));
+    }
     return out;
 }
 

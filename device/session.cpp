@@ -1,5 +1,9 @@
 #include "device/session.h"
 
+#include "settings/profile_file.h"
+
+#include <cstdio>
+
 namespace rivelo {
 
 Session::Session(SessionPorts ports, std::string configPath)
@@ -9,9 +13,21 @@ Session::Session(SessionPorts ports, std::string configPath)
                               driver, animation, settings, ports_.ui, ports_.clock,
                               ports_.mainViewShown ? ports_.mainViewShown : [] { return false; },
                               ports_.colorViewShown ? ports_.colorViewShown : [] { return false; }),
-      executor_(ActionContext{settings, driver, macros, event, ports_.input, ports_.shell,
-                              ports_.clock, workerUi_, commands_, configPath_},
-                ports_.onWorkerStart),
+      dpiSaver_(
+          ports_.clock, workerUi_,
+          [this](int profile, int level) {
+              return ini::writeString(configPath_, profileSection(profile), "DPI_LEVEL",
+                                      std::to_string(level));
+          },
+          [](const ini::WriteResult& r) { std::fprintf(stderr, "rivelo: %s\n", r.error.c_str()); }),
+      executor_(
+          [this] {
+              ActionContext ctx{settings,     driver,       macros,    event,     ports_.input,
+                                ports_.shell, ports_.clock, workerUi_, commands_, configPath_};
+              ctx.dpiSaver = &dpiSaver_;
+              return ctx;
+          }(),
+          ports_.onWorkerStart),
       listener_(link_, event, driver, settings, workerUi_, ports_.onWorkerStart) {
     sender_.setWaitBlinkerStarter([this] { animations_.startWaitBlinker(); });
 }
@@ -34,6 +50,8 @@ void Session::stop() {
     stopActions();
     listener_.stop();
     animations_.stop();
+    // The DPI level the last presses stepped to, if the second of its write has not passed.
+    dpiSaver_.flush();
 }
 
 } // namespace rivelo

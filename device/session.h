@@ -58,6 +58,7 @@ public:
     DeviceSender& sender() { return sender_; }
     AnimationThreads& animations() { return animations_; }
     ActionExecutor& executor() { return executor_; }
+    DpiLevelSaver& dpiSaver() { return dpiSaver_; }
     ReportListener& listener() { return listener_; }
     // The UI as the workers reach it (message boxes that a close can end).
     UiHost& workerUi() { return workerUi_; }
@@ -71,7 +72,8 @@ public:
     // close can still write the exit report as the last report. Idempotent.
     void stopActions();
     // Stops in order: message boxes of workers end, the executor (a playing macro releases its
-    // keys), the listener (which closes the link), the animation threads. Idempotent.
+    // keys), the listener (which closes the link), the animation threads; then a DPI level not
+    // yet saved is saved. Idempotent.
     void stop();
 
 private:
@@ -82,6 +84,7 @@ private:
     DeviceSender sender_;
     SenderCommands commands_;
     AnimationThreads animations_;
+    DpiLevelSaver dpiSaver_;
     ActionExecutor executor_;
     ReportListener listener_;
 };

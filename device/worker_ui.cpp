@@ -45,6 +45,10 @@ void WorkerUi::runOnUi(std::function<void()> fn) {
     inner_.runOnUi(std::move(fn));
 }
 
+void WorkerUi::runOnUiAfter(std::chrono::milliseconds delay, std::function<void()> fn) {
+    inner_.runOnUiAfter(delay, std::move(fn));
+}
+
 void WorkerUi::close() {
     std::lock_guard lock(shared_->mu);
     shared_->closed = true;

@@ -22,6 +22,7 @@ public:
     void messageBox(const std::string& text) override;
     void invalidate() override;
     void runOnUi(std::function<void()> fn) override;
+    void runOnUiAfter(std::chrono::milliseconds delay, std::function<void()> fn) override;
 
     // From here on no box is shown and no wait lasts. Safe from any thread.
     void close();

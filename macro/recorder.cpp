@@ -47,8 +47,16 @@ void MacroRecorder::start(int m, std::u16string_view name) {
     // A key held when the last recording stopped may start this one: its press is no repeat.
     lastMessage_ = 0;
     lastKey_ = 0;
+    before_ = macros_.record(m);
     macros_.clearMacro(m, name);
     recording_ = true;
+}
+
+void MacroRecorder::cancel() {
+    if (recording_) {
+        macros_.modify(recordMacro_, [this](MacroRecord& r) { r = before_; });
+    }
+    recording_ = false;
 }
 
 int MacroRecorder::stop() {

@@ -2,6 +2,7 @@
 // The macro recorder: key events of the desktop, as (message kind, virtual-key code) pairs, become
 // the press and release steps of one macro, each with the pause measured since the step before.
 #include "ports/key_capture.h"
+#include "settings/macro_table.h"
 
 #include <array>
 #include <cstdint>
@@ -51,6 +52,9 @@ public:
     // Ends the recording: the slot's step count becomes the number of steps recorded, which is
     // returned.
     int stop();
+    // Ends the recording and puts the slot back as it was before start(): a recording cut short
+    // (the program ends in the middle of it) never replaces the macro it was recording over.
+    void cancel();
 
     // One key event while recording. Returns the index of the step it recorded, or -1 when it
     // recorded none: not recording, not a key message, a repeat of the last key message, the step
@@ -74,6 +78,7 @@ private:
     std::array<std::uint8_t, kMaxHeldKeys> heldKeys_{};
     int heldCount_ = 0;
     std::uint32_t lastTimeMs_ = 0;
+    MacroRecord before_{}; // the slot as it was when the recording started
 };
 
 } // namespace rivelo

@@ -1,6 +1,8 @@
 #pragma once
-// Where the settings files are kept, as the logic sees it: one operation that replaces a file's
-// bytes as a whole. The platform's store makes the replacement atomic and durable.
+// Where the settings files are kept, as the logic sees it: a careful read of a whole file, one
+// operation that replaces a file's bytes as a whole, and one that keeps a file's bytes under
+// another name. The platform's store makes the replacement atomic and durable.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,9 +17,35 @@ struct WriteResult {
     static WriteResult failure(std::string why) { return {false, std::move(why)}; }
 };
 
+// The outcome of a read.
+struct ReadResult {
+    enum class Status {
+        Ok,         // bytes holds the whole file
+        Missing,    // nothing at the path (or a link to nothing)
+        Folder,     // a folder
+        Fifo,       // a named pipe
+        Device,     // a character or block device
+        NotRegular, // a socket or another kind of file
+        TooLarge,   // a regular file larger than the limit; bytes is empty
+        NoAccess,   // the user may not read it
+        Failed,     // the read failed (an I/O error); error says why
+    };
+    Status status = Status::Missing;
+    std::string bytes;
+    int error = 0; // the system's error number where there is one
+    bool ok() const { return status == Status::Ok; }
+};
+
 class FileStore {
 public:
     virtual ~FileStore() = default;
+    // Reads the whole file at path (links followed) when it is a regular file of at most limit
+    // bytes. Never blocks on a named pipe or a device and never reads one: the file is opened
+    // without blocking and looked at before any byte is read.
+    virtual ReadResult read(const std::string& path, std::size_t limit) = 0;
+    // Keeps the file at path, as it is now, under copyPath as well (a new file; an existing one
+    // is never replaced). The file at path stays as it was.
+    virtual WriteResult keepCopy(const std::string& path, const std::string& copyPath) = 0;
     // Replaces the file at path (a symbolic link is followed) with exactly these bytes. Readers,
     // and the disk after a crash or a power loss, see the old file or the new one, never a mix.
     // The old file's permissions and owner are kept; a new file gets 0666 less the umask. A file

@@ -1,6 +1,7 @@
 #pragma once
 // The UI side as the logic sees it: message boxes, repaint requests and work for the UI thread.
 // The Qt implementation lives with the main window; tests use a recorder.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,12 @@ public:
     virtual void invalidate() = 0;
     // Run fn on the UI thread (asynchronously). Safe from any thread.
     virtual void runOnUi(std::function<void()> fn) = 0;
+    // Run fn on the UI thread once delay has passed. Safe from any thread. A host without timers
+    // runs it as runOnUi does.
+    virtual void runOnUiAfter(std::chrono::milliseconds delay, std::function<void()> fn) {
+        (void)delay;
+        runOnUi(std::move(fn));
+    }
 };
 
 // For headless callers (riveloctl, benchmarks): message boxes go to stderr, nothing repaints.

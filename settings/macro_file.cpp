@@ -1,6 +1,7 @@
 #include "settings/macro_file.h"
 
 #include "ports/ui_host.h"
+#include "settings/file_access.h"
 #include "settings/macro_table.h"
 #include "settings/profile_file.h"
 
@@ -54,9 +55,48 @@ void decodeMacroValue(std::string_view value, MacroRecord& into) {
     }
 }
 
+namespace {
+
+// Whether text is a decimal number as the program writes them: an optional sign and digits,
+// blanks around them.
+bool isPlainNumber(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const auto last = text.find_last_not_of(" \t");
+    text = text.substr(first, last - first + 1);
+    if (text.front() == '+' || text.front() == '-') {
+        text.remove_prefix(1);
+    }
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The slots up to the last record the file holds.
+int recordsPresent(const ini::Document& doc) {
+    int n = 0;
+    for (int i = 0; i < kMacroSlots; ++i) {
+        if (doc.find(kSection, std::to_string(i))) {
+            n = i + 1;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
 MacroLoad loadMacros(MacroTable& t, const ini::Document& doc) {
+    const auto raw = doc.find(kSection, "macroNum");
     const int stored = ini::toNumber(doc.get(kSection, "macroNum", kCountLimit));
-    const int n = stored < 0 ? 0 : (stored > kMacroSlots ? kMacroSlots : stored);
+    MacroLoad status = MacroLoad::Ok;
+    int n = stored;
+    if (!raw || !isPlainNumber(*raw)) {
+        status = MacroLoad::CountUnreadable;
+        n = recordsPresent(doc);
+    } else if (stored < 0 || stored > kMacroSlots) {
+        status = MacroLoad::CountOutOfRange;
+        n = stored > kMacroSlots ? kMacroSlots : recordsPresent(doc);
+    }
     for (int i = 0; i < n; ++i) {
         t.modify(i, [&](MacroRecord& r) {
             decodeMacroValue(doc.get(kSection, std::to_string(i), kMacroValueChars + 1), r);
@@ -64,17 +104,43 @@ MacroLoad loadMacros(MacroTable& t, const ini::Document& doc) {
     }
     t.setCount(n);
     t.setSelected(n >= 1 ? n - 1 : 0);
-    return n == stored ? MacroLoad::Ok : MacroLoad::CountOutOfRange;
+    return status;
 }
 
-MacroLoad loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
-    bool exists = false;
-    const auto doc = ini::Document::load(path, &exists);
-    if (!exists) {
-        ui.messageBox(kMsgFileMissing);
+MacroLoadResult loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
+    ReadResult read;
+    const auto doc = ini::Document::load(path, &read);
+    MacroLoadResult out;
+    if (read.status == ReadResult::Status::Missing) {
+        ui.messageBox(std::string(kMsgFileMissing) + "\n" + path);
+        loadMacros(t, ini::Document{});
+        out.status = MacroLoad::FileMissing;
+        return out;
     }
-    const auto result = loadMacros(t, doc);
-    return exists ? result : MacroLoad::FileMissing;
+    if (!read.ok()) {
+        const auto why = readFailureMessage(path, read);
+        ui.messageBox(why);
+        if (read.status == ReadResult::Status::TooLarge) {
+            keepBeforeOverwrite(path, why);
+        } else {
+            neverOverwrite(path, why);
+        }
+        t.setCount(0);
+        t.setSelected(0);
+        out.status = MacroLoad::Unreadable;
+        out.notice = {fileNameOf(path) + " 无法读取，没有载入宏", why};
+        return out;
+    }
+    out.status = loadMacros(t, doc);
+    if (out.status != MacroLoad::Ok) {
+        const auto raw = doc.find(kSection, "macroNum");
+        const std::string loaded = "已载入文件中的 " + std::to_string(t.count()) + " 个宏";
+        out.notice.full = path + " 中的宏数量（macroNum" + (raw ? "=" + raw->substr(0, 20) : "") +
+                          "）无法使用，" + loaded;
+        out.notice.brief = fileNameOf(path) + " 的宏数量不可用，" + loaded;
+        keepBeforeOverwrite(path, out.notice.full);
+    }
+    return out;
 }
 
 bool isMacroFile(const ini::Document& doc) {

@@ -2,6 +2,7 @@
 // Macro.dat (and defMacro.dat, exported macro files): an INI file with section "Macros", key
 // "macroNum" and one key per macro whose value spells the record's 1064 bytes as three-digit
 // decimal fields, the four bytes of each step side by side.
+#include "settings/file_access.h"
 #include "settings/private_profile.h"
 
 #include <cstdint>
@@ -23,13 +24,26 @@ void appendByteField(std::string& text, std::uint8_t byte);
 std::string encodeMacroValue(const MacroRecord& r);
 void decodeMacroValue(std::string_view value, MacroRecord& into);
 
-enum class MacroLoad { Ok, FileMissing, CountOutOfRange };
+enum class MacroLoad {
+    Ok,
+    FileMissing,     // no file: no macros
+    Unreadable,      // not a regular file, too large, no permission: no macros
+    CountOutOfRange, // "macroNum" a number outside 0..12
+    CountUnreadable, // "macroNum" missing or not a number
+};
 
-// Replaces the table from a macro file. A missing file shows "找不到配置文件" and leaves no macros.
-// A "macroNum" outside 0..12 never reaches past the table: above 12 the first 12 macros are
-// taken, below 0 none.
-MacroLoad loadMacros(MacroTable& t, const std::string& path, UiHost& ui);
-// The same from a file already in memory (Ok or CountOutOfRange).
+struct MacroLoadResult {
+    MacroLoad status = MacroLoad::Ok;
+    FileNotice notice; // what the user is told about a file not usable as it stands
+};
+
+// Replaces the table from a macro file. A missing file shows "找不到配置文件" (and the path) and
+// leaves no macros; a file that cannot be read shows why and leaves no macros. A "macroNum" that
+// is not a number in 0..12 never empties the table or reaches past it: the macros are the
+// records the file holds (keys "0".."11", up to the last one present). A file not read whole,
+// or whose count was not usable, is kept aside before it is next overwritten.
+MacroLoadResult loadMacros(MacroTable& t, const std::string& path, UiHost& ui);
+// The same from a file already in memory (Ok, CountOutOfRange or CountUnreadable).
 MacroLoad loadMacros(MacroTable& t, const ini::Document& doc);
 // True when the file is a macro file: it has the key "macroNum".
 bool isMacroFile(const ini::Document& doc);

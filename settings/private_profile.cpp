@@ -1,5 +1,6 @@
 #include "settings/private_profile.h"
 
+#include "settings/file_access.h"
 #include "settings/text_codec.h"
 
 #include <atomic>
@@ -166,16 +167,22 @@ Document Document::parse(std::string_view bytes) {
 }
 
 Document Document::load(const std::string& path, bool* exists) {
-    std::ifstream in(path, std::ios::binary);
+    ReadResult read;
+    Document d = load(path, &read);
     if (exists != nullptr) {
-        *exists = static_cast<bool>(in) && !fs::is_directory(path);
+        *exists = read.ok();
     }
-    if (!in) {
-        return Document{};
+    return d;
+}
+
+Document Document::load(const std::string& path, ReadResult* read) {
+    ReadResult r = readWholeFile(path);
+    Document d = r.ok() ? parse(r.bytes) : Document{};
+    if (read != nullptr) {
+        r.bytes.clear();
+        *read = std::move(r);
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str());
+    return d;
 }
 
 std::optional<Document::Span> Document::findSection(std::string_view section) const {
@@ -383,7 +390,7 @@ static std::mutex& writersMutex() {
 }
 
 Batch::Batch(std::string path)
-    : lock_(writersMutex()), path_(std::move(path)), doc_(Document::load(path_)) {}
+    : lock_(writersMutex()), path_(std::move(path)), doc_(Document::load(path_, &read_)) {}
 
 Batch& Batch::set(std::string_view section, std::string_view key, std::string_view value) {
     if (pending_) {
@@ -396,6 +403,18 @@ WriteResult Batch::commit() {
     if (!pending_) {
         return pending_;
     }
+    // Only what was read can be written back with the new values: a file that could not be read
+    // is never replaced by a file of only the new keys.
+    switch (read_.status) {
+    case ReadResult::Status::Ok:
+    case ReadResult::Status::Missing:
+        break;
+    case ReadResult::Status::TooLarge:
+        keepBeforeOverwrite(path_, readFailureMessage(path_, read_));
+        break;
+    default:
+        return WriteResult::failure(readFailureMessage(path_, read_) + "；未改写该文件");
+    }
     auto result = storeFile(path_, doc_.serialize());
     if (lock_.owns_lock()) {
         lock_.unlock();
@@ -407,11 +426,19 @@ void setFileStore(FileStore* store) {
     gStore.store(store);
 }
 
+FileStore* fileStore() {
+    return gStore.load();
+}
+
 WriteResult storeFile(const std::string& path, std::string_view bytes) {
     FileStore* store = gStore.load();
-    return store != nullptr
-               ? store->replace(path, bytes)
-               : WriteResult::failure(path + ": not written: the program set no file store");
+    if (store == nullptr) {
+        return WriteResult::failure(path + ": not written: the program set no file store");
+    }
+    if (auto guard = beforeOverwrite(*store, path); !guard) {
+        return guard;
+    }
+    return store->replace(path, bytes);
 }
 
 int toNumber(std::string_view text) {

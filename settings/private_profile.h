@@ -29,8 +29,10 @@ class Document {
 public:
     Document() = default;
     static Document parse(std::string_view bytes);
-    // Missing file: an empty document; other read errors set *error when given.
+    // The file read whole (readWholeFile): a missing or unreadable file gives an empty document;
+    // exists tells whether a file was read, read how the read went.
     static Document load(const std::string& path, bool* exists = nullptr);
+    static Document load(const std::string& path, ReadResult* read);
 
     // The value as read into a buffer of bufferChars characters (at most bufferChars - 1 UTF-16
     // code units; 0: no limit). Missing section or key: empty.
@@ -92,6 +94,7 @@ public:
 private:
     std::unique_lock<std::mutex> lock_;
     std::string path_;
+    ReadResult read_; // how the file was read (its bytes are not kept)
     Document doc_;
     WriteResult pending_;
 };
@@ -99,7 +102,9 @@ private:
 // The store every write goes through. The program sets it once at start-up, before any thread
 // writes (the platform's durable store); without one every write fails and says so.
 void setFileStore(FileStore* store);
-// Replaces a whole file with these bytes through that store (atomic and durable).
+FileStore* fileStore();
+// Replaces a whole file with these bytes through that store (atomic and durable), after the guard
+// of files that were not read completely (beforeOverwrite).
 WriteResult storeFile(const std::string& path, std::string_view bytes);
 
 // The number conversion used for every stored number: leading blanks skipped, an optional sign,

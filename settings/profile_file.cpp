@@ -1,6 +1,7 @@
 #include "settings/profile_file.h"
 
 #include "ports/ui_host.h"
+#include "settings/file_access.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
 
@@ -28,9 +29,23 @@ std::string profileSection(int n, bool factory) {
     return (factory ? "CfgReset" : "Config") + std::to_string(n);
 }
 
-void loadProfile(SettingsState& s, const std::string& path, int n, bool factory) {
-    const auto doc = ini::Document::load(path);
-    const auto section = profileSection(n, factory);
+namespace {
+
+std::string& factoryConfig() {
+    static std::string path;
+    return path;
+}
+
+} // namespace
+
+void setFactoryConfigPath(std::string path) {
+    factoryConfig() = std::move(path);
+}
+
+bool loadProfileSection(SettingsState& s, const ini::Document& doc, const std::string& section) {
+    if (!doc.hasSection(section)) {
+        return false;
+    }
     auto num = [&](const std::string& k, std::size_t limit) {
         return ini::toNumber(doc.get(section, k, limit));
     };
@@ -49,6 +64,45 @@ void loadProfile(SettingsState& s, const std::string& path, int n, bool factory)
     }
     p.ledStatus = static_cast<std::uint8_t>(num("LED_STATUS", kShortLimit) & 0xFF);
     p.dpiSpeed = static_cast<std::uint8_t>(num("DPI_SPEED", kShortLimit) & 0xFF);
+    ensureDpiLevelEnabled(p);
+    return true;
+}
+
+namespace {
+
+// The factory values of profile n (1..5): "CfgReset<n>" of the user's file, else of the shipped
+// file, else (and always for profile 1) the built-in profile 1.
+void loadFactoryProfile(SettingsState& s, const ini::Document& doc, int n) {
+    const auto section = profileSection(n, true);
+    if (n >= 2 && loadProfileSection(s, doc, section)) {
+        return;
+    }
+    if (n >= 2 && !factoryConfig().empty() &&
+        loadProfileSection(s, ini::Document::load(factoryConfig()), section)) {
+        return;
+    }
+    s.applyFactoryProfile();
+    for (int i = 0; i < kDpiLevels; ++i) {
+        s.dpiApplied[i] = s.profile.dpiSet[i].load();
+    }
+}
+
+bool isProfileNumber(int n) {
+    return n >= 1 && n <= kProfileCount;
+}
+
+} // namespace
+
+ProfileSource loadProfile(SettingsState& s, const std::string& path, int n, bool factory) {
+    const auto doc = ini::Document::load(path);
+    if (loadProfileSection(s, doc, profileSection(n, factory))) {
+        return ProfileSource::Stored;
+    }
+    if (!isProfileNumber(n)) {
+        return ProfileSource::Kept;
+    }
+    loadFactoryProfile(s, doc, n);
+    return ProfileSource::Factory;
 }
 
 ini::WriteResult saveProfile(const SettingsState& s, const std::string& path, int n) {
@@ -83,9 +137,71 @@ ini::WriteResult writeCurrentProfile(const std::string& path, int n) {
     return ini::writeString(path, "Init", "CurConfig", std::to_string(n));
 }
 
-void loadStartupProfile(SettingsState& s, const std::string& path) {
-    s.currentProfile = readCurrentProfile(path);
-    loadProfile(s, path, s.currentProfile);
+StartupProfile loadStartupProfile(SettingsState& s, const std::string& path) {
+    StartupProfile out;
+    const std::string name = fileNameOf(path);
+    ReadResult read;
+    const auto doc = ini::Document::load(path, &read);
+    int n = 1;
+    bool factory = false;
+    if (!read.ok()) {
+        const auto why = readFailureMessage(path, read);
+        out.notice.full = why;
+        if (read.status == ReadResult::Status::TooLarge) {
+            keepBeforeOverwrite(path, why);
+        } else if (read.status != ReadResult::Status::Missing) {
+            neverOverwrite(path, why);
+        }
+        factory = true;
+    } else {
+        const auto stored = doc.find("Init", "CurConfig");
+        const int named = ini::toNumber(doc.get("Init", "CurConfig", kShortLimit));
+        if (!stored) {
+            out.notice.full = path + " 中没有当前配置（CurConfig）";
+        } else if (!isProfileNumber(named)) {
+            out.notice.full =
+                path + " 中的当前配置（CurConfig=" + stored->substr(0, 20) + "）不是1到5";
+        } else {
+            n = named;
+        }
+        if (!doc.hasSection(profileSection(n))) {
+            out.notice.full += (out.notice.full.empty() ? "" : "，") + path + " 中没有配置" +
+                               std::to_string(n) + "（[" + profileSection(n) + "]）";
+            factory = true;
+        }
+    }
+    if (factory) {
+        loadFactoryProfile(s, doc, n);
+    } else {
+        loadProfileSection(s, doc, profileSection(n));
+    }
+    if (!out.notice.empty()) {
+        const std::string loaded = "已载入配置" + std::to_string(n) + (factory ? "的出厂设置" : "");
+        out.notice.full += "，" + loaded;
+        out.notice.brief = name + " 不可用，" + loaded;
+    }
+    s.currentProfile = n;
+    s.holdConfigWrites = !out.notice.empty();
+    return out;
+}
+
+std::string profileFileProblem(const std::string& path, std::optional<int> n) {
+    ReadResult read;
+    const auto doc = ini::Document::load(path, &read);
+    if (!read.ok()) {
+        return readFailureMessage(path, read, TextLanguage::English);
+    }
+    if (!n) {
+        const int named = ini::toNumber(doc.get("Init", "CurConfig", kShortLimit));
+        if (!isProfileNumber(named)) {
+            return path + ": CurConfig does not name a profile 1..5 (give --profile N)";
+        }
+        n = named;
+    }
+    if (!doc.hasSection(profileSection(*n))) {
+        return path + ": there is no section [" + profileSection(*n) + "]";
+    }
+    return {};
 }
 
 ini::WriteResult factoryReset(SettingsState& s, MacroTable& macros, const FactoryResetPaths& paths,

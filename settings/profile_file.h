@@ -1,5 +1,6 @@
 #pragma once
 // config.ini: the five profiles, the profile in use, the last-sent copy and the factory sections.
+#include "settings/file_access.h"
 #include "settings/private_profile.h"
 #include "settings/profile_settings.h"
 
@@ -19,17 +20,45 @@ inline constexpr const char* kMsgFileMissing = "找不到配置文件";
 
 std::string profileSection(int n, bool factory = false); // "Config<n>" or "CfgReset<n>"
 
+// Where the values of a loaded profile came from.
+enum class ProfileSource {
+    Stored,  // its section in the file
+    Factory, // the file has no such section (or cannot be read): the factory values of profile n
+    Kept,    // no such section and nothing to fall back to ("Config6"): the live values stay
+};
+
+// The shipped config.ini whose "CfgReset" sections give the factory values of profiles 2..5 when
+// the user's file lacks them ("": only the user's file and the built-in profile 1).
+void setFactoryConfigPath(std::string path);
+
 // Reads section Config<n> (CfgReset<n> when factory) into the live settings, with dpiApplied.
-// Values are taken as stored; 0 for anything missing.
-void loadProfile(SettingsState& s, const std::string& path, int n, bool factory = false);
+// Values are taken as stored, 0 for a missing key. A missing section never becomes a blank
+// profile: profiles 1..5 get their factory values ("CfgReset<n>" of the file, else of the shipped
+// config.ini, else the built-in profile 1), other sections keep the live values. At least one DPI
+// level stays enabled (ensureDpiLevelEnabled).
+ProfileSource loadProfile(SettingsState& s, const std::string& path, int n, bool factory = false);
+// The same from a file already read; false (nothing changed) when the section is missing.
+bool loadProfileSection(SettingsState& s, const ini::Document& doc, const std::string& section);
 // Writes the 20 keys of Config<n> in their fixed order, as one atomic replacement of the file.
 ini::WriteResult saveProfile(const SettingsState& s, const std::string& path, int n);
 ini::WriteResult saveDpiLevel(const SettingsState& s, const std::string& path, int n);
 // "CurConfig" of section "Init" (read limit 4).
 int readCurrentProfile(const std::string& path);
 ini::WriteResult writeCurrentProfile(const std::string& path, int n);
-// Start-up: currentProfile from "CurConfig", then that profile.
-void loadStartupProfile(SettingsState& s, const std::string& path);
+
+// Start-up: currentProfile from "CurConfig", then that profile. A file that cannot be read, a
+// "CurConfig" outside 1..5 or a missing profile section never gives the mouse a profile the user
+// did not make: profile 1 is taken, a missing section gets the factory values, and notice says
+// which file was not usable and what was loaded. Then holdConfigWrites is set, and a file that
+// cannot be read is marked never to be overwritten (one read incompletely: kept aside first).
+struct StartupProfile {
+    FileNotice notice; // empty when the file gave the profile as it stands
+};
+StartupProfile loadStartupProfile(SettingsState& s, const std::string& path);
+
+// Why the profile file at path cannot give profile n (the one "CurConfig" names when n is
+// empty) as it stands, for tools that must not send anything else; "" when it can.
+std::string profileFileProblem(const std::string& path, std::optional<int> n);
 
 // The full send to the mouse, provided by the device side.
 class SettingsSender {

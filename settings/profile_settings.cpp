@@ -23,6 +23,16 @@ int ensureLeftClick(ProfileSettings& p, int configured) {
     return button;
 }
 
+bool ensureDpiLevelEnabled(ProfileSettings& p) {
+    for (const auto& e : p.dpiSetEnabled) {
+        if (e.load() != 0) {
+            return false;
+        }
+    }
+    p.dpiSetEnabled[0] = 1;
+    return true;
+}
+
 void SettingsState::setDpiStop(int level, std::uint8_t stop) {
     const auto i = indexIn(level, kDpiLevels);
     profile.dpiSet[i] = stop;

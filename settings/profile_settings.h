@@ -30,6 +30,10 @@ int ensureLeftClick(ProfileSettings& p, int configured);
 // The button ensureLeftClick would change, or 0 when a button holds the left click.
 int buttonNeedingLeftClick(const ProfileSettings& p, int configured);
 
+// Keeps at least one DPI level enabled, so the mouse always has a resolution to use: a profile
+// with none enabled gets level 1 enabled. Returns whether it changed anything.
+bool ensureDpiLevelEnabled(ProfileSettings& p);
+
 // The factory profile 1.
 inline constexpr std::array<std::int32_t, kButtonCount> kFactoryButtons{1, 2, 3, 5, 4, 13, 6};
 inline constexpr std::array<std::uint8_t, kDpiLevels> kFactoryDpiStops{1, 2, 4, 0};
@@ -39,6 +43,10 @@ struct SettingsState {
     ProfileSettings profile;
     std::array<Cell<std::uint8_t>, kDpiLevels> dpiApplied{}; // stops in effect on the mouse
     Cell<std::int32_t> currentProfile;                       // 1..5; 0 when config.ini names none
+    // The profile in memory did not come whole from config.ini (the file or a value in it was not
+    // usable): writes the user did not ask for (the start-up send, DPI presses) leave the file
+    // alone until the user saves or applies.
+    Cell<bool> holdConfigWrites;
 
     // Sets the stop of level i (0..3) in dpiSet.
     void setDpiStop(int level, std::uint8_t stop);

@@ -1,6 +1,7 @@
 #include "skin/layout_record.h"
 
 #include "ports/ui_host.h"
+#include "settings/file_access.h"
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
 
@@ -37,10 +38,14 @@ IniRecord splitIniRecord(std::string_view value, bool* tooManyCommas) {
 }
 
 std::optional<LayoutFile> LayoutFile::open(const std::string& path, UiHost& ui) {
-    bool exists = false;
-    auto doc = ini::Document::load(path, &exists);
-    if (!exists) {
-        ui.messageBox(kMsgFileMissing);
+    ReadResult read;
+    auto doc = ini::Document::load(path, &read);
+    if (read.status == ReadResult::Status::Missing) {
+        ui.messageBox(std::string(kMsgFileMissing) + "\n" + path);
+        return std::nullopt;
+    }
+    if (!read.ok()) {
+        ui.messageBox(readFailureMessage(path, read));
         return std::nullopt;
     }
     return LayoutFile(std::move(doc));

@@ -121,6 +121,9 @@ struct FrameSources {
     const AnimationState& animation;
     const MacroTable& macros;
     MacroEditorView editor;
+    // A notice the status line shows in place of "驱动运行中..." (a file that was not usable);
+    // empty: none. The request to press a button still comes first.
+    std::string notice{};
 };
 
 // The layers of one frame of view v, in order: the area under the pointer, the view's marks, the
@@ -129,9 +132,10 @@ struct FrameSources {
 // reused.
 void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan);
 
-// The status line: "驱动运行中..." while the driver runs, else the request to press the waiting
-// button, whose number blinks (a blank while it is dark).
-std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit);
+// The status line: "驱动运行中..." (or the notice, when there is one) while the driver runs, else
+// the request to press the waiting button, whose number blinks (a blank while it is dark).
+std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
+                           const std::string& notice = {});
 // DPI shown for a slider stop: 0 → 3200, 1 → 1200, 2 → 1600, 3 → 2000, 4 → 2400, others 1200.
 int dpiValueForStop(int stop);
 // The text of a button's function field: the name of the macro it plays for the codes that play

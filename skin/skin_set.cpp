@@ -66,6 +66,44 @@ bool loadSkinLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui) {
     return true;
 }
 
+namespace {
+
+template <std::size_t N> bool hasSizedArea(const std::array<SkinArea, N>& table) {
+    for (const auto& a : table) {
+        if (a.width > 0 && a.height > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string skinLayoutProblem(const SkinSet& skin) {
+    const struct {
+        bool ok;
+        std::string_view file;
+    } checks[] = {
+        {hasSizedArea(skin.mainAreas), skin_file::kMainLayout},
+        {hasSizedArea(skin.colorAreas), skin_file::kColorLayout},
+        {hasSizedArea(skin.advancedAreas), skin_file::kAdvancedLayout},
+        {hasSizedArea(skin.warningAreas), skin_file::kWarningLayout},
+    };
+    for (const auto& c : checks) {
+        if (!c.ok) {
+            return std::string(c.file) + " 中没有可用的界面布局（[" + std::string(kAreaSection) +
+                   "]）";
+        }
+    }
+    for (const auto& name : skin.functionNames) {
+        if (!name.empty()) {
+            return {};
+        }
+    }
+    return std::string(skin_file::kMainLayout) + " 中没有功能名称（[" +
+           std::string(kFunctionNameSection) + "]）";
+}
+
 bool loadWarningLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui) {
     const auto warning = LayoutFile::open(join(skinsFolder, skin_file::kWarningLayout), ui);
     if (!warning) {

@@ -140,7 +140,38 @@ inline constexpr std::string_view kSubMenuDown = "advanced menu_down.jpg";
 inline constexpr std::string_view kWarningMask = "warning_mask.bmp";
 inline constexpr std::string_view kWarningNormal = "warning_normal.jpg";
 inline constexpr std::string_view kWarningOver = "warning_over.jpg";
+
+// Every image of a skin: the three views in their three looks, the mask, the slider, the lighting
+// preview, the two panels and the warning dialog.
+inline constexpr std::string_view kAllImages[] = {"main_normal.jpg",
+                                                  "main_over.jpg",
+                                                  "main_down.jpg",
+                                                  "advanced_normal.jpg",
+                                                  "advanced_over.jpg",
+                                                  "advanced_down.jpg",
+                                                  "color_normal_pink.jpg",
+                                                  "color_over_red.jpg",
+                                                  "color_down_purple.jpg",
+                                                  kMainMask,
+                                                  kSlider,
+                                                  kPreviewGray,
+                                                  kPreviewBlue,
+                                                  kMenuMask,
+                                                  kMenuNormal,
+                                                  kMenuOver,
+                                                  kMenuDown,
+                                                  kSubMenuMask,
+                                                  kSubMenuNormal,
+                                                  kSubMenuOver,
+                                                  kSubMenuDown,
+                                                  kWarningMask,
+                                                  kWarningNormal,
+                                                  kWarningOver};
 } // namespace skin_file
+
+// Why a loaded skin cannot make a usable window ("" when it can): an area table without a single
+// area of some size, or not one function name (what a layout file of random bytes reads as).
+std::string skinLayoutProblem(const SkinSet& skin);
 
 // Sections of the layout files.
 inline constexpr std::string_view kAreaSection = "BUTTONPOS";

@@ -2,9 +2,11 @@
 
 #include "settings/private_profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -108,7 +110,129 @@ bool resolveTarget(const std::string& path, std::string& target, int& err) {
     return true;
 }
 
+ReadResult::Status kindOf(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return ReadResult::Status::Ok;
+    }
+    if (S_ISDIR(mode)) {
+        return ReadResult::Status::Folder;
+    }
+    if (S_ISFIFO(mode)) {
+        return ReadResult::Status::Fifo;
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return ReadResult::Status::Device;
+    }
+    return ReadResult::Status::NotRegular;
+}
+
+ReadResult readFailure(ReadResult::Status status, int err = 0) {
+    ReadResult r;
+    r.status = status;
+    r.error = err;
+    return r;
+}
+
+// Reads every byte of fd into out, at most limit + 1 of them (so that a file that grew past the
+// limit after fstat is seen to be too large). 0 or the error.
+int readUpTo(int fd, std::size_t limit, std::string& out) {
+    char buffer[65536];
+    while (out.size() <= limit) {
+        const std::size_t want = std::min(sizeof buffer, limit + 1 - out.size());
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
 } // namespace
+
+ReadResult DurableFileStore::read(const std::string& path, std::size_t limit) {
+    // O_NONBLOCK: opening a named pipe with no writer, or a device, must not wait.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int err = errno;
+        switch (err) {
+        case ENOENT:
+            return readFailure(ReadResult::Status::Missing, err);
+        case EACCES:
+        case EPERM:
+            return readFailure(ReadResult::Status::NoAccess, err);
+        case EISDIR:
+            return readFailure(ReadResult::Status::Folder, err);
+        case ENXIO: // a socket, or a device with nothing behind it
+            return readFailure(ReadResult::Status::NotRegular, err);
+        default:
+            return readFailure(ReadResult::Status::Failed, err);
+        }
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return readFailure(ReadResult::Status::Failed, errno);
+    }
+    if (const auto kind = kindOf(st.st_mode); kind != ReadResult::Status::Ok) {
+        return readFailure(kind);
+    }
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
+        return readFailure(ReadResult::Status::TooLarge);
+    }
+    ReadResult r;
+    r.bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (const int err = readUpTo(fd.get(), limit, r.bytes); err != 0) {
+        return readFailure(ReadResult::Status::Failed, err);
+    }
+    if (r.bytes.size() > limit) {
+        return readFailure(ReadResult::Status::TooLarge);
+    }
+    r.status = ReadResult::Status::Ok;
+    return r;
+}
+
+WriteResult DurableFileStore::keepCopy(const std::string& path, const std::string& copyPath) {
+    std::string target;
+    int err = 0;
+    if (!resolveTarget(path, target, err)) {
+        return failure(path, "cannot follow the link", err);
+    }
+    if (::link(target.c_str(), copyPath.c_str()) == 0) {
+        return {};
+    }
+    err = errno;
+    if (err == EEXIST) {
+        return failure(copyPath, "cannot keep a copy", err);
+    }
+    // No hard links here (another file system, a FAT stick): a copy of the bytes.
+    Descriptor in(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
+        return failure(path, "cannot read the file to copy", errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return WriteResult::failure(path + ": is not a regular file");
+    }
+    Descriptor out(::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          static_cast<mode_t>(st.st_mode & 0777)));
+    if (out.get() < 0) {
+        return failure(copyPath, "cannot keep a copy", errno);
+    }
+    std::string bytes;
+    if ((err = readUpTo(in.get(), static_cast<std::size_t>(st.st_size), bytes)) != 0 ||
+        (err = writeAll(out.get(), bytes)) != 0 || (err = syncDescriptor(out.get())) != 0 ||
+        (err = out.close()) != 0) {
+        ::unlink(copyPath.c_str());
+        return failure(copyPath, "cannot keep a copy", err);
+    }
+    return {};
+}
 
 WriteResult DurableFileStore::replace(const std::string& path, std::string_view bytes) {
     std::string target;

@@ -32,6 +32,23 @@ check "reports" "$factory" "$("$ctl" reports --config "$work/config.ini")"
 check "reports profile 1" "$factory" "$("$ctl" reports --config="$work/config.ini" --profile 1)"
 check "reports writes nothing" "$before" "$(cat "$work/config.ini")"
 
+# A file that cannot give the profile as it stands is refused, never sent as zeros.
+mkfifo "$work/fifo.ini"
+sed 's/^CurConfig=.*/CurConfig=999\r/' "$work/config.ini" >"$work/bad-cur.ini"
+printf '[Init]\r\nCurConfig=2\r\n' >"$work/no-section.ini"
+for f in fifo.ini bad-cur.ini no-section.ini none.ini; do
+  out=$(timeout 10 "$ctl" reports --config "$work/$f" 2>"$work/err"); rc=$?
+  check "reports $f exit" 1 $rc
+  check "reports $f out" "" "$out"
+  grep -qF "$work/$f" "$work/err" || { echo "FAIL reports $f message"; fail=1; }
+  timeout 10 "$ctl" send --config "$work/$f" --simulated-mouse="$work/refused" 2>/dev/null
+  check "send $f exit" 1 $?
+done
+check "refused sends reach no mouse" "" "$(cat "$work/refused/reports.log" 2>/dev/null)"
+# With the profile named, a bad CurConfig does not matter.
+check "reports bad CurConfig, profile 1" "$factory" \
+  "$("$ctl" reports --config "$work/bad-cur.ini" --profile 1)"
+
 # Code 19 is sent as 12 and the message goes to stderr.
 printf '[Config3]\r\nK1=1\r\nK2=19\r\nK3=3\r\nK4=5\r\nK5=4\r\nK6=13\r\nK7=31\r\nDPI_LEVEL=2\r\nWHEEL_STATUS=1\r\nDPI_SET3=4\r\nLED_STATUS=3\r\n' >"$work/c19.ini"
 check "reports code 19" '07 10 01 01

@@ -32,8 +32,19 @@ check "set keeps lines" "$(printf '[Config1]\r\nK1=7\r\nName="宏定义"\r\n')" 
 
 out=$("$ctl" macros "$work/none.dat" 2>"$work/err"); rc=$?
 check "macros missing out" "macroNum 0" "$out"
-check "macros missing err" "找不到配置文件" "$(cat "$work/err")"
+check "macros missing err" "$(printf '找不到配置文件\n%s' "$work/none.dat")" "$(cat "$work/err")"
 check "macros missing exit" 1 $rc
+
+# Files that are no macro files end at once with a message naming them, never hang.
+mkfifo "$work/fifo.dat"
+ln -s /dev/zero "$work/zero.dat"
+mkdir "$work/folder.dat"
+for f in fifo.dat zero.dat folder.dat; do
+  out=$(timeout 10 "$ctl" macros "$work/$f" 2>"$work/err"); rc=$?
+  check "macros $f exit" 1 $rc
+  check "macros $f out" "macroNum 0" "$out"
+  grep -qF "无法读取文件 $work/$f：" "$work/err" || { echo "FAIL macros $f message"; fail=1; }
+done
 
 # The shipped table, as the step list shows it.
 out=$("$ctl" macros "$bin/Macro.dat")

@@ -213,6 +213,34 @@ messages_since() {
     }' | while read -r w type; do printf '%d %s\n' "$w" "$type"; done
 }
 
+# ---- The program's message boxes and folders
+
+# A dialog of the program shown on the screen.
+box_window() {
+  local w
+  for w in $(top_windows); do
+    viewable "$w" && xprop -id "$w" WM_CLASS | grep -q '"rivelo"' &&
+      xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+      { echo "$w"; return 0; }
+  done
+  return 1
+}
+box_shown() { box_window >/dev/null; }
+# Waits for the box, checks its caption, closes it with Return; $BOX is its id.
+close_box() { # CASE
+  wait_for "$E2E_WAIT" "$1: the message box" box_shown
+  BOX=$(box_window)
+  check "$1: box caption" '_NET_WM_NAME(UTF8_STRING) = "rivelo"' "$(xprop -id "$BOX" _NET_WM_NAME)"
+  import -window "$BOX" "$T/$1-box.png" 2>/dev/null
+  timeout "$E2E_WAIT" xdotool windowfocus --sync "$BOX" key Return ||
+    e2e_abort "$1: could not focus the box"
+}
+# A fresh copy of the program's folder for one case (after e2e_begin).
+folder() { # NAME
+  cp -r "$T/bin" "$T/$1"
+  echo "$T/$1"
+}
+
 # ---- The skin's layout
 
 # area_centre KEY [LAYOUT] [SECTION]: "x y", the centre of area KEY in window coordinates, from

@@ -413,6 +413,7 @@ TEST_F(MacroPageTest, UnsavedMacrosAreSavedAtClose) {
     clickMacroArea(advanced_area::kRecord);
     keys.type(kKeyDown, 0x42);
     keys.type(kKeyUp, 0x42);
+    clickMacroArea(advanced_area::kRecord);
     dlg->closeSequence();
     EXPECT_FALSE(keys.active());
     MacroTable onDisk;
@@ -421,6 +422,28 @@ TEST_F(MacroPageTest, UnsavedMacrosAreSavedAtClose) {
     const auto r = onDisk.record(0);
     ASSERT_EQ(r.steps(), 2);
     EXPECT_EQ(r.step(0).code, 0x42);
+}
+
+// A recording the end of the program cuts short (a logout) is dropped: its macro stays as it was,
+// while the other changes not yet saved are saved.
+TEST_F(MacroPageTest, ARecordingCutShortByTheEndIsNotSaved) {
+    const MacroRecord first = macros().record(0);
+    page().macroList()->setCurrentRow(1);
+    clickMacroArea(advanced_area::kRecord);
+    keys.type(kKeyDown, 0x43);
+    keys.type(kKeyUp, 0x43);
+    clickMacroArea(advanced_area::kRecord);
+    page().macroList()->setCurrentRow(0);
+    clickMacroArea(advanced_area::kRecord);
+    keys.type(kKeyDown, 0x42);
+    dlg->closeSequence();
+    EXPECT_FALSE(keys.active());
+    MacroTable onDisk;
+    ConsoleUiHost ui;
+    loadMacros(onDisk, paths().macroFilePath, ui);
+    EXPECT_EQ(onDisk.record(0).bytes, first.bytes);
+    ASSERT_EQ(onDisk.record(1).steps(), 2);
+    EXPECT_EQ(onDisk.record(1).step(0).code, 0x43);
 }
 
 TEST_F(MacroPageTest, NothingIsWrittenAtCloseWhenNothingChanged) {

@@ -228,7 +228,8 @@ TEST_F(ProgramWindow, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheWindow) {
     fs::remove(paths().skinFile("skin_color.ini"));
     const std::string config = readText(paths().configPath);
     EXPECT_FALSE(window().OnInitDialog());
-    EXPECT_EQ(boxes, std::vector<std::string>{kMsgFileMissing});
+    EXPECT_EQ(boxes, std::vector<std::string>{std::string(kMsgFileMissing) + "\n" +
+                                              paths().skinFile("skin_color.ini")});
     EXPECT_TRUE(window().ended());
     EXPECT_FALSE(window().isVisible());
     EXPECT_TRUE(reports().empty()); // the mouse was never opened

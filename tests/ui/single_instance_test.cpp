@@ -170,16 +170,23 @@ TEST_F(SingleInstanceTest, StrayDataOnTheSocketAsksForNothing) {
 }
 
 // A runtime folder that is missing, open to others or not a folder is not used: the socket goes
-// to a private folder of this user under /tmp instead.
+// to a private folder in the user's own cache instead, which no other user can make first.
 TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToAPrivateOne) {
-    const QByteArray fallback = "/tmp/rivelo-" + QByteArray::number(::geteuid());
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path() + QStringLiteral("/deep/cache")));
+    const QByteArray fallback =
+        QFile::encodeName(cache.path() + QStringLiteral("/deep/cache/rivelo"));
     const QString file = runtime_.filePath(QStringLiteral("plain-file"));
     QFile(file).open(QIODevice::WriteOnly);
     const QString open = runtime_.filePath(QStringLiteral("open"));
-    ASSERT_TRUE(QDir().mkdir(open));
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString readable = runtime_.filePath(QStringLiteral("readable"));
+    for (const auto& [dir, mode] : {std::pair{open, 0777}, std::pair{readable, 0755}}) {
+        ASSERT_TRUE(QDir().mkdir(dir));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), static_cast<mode_t>(mode)), 0);
+    }
 
-    for (const QString& runtime : {QString(), QStringLiteral("relative"), open, file}) {
+    for (const QString& runtime : {QString(), QStringLiteral("relative"), open, readable, file}) {
         SCOPED_TRACE(runtime.toStdString());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         EXPECT_EQ(SingleInstance::privateFolder(), QFile::decodeName(fallback));
@@ -187,10 +194,20 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToAPrivateOne) {
         ASSERT_EQ(::lstat(fallback.constData(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_uid, ::geteuid());
-        EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
     }
+
+    // A link in the fallback's place, or a folder someone opened, is never used.
+    qputenv("XDG_RUNTIME_DIR", QByteArray());
+    ASSERT_EQ(::chmod(fallback.constData(), 0755), 0);
+    EXPECT_EQ(SingleInstance::privateFolder(), QString());
+    ASSERT_TRUE(QDir(QFile::decodeName(fallback)).removeRecursively());
+    ASSERT_EQ(::symlink(QFile::encodeName(runtime_.path()).constData(), fallback.constData()), 0);
+    EXPECT_EQ(SingleInstance::privateFolder(), QString());
+
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
     EXPECT_EQ(SingleInstance::privateFolder(), runtime_.path());
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace

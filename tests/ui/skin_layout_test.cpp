@@ -95,7 +95,8 @@ TEST_F(SkinLayoutTest, ControlRectanglesAreEdges) {
 TEST_F(SkinLayoutTest, MissingFileStopsWithOneMessage) {
     std::remove(path("skin_color.ini").c_str());
     EXPECT_FALSE(loadSkinLayout(skin, synth.folder(), ui));
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"找不到配置文件"});
+    // The fixed text, then the file it is about.
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"找不到配置文件\n" + path("skin_color.ini")});
     // Nothing after the missing file was read.
     EXPECT_EQ(skin.advancedAreas[4].width, 0);
     EXPECT_EQ(skin.mainAreas[4].width, 20);
@@ -103,7 +104,7 @@ TEST_F(SkinLayoutTest, MissingFileStopsWithOneMessage) {
     ui.messages.clear();
     std::remove(path("LBWarning.ini").c_str());
     EXPECT_FALSE(loadWarningLayout(skin, synth.folder(), ui));
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"找不到配置文件"});
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"找不到配置文件\n" + path("LBWarning.ini")});
 }
 
 TEST_F(SkinLayoutTest, LabelsInUtf16AndGbkFiles) {

@@ -78,7 +78,7 @@ TEST(MacroFile, SaveLoadRestoresEveryByte) {
 
     MacroTable back;
     RecordingUiHost ui;
-    EXPECT_EQ(loadMacros(back, path, ui), MacroLoad::Ok);
+    EXPECT_EQ(loadMacros(back, path, ui).status, MacroLoad::Ok);
     EXPECT_EQ(back.count(), 2);
     EXPECT_EQ(back.selected(), 1);
     EXPECT_EQ(back.record(0).bytes, noisy.bytes);
@@ -115,8 +115,9 @@ TEST(MacroFile, MissingFileAndEmptyTable) {
     MacroTable t;
     t.addMacro(u"x");
     RecordingUiHost ui;
-    EXPECT_EQ(loadMacros(t, dir.file("none.dat"), ui), MacroLoad::FileMissing);
-    EXPECT_EQ(ui.takeMessages(), std::vector<std::string>{"找不到配置文件"});
+    EXPECT_EQ(loadMacros(t, dir.file("none.dat"), ui).status, MacroLoad::FileMissing);
+    EXPECT_EQ(ui.takeMessages(),
+              std::vector<std::string>{"找不到配置文件\n" + dir.file("none.dat")});
     EXPECT_EQ(t.count(), 0);
     EXPECT_EQ(t.selected(), 0);
 
@@ -133,13 +134,14 @@ TEST(MacroFile, CountOutsideTheTableNeverWritesPastIt) {
     writeFile(dir.file("big.dat"), file);
     MacroTable t;
     RecordingUiHost ui;
-    EXPECT_EQ(loadMacros(t, dir.file("big.dat"), ui), MacroLoad::CountOutOfRange);
+    EXPECT_EQ(loadMacros(t, dir.file("big.dat"), ui).status, MacroLoad::CountOutOfRange);
     EXPECT_EQ(t.count(), 12);
     EXPECT_EQ(t.record(11).name(), u"A");
 
+    // Below 0: the records the file holds, never an empty table.
     writeFile(dir.file("neg.dat"), "[Macros]\r\nmacroNum=-5\r\n0=" + kWorkedValue + "\r\n");
-    EXPECT_EQ(loadMacros(t, dir.file("neg.dat"), ui), MacroLoad::CountOutOfRange);
-    EXPECT_EQ(t.count(), 0);
+    EXPECT_EQ(loadMacros(t, dir.file("neg.dat"), ui).status, MacroLoad::CountOutOfRange);
+    EXPECT_EQ(t.count(), 1);
 }
 
 TEST(MacroFile, CommitRepeatCount) {

@@ -61,18 +61,19 @@ TEST(ProfileFile, LoadTakesValuesAsStoredAndFillsCompanions) {
     EXPECT_EQ(ini::getString(path, "Config4", "DPI_SET_EN2"), "1");
 }
 
-TEST(ProfileFile, StartupWithoutCurConfigReadsProfileZero) {
+TEST(ProfileFile, StartupWithoutCurConfigReadsProfileOne) {
     TempDir dir;
     const auto path = dir.file("config.ini");
     writeFile(path, std::string("[Config1]\r\n") + kProfileKeys);
     SettingsState s;
-    loadStartupProfile(s, path);
-    EXPECT_EQ(s.currentProfile, 0);
-    EXPECT_EQ(s.profile.buttonFunction[0], 0);
-    ASSERT_TRUE(writeCurrentProfile(path, 1));
-    loadStartupProfile(s, path);
+    EXPECT_FALSE(loadStartupProfile(s, path).notice.empty());
     EXPECT_EQ(s.currentProfile, 1);
     EXPECT_EQ(s.profile.buttonFunction[5], 13);
+    EXPECT_TRUE(s.holdConfigWrites.load());
+    ASSERT_TRUE(writeCurrentProfile(path, 1));
+    EXPECT_TRUE(loadStartupProfile(s, path).notice.empty());
+    EXPECT_EQ(s.currentProfile, 1);
+    EXPECT_FALSE(s.holdConfigWrites.load());
 }
 
 TEST(ProfileFile, SaveDpiLevelWritesOneKey) {
@@ -114,11 +115,13 @@ TEST(ProfileFile, FactoryReset) {
     EXPECT_EQ(p1.profile.dpiSet[2], 4);
     EXPECT_EQ(p1.profile.macroMode2, 1); // live values kept by the reset
     EXPECT_EQ(p1.profile.dpiSpeed, 10);
-    // Missing CfgReset sections leave those profiles all zeros.
+    // Missing CfgReset sections give those profiles the built-in factory profile, never zeros.
     SettingsState p2;
     loadProfile(p2, paths.configPath, 2);
-    EXPECT_EQ(p2.profile.buttonFunction[0], 0);
-    EXPECT_EQ(ini::getString(paths.configPath, "Config2", "DPI_SET_EN1"), "0");
+    for (int i = 0; i < kButtonCount; ++i) {
+        EXPECT_EQ(p2.profile.buttonFunction[i], want[i]);
+    }
+    EXPECT_EQ(ini::getString(paths.configPath, "Config2", "DPI_SET_EN1"), "1");
     // The live settings end up as the current profile's factory values.
     EXPECT_EQ(s.profile.buttonFunction[0], 2);
     EXPECT_EQ(s.profile.dpiSet[0], 3);
@@ -151,7 +154,9 @@ TEST(IniRecord, MessagesAndReadLimit) {
     TempDir dir;
     RecordingUiHost ui;
     EXPECT_FALSE(readIniRecord(dir.file("none.ini"), "Main", 0, ui).has_value());
-    EXPECT_EQ(ui.takeMessages(), std::vector<std::string>{"找不到配置文件"});
+    // The fixed text first, then the file it is about.
+    EXPECT_EQ(ui.takeMessages(),
+              std::vector<std::string>{"找不到配置文件\n" + dir.file("none.ini")});
 
     const auto path = dir.file("skin_main.ini");
     writeFile(path, "[Main]\r\n0=1,2,3,4,5,6,7,8\r\n1=" + std::string(300, 'x') + "\r\n");

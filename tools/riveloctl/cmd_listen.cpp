@@ -35,8 +35,8 @@ int run(const std::vector<std::string>& args) {
         return usageError(kListen);
     }
     const std::string path = configPathOf(*o);
-    if (!ini::fileExists(path)) {
-        std::fprintf(stderr, "riveloctl: no such file: %s\n", path.c_str());
+    if (const auto problem = profileFileProblem(path, o->profile); !problem.empty()) {
+        std::fprintf(stderr, "riveloctl: %s\n", problem.c_str());
         return 1;
     }
 
@@ -82,6 +82,7 @@ int run(const std::vector<std::string>& args) {
         session.settings.currentProfile = *o->profile;
         loadProfile(session.settings, path, *o->profile);
     }
+    session.settings.holdConfigWrites = false; // the file was checked: the send writes it
     const std::string folder = folderOfExecutable(path);
     loadMacros(session.macros, Paths::forFolder(folder.empty() ? "." : folder).macroFilePath, ui);
 

@@ -27,6 +27,10 @@ int run(const std::vector<std::string>& args) {
     MacroTable table;
     ConsoleUiHost ui;
     const auto result = loadMacros(table, path, ui);
+    if (result.status != MacroLoad::Ok && result.status != MacroLoad::FileMissing &&
+        result.status != MacroLoad::Unreadable) {
+        std::fprintf(stderr, "riveloctl: %s\n", result.notice.full.c_str());
+    }
     std::printf("macroNum %d\n", table.count());
     for (int i = 0; i < table.count(); ++i) {
         const auto r = table.record(i);
@@ -37,7 +41,8 @@ int run(const std::vector<std::string>& args) {
             std::printf("%s\n", line.c_str());
         }
     }
-    return result == MacroLoad::FileMissing ? 1 : 0;
+    return result.status == MacroLoad::FileMissing || result.status == MacroLoad::Unreadable ? 1
+                                                                                             : 0;
 }
 
 } // namespace

@@ -22,8 +22,8 @@ int run(const std::vector<std::string>& args) {
         return usageError(kReports);
     }
     const std::string path = configPathOf(*o);
-    if (!ini::fileExists(path)) {
-        std::fprintf(stderr, "riveloctl: no such file: %s\n", path.c_str());
+    if (const auto problem = profileFileProblem(path, o->profile); !problem.empty()) {
+        std::fprintf(stderr, "riveloctl: %s\n", problem.c_str());
         return 1;
     }
     SettingsState s;

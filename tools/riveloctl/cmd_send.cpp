@@ -30,8 +30,8 @@ int run(const std::vector<std::string>& args) {
         return usageError(kSend);
     }
     const std::string path = configPathOf(*o);
-    if (!ini::fileExists(path)) {
-        std::fprintf(stderr, "riveloctl: no such file: %s\n", path.c_str());
+    if (const auto problem = profileFileProblem(path, o->profile); !problem.empty()) {
+        std::fprintf(stderr, "riveloctl: %s\n", problem.c_str());
         return 1;
     }
 
@@ -76,6 +76,7 @@ int run(const std::vector<std::string>& args) {
         settings.currentProfile = *o->profile;
         loadProfile(settings, path, *o->profile);
     }
+    settings.holdConfigWrites = false; // the file was checked: the send writes it as asked
     const DeviceSender::Outcome out = session.sender().send();
 
     for (std::size_t i = 0; i < out.reports.size(); ++i) {
