@@ -73,7 +73,9 @@ Paths Paths::forFolder(std::string folder) {
 
 PathDecision resolvePaths(const std::string& programFolder, PathSystem& sys, bool prepare) {
     PathDecision d;
-    const bool localConfig = sys.isFile(join(programFolder, kConfigFile));
+    // Anything named config.ini (also a file that turns out not to be usable, which start-up then
+    // reports as such) makes the folder the program's own.
+    const bool localConfig = sys.exists(join(programFolder, kConfigFile));
     if (localConfig && sys.isWritableFolder(programFolder)) {
         d.mode = PathMode::Portable;
         d.paths = Paths::forFolder(programFolder);
@@ -126,6 +128,19 @@ PathDecision resolvePaths(const std::string& programFolder, PathSystem& sys, boo
             return d;
         }
     }
+    // Every file the user lacks must have a factory copy, before anything is made.
+    for (const char* name : {kConfigFile, kMacroFile}) {
+        const std::string factory = join(d.factoryFolder, name);
+        if (!sys.exists(join(folder, name)) && !sys.isFile(factory)) {
+            d.error = std::string("no ") + name + " in " + folder + " and no factory copy " +
+                      factory + " to make it from";
+            if (localConfig) {
+                d.error = programFolder + " holds config.ini but is not writable (so the files " +
+                          "cannot be kept there), and there is " + d.error;
+            }
+            return d;
+        }
+    }
     if (prepare && !sys.isFolder(folder)) {
         std::string why;
         if (!sys.makePrivateFolders(folder, &why)) {
@@ -141,10 +156,6 @@ PathDecision resolvePaths(const std::string& programFolder, PathSystem& sys, boo
         if (sys.exists(*target)) {
             d.reasons.push_back(std::string(name) + ": the user's own");
             continue;
-        }
-        if (!sys.isFile(factory)) {
-            d.error = std::string("no ") + name + " yet and no factory copy " + factory;
-            return d;
         }
         if (!prepare) {
             d.reasons.push_back(std::string(name) + ": not there yet; made from " + factory +

@@ -173,8 +173,11 @@ View viewFromCell(std::uint8_t stored) {
 
 std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
                            const std::string& notice) {
+    if (!notice.empty()) {
+        return notice;
+    }
     if (driverRunning) {
-        return notice.empty() ? "驱动运行中..." : notice;
+        return "驱动运行中...";
     }
     return "配置完成，请点击鼠标第[" + (blinkLit ? std::to_string(blinkButton) : std::string(" ")) +
            "]键运行驱动";

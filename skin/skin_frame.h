@@ -121,8 +121,8 @@ struct FrameSources {
     const AnimationState& animation;
     const MacroTable& macros;
     MacroEditorView editor;
-    // A notice the status line shows in place of "驱动运行中..." (a file that was not usable);
-    // empty: none. The request to press a button still comes first.
+    // A notice the status line shows in place of its usual text (a file that was not usable;
+    // the button to press still blinks on the mouse); empty: none.
     std::string notice{};
 };
 
@@ -132,7 +132,7 @@ struct FrameSources {
 // reused.
 void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan);
 
-// The status line: "驱动运行中..." (or the notice, when there is one) while the driver runs, else
+// The status line: the notice when there is one; else "驱动运行中..." while the driver runs, else
 // the request to press the waiting button, whose number blinks (a blank while it is dark).
 std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
                            const std::string& notice = {});

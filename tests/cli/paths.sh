@@ -68,7 +68,8 @@ has "user skins" "skins: $work/bob/data/rivelo/skins" "$out"
 # No factory files: said, and nothing made.
 rm "$prefix/share/rivelo/config.ini"
 out=$(env -u XDG_CONFIG_HOME HOME="$work/cid" "$ictl" paths); check "no factory exit" 1 $?
-has "no factory" "error: no config.ini yet and no factory copy" "$out"
+has "no factory" "error: no config.ini in $work/cid/.config/rivelo and no factory copy" "$out"
+[ ! -e "$work/cid/.config/rivelo" ] || { echo "FAIL no factory: made the folder"; fail=1; }
 
 "$ctl" paths extra 2>/dev/null; check "wrong call exit" 2 $?
 exit $fail

@@ -70,7 +70,7 @@ run_case() {
     if [ ${#runner[@]} -gt 0 ]; then
       chmod 0755 "$T"
       mkdir -p "$sim" "$dir/home"
-      chown -R nobody "$dir" "$sim"
+      chown -R "nobody:$(id -g nobody)" "$dir" "$sim"
       chown root "$dir/$file"
     fi
   fi
@@ -79,7 +79,11 @@ run_case() {
   pid=$SPAWNED
   [ "$box" = box ] && close_box "$name"
   win=$(main_window)
-  [ -n "$win" ] || { e2e_fail "$name: the main window was not mapped"; return; }
+  if [ -z "$win" ]; then
+    e2e_fail "$name: the main window was not mapped"
+    kill -KILL "$pid"
+    return
+  fi
   wait_for "$E2E_WAIT" "$name: the start-up reports" log_has "$sim/reports.log" 9
   check "$name: the reports the mouse got" "$profile1" "$(head -n 9 "$sim/reports.log")"
   grep -qF "$dir/$file" "$T/$name.err" || e2e_fail "$name: stderr names no $dir/$file"

@@ -301,7 +301,14 @@ TEST(PathDecision, Refusals) {
          "config.ini belongs to another user"},
         {"no factory copy",
          [](MemoryPathSystem& s) { s.nodes.erase("/usr/share/rivelo/Macro.dat"); },
-         "no factory copy /usr/share/rivelo/Macro.dat"},
+         "no Macro.dat in /home/ann/.config/rivelo and no factory copy "
+         "/usr/share/rivelo/Macro.dat to make it from"},
+        {"a program folder with config.ini that is not writable, and no factory copy",
+         [](MemoryPathSystem& s) {
+             s.file("/usr/bin/config.ini", "");
+             s.nodes.erase("/usr/share/rivelo/config.ini");
+         },
+         "/usr/bin holds config.ini but is not writable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,9 +319,7 @@ TEST(PathDecision, Refusals) {
         EXPECT_FALSE(d.ok());
         EXPECT_NE(d.error.find(c.error), std::string::npos) << d.error;
         EXPECT_NE(describePaths(d).find("error: " + d.error), std::string::npos);
-        if (std::string(c.name) != "no factory copy") {
-            EXPECT_EQ(s.nodes.size(), before); // nothing made
-        }
+        EXPECT_EQ(s.nodes.size(), before); // nothing made
     }
 }
 
