@@ -27,8 +27,9 @@ names[de]='[{ ;: _'"'"'_ /? + \| <> - Z Y'
 typed[fr]='ampersand eacute quotedbl apostrophe parenleft minus egrave underscore ccedilla agrave'
 typed[fr]+=' parenright ugrave colon exclam a q'
 names[fr]='1 2 3 4 5 6 7 8 9 0 - _'"'"'_ . /? A Q'
-typed[us]='a z minus equal bracketleft semicolon apostrophe backslash grave comma slash less'
-names[us]='A Z - + [{ ;: _'"'"'_ \| `~ , /? <>'
+typed[us]='a z minus equal bracketleft semicolon apostrophe backslash grave comma period slash'
+typed[us]+=' Return'
+names[us]='A Z - + [{ ;: _'"'"'_ \| `~ , . /? RETURN'
 
 count=$("$CTL" macros "$dat" | sed -n 's/^macroNum //p')
 [ -n "$count" ] && [ "$count" -gt 0 ] || e2e_abort "no macros in the shipped Macro.dat"
