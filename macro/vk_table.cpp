@@ -159,7 +159,7 @@ constexpr KeyRow kRows[] = {
     {0xDE, " ' ", 0x0027 /* apostrophe */, 40 /* KEY_APOSTROPHE */},
     {0xDF, "OEM_8", 0, -1},
     {0xE1, "OEM_E1", 0, -1},
-    {0xE2, "<>", 0x003c /* less */, 86 /* KEY_102ND */},
+    {0xE2, "OEM_102", 0x003c /* less */, 86 /* KEY_102ND */},
     {0xE3, "OEM_E3", 0, -1},
     {0xE4, "OEM_E4", 0, -1},
     {0xE6, "OEM_E6", 0, -1},

@@ -74,13 +74,7 @@ int X11LayoutCache::currentGroup() {
     return state.group & 3;
 }
 
-X11LayoutSource::X11LayoutSource() {
-    initXlibThreads();
-    dpy_ = XOpenDisplay(nullptr);
-    if (dpy_ != nullptr) {
-        cache_ = std::make_unique<X11LayoutCache>(dpy_);
-    }
-}
+X11LayoutSource::X11LayoutSource() = default;
 
 X11LayoutSource::~X11LayoutSource() {
     cache_.reset();
@@ -91,6 +85,14 @@ X11LayoutSource::~X11LayoutSource() {
 
 vk::KeyLayout X11LayoutSource::current() {
     std::lock_guard lock(mu_);
+    if (!opened_) {
+        opened_ = true;
+        initXlibThreads();
+        dpy_ = XOpenDisplay(nullptr);
+        if (dpy_ != nullptr) {
+            cache_ = std::make_unique<X11LayoutCache>(dpy_);
+        }
+    }
     if (dpy_ == nullptr) {
         return vk::KeyLayout::usPlaces();
     }

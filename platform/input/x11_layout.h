@@ -34,7 +34,8 @@ private:
 };
 
 // The layout in effect now on the display named by $DISPLAY (XWayland on a Wayland desktop), on a
-// connection of its own; the US places where there is no display. Thread-safe.
+// connection of its own opened at the first question; the US places where there is no display.
+// Thread-safe.
 class X11LayoutSource {
 public:
     X11LayoutSource();
@@ -43,6 +44,7 @@ public:
 
 private:
     std::mutex mu_;
+    bool opened_ = false;
     Display* dpy_ = nullptr;
     std::unique_ptr<X11LayoutCache> cache_;
 };

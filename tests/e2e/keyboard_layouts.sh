@@ -6,7 +6,8 @@
 #   share a name;
 # - the macro, put on button 6, is played when that button is pressed through the simulated
 #   mouse: an xev window then gets the same keysyms, in the order they were typed.
-# Usage: keyboard_layouts.sh BIN_DIR   (RIVELO_GRAB_PROBE: the grab probe)
+# Usage: keyboard_layouts.sh BIN_DIR   (RIVELO_GRAB_PROBE: the grab probe; with
+# RIVELO_E2E_SHOTS=DIR, a screenshot of the page with each layout's macro is put there)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_need xev setxkbmap
@@ -20,16 +21,16 @@ sim=$T/sim
 adv=$T/bin/skins/skin_advance.ini
 
 # The keys typed on each layout (keysym names, each typed unshifted) and the names their steps
-# show.
+# show (% stands for a space).
 declare -A typed names
 typed[de]='udiaeresis odiaeresis adiaeresis ssharp plus numbersign less minus z y'
-names[de]='[{ ;: _'"'"'_ /? + \| <> - Z Y'
+names[de]='[{ ;: %'"'"'% /? + \| OEM_102 - Z Y'
 typed[fr]='ampersand eacute quotedbl apostrophe parenleft minus egrave underscore ccedilla agrave'
 typed[fr]+=' parenright ugrave colon exclam a q'
-names[fr]='1 2 3 4 5 6 7 8 9 0 - _'"'"'_ . /? A Q'
+names[fr]='1 2 3 4 5 6 7 8 9 0 - %'"'"'% . /? A Q'
 typed[us]='a z minus equal bracketleft semicolon apostrophe backslash grave comma period slash'
 typed[us]+=' Return'
-names[us]='A Z - + [{ ;: _'"'"'_ \| `~ , . /? RETURN'
+names[us]='A Z - + [{ ;: %'"'"'% \| `~ , . /? RETURN'
 
 count=$("$CTL" macros "$dat" | sed -n 's/^macroNum //p')
 [ -n "$count" ] && [ "$count" -gt 0 ] || e2e_abort "no macros in the shipped Macro.dat"
@@ -86,10 +87,15 @@ for layout in de fr us; do
   wait_for "$E2E_WAIT" "the recorded macro in Macro.dat ($layout)" steps_stored
   expected=""
   for n in "${want[@]}"; do
-    n=${n//_/ }
+    n=${n//%/ }
     expected+="[↓]$n"$'\n'"[↑]$n"$'\n'
   done
   check "steps recorded on $layout" "${expected%$'\n'}" "$(cat "$T/steps")"
+  if [ -n "${RIVELO_E2E_SHOTS:-}" ]; then
+    mkdir -p "$RIVELO_E2E_SHOTS"
+    xdotool mousemove 0 0
+    import -window "$win" "$RIVELO_E2E_SHOTS/macro_page_$layout.png"
+  fi
   check "distinct names on $layout" "${#want[@]}" "$(printf '%s\n' "${want[@]}" | sort -u | wc -l)"
 
   # ---- The macro on button 6 of profile 1, chosen and applied once.

@@ -185,7 +185,7 @@ TEST(KeyLayout, GermanKeys) {
                        {"ssharp", "/?"},
                        {"plus", "+"},
                        {"numbersign", "\\|"},
-                       {"less", "<>"},
+                       {"less", "OEM_102"},
                        {"minus", "-"},
                        {"dead_circumflex", "`~"},
                        {"dead_acute", "]}"},

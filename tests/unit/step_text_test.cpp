@@ -92,7 +92,7 @@ TEST(StepText, EveryKeyName) {
         {179, "MEDIA_PLAY_PAUSE"},
         {223, "OEM_8"},
         {225, "OEM_E1"},
-        {226, "<>"},
+        {226, "OEM_102"},
         {227, "OEM_E3"},
         {228, "OEM_E4"},
         {230, "OEM_E6"},
