@@ -141,19 +141,23 @@ KeyLayout::KeyLayout(std::span<const LayoutKey> input) {
             pc = placeCode(keyOfCode_[*pc]);
         }
     }
-    // 4. Spares.
+    // 4. Spares: first for the keys of a keyboard, then for keys with a symbol that only the
+    // keymap has (a second AltGr key that programs press to type a level-3 symbol).
     std::size_t spare = 0;
-    for (const auto& k : keys) {
-        if (!unassigned(k) || !placeCode(k.evdev)) {
-            continue;
+    for (const bool placed : {true, false}) {
+        for (const auto& k : keys) {
+            if (!unassigned(k) || placeCode(k.evdev).has_value() != placed ||
+                (!placed && k.sym0 == 0)) {
+                continue;
+            }
+            while (spare < std::size(kSpares) && keyOfCode_[kSpares[spare]] >= 0) {
+                ++spare;
+            }
+            if (spare == std::size(kSpares)) {
+                return;
+            }
+            assign(k.evdev, kSpares[spare]);
         }
-        while (spare < std::size(kSpares) && keyOfCode_[kSpares[spare]] >= 0) {
-            ++spare;
-        }
-        if (spare == std::size(kSpares)) {
-            break;
-        }
-        assign(k.evdev, kSpares[spare]);
     }
 }
 

@@ -39,7 +39,8 @@ public:
     // 2. Place: a key left over takes the code of its place on a US keyboard when it is free.
     // 3. A key whose place code another key holds takes that key's place code when it is free
     //    (following the chain).
-    // 4. Spares: keys still left (with a place code) take the spare codes in order of place.
+    // 4. Spares: keys still left take the spare codes in order of place, first those with a place
+    //    code, then those without one that type something.
     explicit KeyLayout(std::span<const LayoutKey> keys);
     // Every key by its place on a US keyboard (where no layout can be read).
     static const KeyLayout& usPlaces();

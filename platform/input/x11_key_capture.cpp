@@ -1,7 +1,7 @@
 #include "platform/input/x11_key_capture.h"
 
 #include "macro/recorder.h"
-#include "platform/input/x11_layout.h"
+#include "platform/input/x11_layout_cache.h"
 #include "platform/input/xlib_threads.h"
 
 #include <X11/XKBlib.h>

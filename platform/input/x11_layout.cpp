@@ -1,5 +1,7 @@
 #include "platform/input/x11_layout.h"
 
+#include "platform/input/x11_layout_cache.h"
+
 #include "platform/input/xlib_threads.h"
 
 #include <X11/XKBlib.h>
@@ -74,34 +76,42 @@ int X11LayoutCache::currentGroup() {
     return state.group & 3;
 }
 
-X11LayoutSource::X11LayoutSource() = default;
+struct X11LayoutSource::Impl {
+    bool opened = false;
+    Display* dpy = nullptr;
+    std::unique_ptr<X11LayoutCache> cache;
 
-X11LayoutSource::~X11LayoutSource() {
-    cache_.reset();
-    if (dpy_ != nullptr) {
-        XCloseDisplay(dpy_);
+    ~Impl() {
+        cache.reset();
+        if (dpy != nullptr) {
+            XCloseDisplay(dpy);
+        }
     }
-}
+};
+
+X11LayoutSource::X11LayoutSource() : d_(std::make_unique<Impl>()) {}
+
+X11LayoutSource::~X11LayoutSource() = default;
 
 vk::KeyLayout X11LayoutSource::current() {
     std::lock_guard lock(mu_);
-    if (!opened_) {
-        opened_ = true;
+    if (!d_->opened) {
+        d_->opened = true;
         initXlibThreads();
-        dpy_ = XOpenDisplay(nullptr);
-        if (dpy_ != nullptr) {
-            cache_ = std::make_unique<X11LayoutCache>(dpy_);
+        d_->dpy = XOpenDisplay(nullptr);
+        if (d_->dpy != nullptr) {
+            d_->cache = std::make_unique<X11LayoutCache>(d_->dpy);
         }
     }
-    if (dpy_ == nullptr) {
+    if (d_->dpy == nullptr) {
         return vk::KeyLayout::usPlaces();
     }
-    while (XPending(dpy_) > 0) {
+    while (XPending(d_->dpy) > 0) {
         XEvent ev;
-        XNextEvent(dpy_, &ev);
-        cache_->note(ev);
+        XNextEvent(d_->dpy, &ev);
+        d_->cache->note(ev);
     }
-    return cache_->layout(cache_->currentGroup());
+    return d_->cache->layout(d_->cache->currentGroup());
 }
 
 } // namespace rivelo::platform

@@ -1,6 +1,6 @@
 #include "macro/vk_table.h"
 #include "platform/input/sinks.h"
-#include "platform/input/x11_layout.h"
+#include "platform/input/x11_layout_cache.h"
 #include "platform/input/xlib_threads.h"
 
 #include <X11/Xlib.h>

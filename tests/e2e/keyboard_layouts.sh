@@ -24,7 +24,8 @@ adv=$T/bin/skins/skin_advance.ini
 # show (% stands for a space).
 declare -A typed names
 typed[de]='udiaeresis odiaeresis adiaeresis ssharp plus numbersign less minus z y'
-names[de]='[{ ;: %'"'"'% /? + \| OEM_102 - Z Y'
+typed[de]+=' dead_acute'
+names[de]='[{ ;: %'"'"'% /? + \| OEM_102 - Z Y ]}'
 typed[fr]='ampersand eacute quotedbl apostrophe parenleft minus egrave underscore ccedilla agrave'
 typed[fr]+=' parenright ugrave colon exclam a q'
 names[fr]='1 2 3 4 5 6 7 8 9 0 - %'"'"'% . /? A Q'

@@ -192,9 +192,14 @@ TEST(KeyLayout, GermanKeys) {
                        {"z", "Z"},
                        {"y", "Y"},
                        {"KP_Delete", "SEPARATOR"}});
-    // AltGr.
+    // AltGr, and the server's second AltGr key (no key of a keyboard, but the one programs such as
+    // xdotool press to type a level-3 symbol): a spare code.
     const auto map = readKeymap("de");
-    EXPECT_EQ(vk::KeyLayout(map.keys).code(KEY_RIGHTALT), vk::kRMenu);
+    const vk::KeyLayout layout(map.keys);
+    EXPECT_EQ(layout.code(KEY_RIGHTALT), vk::kRMenu);
+    constexpr int kLevel3Key = 92 - 8;
+    EXPECT_EQ(map.keys[kLevel3Key - map.keys.front().evdev].sym0, sym("ISO_Level3_Shift"));
+    EXPECT_EQ(layout.code(kLevel3Key), vk::spareCodes()[0]);
 }
 
 TEST(KeyLayout, FrenchKeys) {
@@ -278,13 +283,17 @@ TEST(KeyLayout, KeysLeftOverTakeAPlaceCodeThenASpare) {
     EXPECT_EQ(layout.code(KEY_Z), 0x58);
     // A key with no place in the table that types "a" and "b": the keys at those places have no
     // code of theirs left, and the chain ends at keys with no place of their own.
-    const vk::LayoutKey odd[] = {
-        {KEY_A, 0, 0}, {KEY_B, 0, 0}, {250, sym("a"), 0}, {251, sym("b"), 0}};
+    // A third such key that types "a" takes a spare after the keys of the keyboard; one that types
+    // nothing takes none.
+    const vk::LayoutKey odd[] = {{KEY_A, 0, 0},      {KEY_B, 0, 0},      {250, sym("a"), 0},
+                                 {251, sym("b"), 0}, {252, sym("a"), 0}, {253, 0, 0}};
     const vk::KeyLayout spare(odd);
     EXPECT_EQ(spare.code(250), 0x41);
     EXPECT_EQ(spare.code(KEY_A), vk::spareCodes()[0]);
     EXPECT_EQ(spare.code(KEY_B), vk::spareCodes()[1]);
     EXPECT_EQ(spare.key(vk::spareCodes()[1]), KEY_B);
+    EXPECT_EQ(spare.code(252), vk::spareCodes()[2]);
+    EXPECT_EQ(spare.code(253), std::nullopt);
 }
 
 } // namespace
