@@ -6,6 +6,7 @@
 #include "app/unix_signals.h"
 #include "app/virtual_mouse_window.h"
 #include "device/simulated_mouse.h"
+#include "macro/key_layout.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/fs/posix_path_system.h"
 #include "platform/hid/hidapi_backend.h"
@@ -13,6 +14,7 @@
 #include "platform/hid/udev_device_watch.h"
 #include "platform/input/sinks.h"
 #include "platform/input/x11_key_capture.h"
+#include "platform/input/x11_layout.h"
 #include "platform/power/logind_power_events.h"
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/thread_priority.h"
@@ -174,6 +176,10 @@ int CRiveloApp::InitInstance() {
         d.watch = makeUdevDeviceWatch();
     }
     std::string sinkKind;
+    // The keyboard layout the recorder and the uinput device follow where no grab reads it: the
+    // X11 display's (XWayland mirrors the Wayland desktop's keymap), else the US places.
+    vk::installLayoutSource(
+        [source = std::make_shared<platform::X11LayoutSource>()] { return source->current(); });
     d.input = platform::makeInputSink(&sinkKind);
     d.shell = std::make_unique<platform::LinuxHostShell>();
 

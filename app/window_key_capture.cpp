@@ -7,7 +7,8 @@
 
 namespace rivelo {
 
-WindowKeyCapture::WindowKeyCapture(QWidget* window) : window_(window) {}
+WindowKeyCapture::WindowKeyCapture(QWidget* window, Layout layout)
+    : window_(window), layout_(std::move(layout)) {}
 
 WindowKeyCapture::~WindowKeyCapture() {
     stop();
@@ -15,6 +16,9 @@ WindowKeyCapture::~WindowKeyCapture() {
 
 bool WindowKeyCapture::start(Sink sink, std::string*) {
     if (!active_) {
+        if (!layout_) {
+            layout_ = vk::sessionLayout;
+        }
         sink_ = std::move(sink);
         kinds_ = KeyKindTracker{};
         qApp->installEventFilter(this);
@@ -49,8 +53,12 @@ bool WindowKeyCapture::eventFilter(QObject* watched, QEvent* e) {
     if (k->isAutoRepeat() && !down) {
         return true; // a held key repeats its press alone
     }
-    // The keysym of the key (the platform's virtual key on X11 and Wayland alike).
-    const auto code = vk::codeForKeysym(k->nativeVirtualKey());
+    // The key's place (its XKB keycode, the evdev code plus 8, on X11 and Wayland alike) under
+    // the session's layout; an event without one (made by a program) by its keysym.
+    constexpr quint32 kEvdevOffset = 8;
+    const auto code = k->nativeScanCode() > kEvdevOffset
+                          ? layout_().code(static_cast<int>(k->nativeScanCode() - kEvdevOffset))
+                          : vk::codeForKeysym(k->nativeVirtualKey());
     if (code && sink_) {
         const Sink sink = sink_;
         sink(kinds_.message(*code, down), *code);

@@ -1,6 +1,7 @@
 #pragma once
 // Key capture where the desktop offers no global keyboard grab (Wayland): the keys that reach the
 // program's own window while it records, taken before any of its widgets sees them.
+#include "macro/key_layout.h"
 #include "macro/recorder.h"
 #include "ports/key_capture.h"
 
@@ -8,12 +9,18 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 namespace rivelo {
 
 class WindowKeyCapture final : public QObject, public KeyCapture {
     Q_OBJECT
 public:
-    explicit WindowKeyCapture(QWidget* window);
+    // The session's keyboard layout, asked at each key.
+    using Layout = std::function<vk::KeyLayout()>;
+    // layout: by default the session's (vk::sessionLayout).
+    explicit WindowKeyCapture(QWidget* window, Layout layout = {});
     ~WindowKeyCapture() override;
 
     bool start(Sink sink, std::string* error) override;
@@ -26,6 +33,7 @@ protected:
 
 private:
     QPointer<QWidget> window_;
+    Layout layout_;
     Sink sink_;
     KeyKindTracker kinds_;
     bool active_ = false;

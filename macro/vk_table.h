@@ -44,8 +44,8 @@ const KeyRow& keyRow(std::uint8_t code);
 // The virtual-key code of a key the keyboard reports by its keysym (the key's unshifted symbol,
 // as recorded): the row whose keysym it is, the left and right variants preferred for the
 // modifiers as the keyboard reports them, plus the keypad's other symbols and the keys that the
-// layout may name differently (ISO_Left_Tab, Alt and Meta, the keypad Enter). Nothing for a
-// keysym without one.
+// layout may name differently (ISO_Left_Tab, Alt and Meta, the plus key of any layout). Nothing for
+// a keysym without one.
 std::optional<std::uint8_t> codeForKeysym(std::uint32_t keysym);
 
 // Step codes 0xF0 and above are mouse buttons: 0xF0 left, 0xF1 right, every other value middle.

@@ -42,7 +42,7 @@ std::unique_ptr<InputSink> makeInputSink(std::string* kind) {
                 }
                 return sink;
             }
-        } else if (auto sink = UinputSink::open(&uinputError)) {
+        } else if (auto sink = UinputSink::open(&uinputError, vk::sessionLayout)) {
             if (kind != nullptr) {
                 *kind = "uinput";
             }

@@ -1,9 +1,11 @@
 #pragma once
 // The Linux input sinks: XTest on an X11 display, a uinput virtual device through libevdev (works
 // under Wayland too, where /dev/uinput is writable), and a null sink when neither is there.
+#include "macro/key_layout.h"
 #include "ports/input_sink.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +13,9 @@
 namespace rivelo::platform {
 
 // Key and button events through the XTEST extension on its own display connection. Each virtual
-// key becomes its keysym (macro/vk_table.h) and then the keycode that produces it under the
-// current keyboard layout; a keysym the layout lacks falls back to the key at the same place on a
-// US keyboard.
+// key becomes the key the layout in effect gives it (macro/key_layout.h: the key the recorder
+// took it from); a code no key holds becomes the key that types its row's keysym, else the key at
+// its place on a US keyboard.
 class XTestSink final : public InputSink {
 public:
     // Nothing when the display cannot be opened or lacks XTEST. display: nullptr for $DISPLAY.
@@ -30,13 +32,16 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// A virtual keyboard-and-mouse device created through /dev/uinput. Keys are physical positions
-// (the evdev codes of macro/vk_table.h): the session's layout decides which character they type.
+// A virtual keyboard-and-mouse device created through /dev/uinput. Each virtual key becomes the
+// key the session's layout gives it (macro/key_layout.h), as layout() reports it; without one, the
+// key at its place on a US keyboard.
 class UinputSink final : public InputSink {
 public:
+    // The session's layout, asked before each key; called on the playing thread.
+    using Layout = std::function<vk::KeyLayout()>;
     // Nothing (with the reason in *error) when /dev/uinput cannot be opened or the device
     // cannot be created.
-    static std::unique_ptr<UinputSink> open(std::string* error = nullptr);
+    static std::unique_ptr<UinputSink> open(std::string* error = nullptr, Layout layout = {});
     ~UinputSink() override;
     void key(std::uint8_t vk, bool down) override;
     void mouseButton(MouseButton button, bool down) override;
@@ -70,7 +75,7 @@ enum class InputPath { XTest, Uinput };
 std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable);
 
 // The sink for this session, trying the paths in order; the null sink when none works. kind, when
-// given, receives "xtest", "uinput" or "none".
+// given, receives "xtest", "uinput" or "none". The uinput device follows vk::sessionLayout().
 std::unique_ptr<InputSink> makeInputSink(std::string* kind = nullptr);
 
 } // namespace rivelo::platform

@@ -1,3 +1,4 @@
+#include "macro/key_layout.h"
 #include "macro/vk_table.h"
 #include "platform/input/sinks.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace rivelo::platform {
 
@@ -18,6 +20,7 @@ struct UinputSink::Impl {
     libevdev_uinput* uidev = nullptr;
     std::mutex mu;
     std::bitset<256> warned;
+    UinputSink::Layout layout;
 
     ~Impl() {
         if (uidev != nullptr) {
@@ -37,8 +40,9 @@ struct UinputSink::Impl {
 UinputSink::UinputSink(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 UinputSink::~UinputSink() = default;
 
-std::unique_ptr<UinputSink> UinputSink::open(std::string* error) {
+std::unique_ptr<UinputSink> UinputSink::open(std::string* error, Layout layout) {
     auto impl = std::make_unique<Impl>();
+    impl->layout = std::move(layout);
     impl->dev = libevdev_new();
     if (impl->dev == nullptr) {
         if (error != nullptr) {
@@ -48,10 +52,10 @@ std::unique_ptr<UinputSink> UinputSink::open(std::string* error) {
     }
     libevdev_set_name(impl->dev, "Rivelo virtual input");
     libevdev_enable_event_type(impl->dev, EV_KEY);
-    for (const auto& row : vk::keyRows()) {
-        if (row.evdev >= 0) {
-            libevdev_enable_event_code(impl->dev, EV_KEY, static_cast<unsigned int>(row.evdev),
-                                       nullptr);
+    // Every key of a keyboard: a layout may put any code on any of them.
+    for (unsigned int code = KEY_ESC; code < 256; ++code) {
+        if (libevdev_event_code_get_name(EV_KEY, code) != nullptr) {
+            libevdev_enable_event_code(impl->dev, EV_KEY, code, nullptr);
         }
     }
     for (const int b : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) {
@@ -75,7 +79,15 @@ std::unique_ptr<UinputSink> UinputSink::open(std::string* error) {
 
 void UinputSink::key(std::uint8_t vk, bool down) {
     std::lock_guard lock(d_->mu);
-    const int code = vk::keyRow(vk).evdev;
+    // The key the code stands for under the session's layout; a code no key holds goes to its
+    // place on a US keyboard.
+    std::optional<int> place;
+    if (d_->layout) {
+        place = d_->layout().key(vk);
+    } else {
+        place = vk::KeyLayout::usPlaces().key(vk);
+    }
+    const int code = place ? *place : vk::keyRow(vk).evdev;
     if (code < 0) {
         if (!d_->warned.test(vk)) {
             d_->warned.set(vk);

@@ -1,12 +1,11 @@
 #include "platform/input/x11_key_capture.h"
 
 #include "macro/recorder.h"
-#include "macro/vk_table.h"
+#include "platform/input/x11_layout_cache.h"
 #include "platform/input/xlib_threads.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -24,6 +23,8 @@ namespace {
 // it is tried again for this long.
 constexpr int kGrabAttempts = 25;
 constexpr auto kGrabRetry = std::chrono::milliseconds(20);
+// X keycodes of evdev keyboards are the kernel key codes plus 8.
+constexpr int kEvdevOffset = 8;
 
 const char* grabFailure(int status) {
     switch (status) {
@@ -55,23 +56,20 @@ struct X11KeyCapture::Impl {
 
     void read(Sink sink, std::shared_ptr<std::atomic<bool>> alive) {
         KeyKindTracker kinds;
+        X11LayoutCache layouts(dpy);
         const int fd = ConnectionNumber(dpy);
         for (;;) {
             while (XPending(dpy) > 0) {
                 XEvent ev;
                 XNextEvent(dpy, &ev);
+                layouts.note(ev);
                 if (ev.type != KeyPress && ev.type != KeyRelease) {
                     continue;
                 }
-                const auto keycode = static_cast<KeyCode>(ev.xkey.keycode);
-                KeySym sym = XkbKeycodeToKeysym(dpy, keycode, 0, 0);
-                // With Num Lock on, the keypad types its digits.
-                const KeySym shifted = XkbKeycodeToKeysym(dpy, keycode, 0, 1);
-                if ((ev.xkey.state & Mod2Mask) != 0 && IsKeypadKey(shifted)) {
-                    sym = shifted;
-                }
-                const auto keysym = static_cast<std::uint32_t>(sym);
-                const auto code = vk::codeForKeysym(keysym);
+                // The key's code under the layout of the group it was typed in.
+                const int group = XkbGroupForCoreState(ev.xkey.state);
+                const auto code =
+                    layouts.layout(group).code(static_cast<int>(ev.xkey.keycode) - kEvdevOffset);
                 if (!code) {
                     continue; // a key no virtual-key code names
                 }

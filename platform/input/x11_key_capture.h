@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard of the whole X11 desktop while a macro is recorded: an active keyboard grab on a
 // display connection of its own, so that no other program (the recording window included) gets a
-// key until it ends. Each key's unshifted keysym becomes its virtual-key code (macro/vk_table.h).
+// key until it ends. Each key becomes its virtual-key code under the layout of the group it was
+// typed in (macro/key_layout.h).
 #include "ports/key_capture.h"
 
 #include <functional>

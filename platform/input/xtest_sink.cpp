@@ -1,5 +1,6 @@
 #include "macro/vk_table.h"
 #include "platform/input/sinks.h"
+#include "platform/input/x11_layout_cache.h"
 #include "platform/input/xlib_threads.h"
 
 #include <X11/Xlib.h>
@@ -17,6 +18,7 @@ struct XTestSink::Impl {
     int maxKeycode = 255;
     std::mutex mu; // the sink is used by the executor and, at close, by the UI thread
     std::bitset<256> warned;
+    std::unique_ptr<X11LayoutCache> layouts;
 
     ~Impl() {
         if (dpy != nullptr) {
@@ -30,13 +32,19 @@ struct XTestSink::Impl {
         while (XPending(dpy) > 0) {
             XEvent ev;
             XNextEvent(dpy, &ev);
-            if (ev.type == MappingNotify) {
-                XRefreshKeyboardMapping(&ev.xmapping);
-            }
+            layouts->note(ev);
         }
     }
 
+    // The key the code stands for under the layout in effect (the one the recorder gave it);
+    // for a code no key holds, the key that types its row's keysym, else its place on a US
+    // keyboard.
     unsigned int keycodeFor(std::uint8_t vk) {
+        if (const auto place = layouts->layout(layouts->currentGroup()).key(vk)) {
+            if (*place + 8 >= minKeycode && *place + 8 <= maxKeycode) {
+                return static_cast<unsigned int>(*place + 8);
+            }
+        }
         const auto& row = vk::keyRow(vk);
         if (row.keysym != 0) {
             const int kc = XKeysymToKeycode(dpy, row.keysym);
@@ -68,6 +76,7 @@ std::unique_ptr<XTestSink> XTestSink::open(const char* display) {
         return nullptr;
     }
     XDisplayKeycodes(impl->dpy, &impl->minKeycode, &impl->maxKeycode);
+    impl->layouts = std::make_unique<X11LayoutCache>(impl->dpy);
     return std::unique_ptr<XTestSink>(new XTestSink(std::move(impl)));
 }
 

@@ -499,6 +499,26 @@ TEST(WindowKeyCapture, TakesTheKeysOfItsWindowOnly) {
     EXPECT_EQ(got.size(), want.size());
 }
 
+// A key event that carries its place (the XKB keycode, as on Wayland and X11) records the code the
+// session's layout gives that place, whatever keysym it types.
+TEST(WindowKeyCapture, KeysByTheirPlaceUnderTheLayout) {
+    QWidget window;
+    constexpr int kY = 21, kZ = 44, kLeftBrace = 26; // evdev places
+    const vk::LayoutKey german[] = {{kY, 0x7a /* z */, 0x5a},
+                                    {kZ, 0x79 /* y */, 0x59},
+                                    {kLeftBrace, 0xfc /* udiaeresis */, 0xdc}};
+    WindowKeyCapture capture(&window, [&] { return vk::KeyLayout(german); });
+    std::vector<int> got;
+    ASSERT_TRUE(capture.start([&](std::uint32_t, std::uint8_t vk) { got.push_back(vk); }, nullptr));
+    for (const int place : {kY, kZ, kLeftBrace}) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                    static_cast<quint32>(place + 8), 0, 0);
+        QCoreApplication::sendEvent(&window, &e);
+    }
+    EXPECT_EQ(got, (std::vector<int>{0x5A, 0x59, 0xDB}));
+    capture.stop();
+}
+
 } // namespace
 } // namespace rivelo::test
 

@@ -1,4 +1,5 @@
 // The virtual-key table and the choice of input path.
+#include "macro/key_layout.h"
 #include "macro/step_text.h"
 #include "macro/vk_table.h"
 #include "platform/input/sinks.h"
@@ -117,9 +118,14 @@ TEST(VirtualKeys, OneRowPerCodeInOrder) {
 }
 
 TEST(VirtualKeys, EveryNamedKeyHasAKeysymAndAnEvdevKey) {
-    const std::set<int> noKeysym{0x1E, 0xF0, 0xF1, 0xF2}; // ACCEPT; the mouse buttons
-    // Keys no US keyboard has, and the mouse buttons.
-    const std::set<int> noEvdev{0x17, 0x18, 0x1E, 0x1F, 0x2B, 0xF0, 0xF1, 0xF2};
+    // ACCEPT; the mouse buttons; the spare codes a layout hands out.
+    std::set<int> noKeysym{0x1E, 0xF0, 0xF1, 0xF2};
+    // Keys no US keyboard has, the mouse buttons and the spare codes.
+    std::set<int> noEvdev{0x17, 0x18, 0x1E, 0x1F, 0x2B, 0xF0, 0xF1, 0xF2};
+    for (const auto spare : vk::spareCodes()) {
+        noKeysym.insert(spare);
+        noEvdev.insert(spare);
+    }
     int namedCount = 0;
     for (const auto& row : vk::keyRows()) {
         if (row.name == nullptr) {
