@@ -27,6 +27,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace rivelo {
 
@@ -98,6 +101,11 @@ public:
     MacroPage& macroPage() { return *macroPage_; }
     // How the import and export commands ask for a file (the file dialogs unless set).
     void setFileChooser(FileChooser choose) { chooser_ = std::move(choose); }
+    // A notice for the status line: shown in place of "驱动运行中..." until the first press on the
+    // window while it is shown, then gone for good.
+    void setStatusNotice(const std::string& text);
+    // An item of the window menu, above the About item: its text and what choosing it does.
+    void addWindowMenuItem(const QString& text, std::function<void()> run);
     // Where the last openFunctionPanel call asked for a panel (button 0: none yet).
     int configuredButton() const { return configuredButton_; }
     QPoint functionPanelPos() const { return panelPos_; }
@@ -160,7 +168,7 @@ private:
     std::unique_ptr<MacroPage> macroPage_;
     FileChooser chooser_ = chooseFileDialog;
 
-    bool translucent_ = false; // Wayland: the shape is painted, not cut
+    bool translucent_ = false; // Wayland: the shape is painted and takes the input, not cut
     bool initialised_ = false;
     bool closing_ = false;
     int exitCode_ = 0;
@@ -173,6 +181,7 @@ private:
 
     int configuredButton_ = 0;
     QPoint panelPos_;
+    std::vector<std::pair<QString, std::function<void()>>> menuItems_;
 };
 
 } // namespace rivelo
