@@ -140,7 +140,7 @@ std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
 // The notice of a Wayland session where host-played keys and buttons cannot reach native Wayland
 // programs (no writable /dev/uinput): what is missing and how to get it.
 inline constexpr const char* kNoticeNoWaylandInput =
-    "宏按键到不了Wayland程序：请装uinput的udev规则";
+    "宏按键到不了 Wayland 程序：请装 uinput 的 udev 规则";
 // DPI shown for a slider stop: 0 → 3200, 1 → 1200, 2 → 1600, 3 → 2000, 4 → 2400, others 1200.
 int dpiValueForStop(int stop);
 // The text of a button's function field: the name of the macro it plays for the codes that play
