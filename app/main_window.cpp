@@ -40,6 +40,10 @@ bool onWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+// Far outside every area: nothing is under the pointer there.
+constexpr QPoint kNowhere(std::numeric_limits<std::int32_t>::min(),
+                          std::numeric_limits<std::int32_t>::min());
+
 } // namespace
 
 QIcon programIcon() {
@@ -88,6 +92,15 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
         this, PanelSources{skin_, images_, session_->settings.profile, session_->macros});
     // The new function shows in its button's field.
     connect(panels_, &FunctionPanels::functionChosen, this, [this] { update(); });
+    // A press on a function field released over a panel: the window's press ends too. The areas
+    // show the pointer's hover where the panels have gone, none where they still stand.
+    connect(panels_, &FunctionPanels::releaseTaken, this, [this](QPoint global, bool panelsOpen) {
+        if (!initialised_ || closing_) {
+            return;
+        }
+        const QPoint p = panelsOpen ? kNowhere : mapFromGlobal(global);
+        repaintFor(releaseTakenElsewhere(skin_, p.x(), p.y(), view_, interaction_), false);
+    });
     macroPage_ = std::make_unique<MacroPage>(MacroPage::Context{
         this, session_->macros, session_->settings, ports_.clock, ui_, skin_, paths_.macroFilePath,
         ports_.keys, [this](QWidget* owner, FileKind kind, bool save, const QString& folder) {
@@ -191,9 +204,9 @@ void CRiveloDlg::applyShape() {
         move(std::max(free.left(), free.center().x() - width() / 2),
              std::max(free.top(), free.center().y() - height() / 2));
     }
-    if (!translucent_) {
-        setMask(shape_.windowShape);
-    }
+    // On X11 the shape cuts the window; on Wayland it is the surface's input region (the cut-away
+    // pixels, painted transparent, pass clicks to the window below).
+    setMask(shape_.windowShape);
 }
 
 void CRiveloDlg::showNotice(const FileNotice& notice) {
@@ -201,8 +214,8 @@ void CRiveloDlg::showNotice(const FileNotice& notice) {
         return;
     }
     std::fprintf(stderr, "rivelo: %s\n", notice.full.c_str());
-    notice_.add(notice);
-    update();
+    setStatusNotice(view_.statusNotice.empty() ? notice.brief
+                                               : view_.statusNotice + "；" + notice.brief);
 }
 
 // ---- Painting
@@ -218,8 +231,7 @@ void CRiveloDlg::paintEvent(QPaintEvent*) {
                            session_->driver,
                            session_->animation,
                            session_->macros,
-                           macroPage_->editorView(),
-                           notice_.brief};
+                           macroPage_->editorView()};
     const QImage frame = ComposeFrame(v, src, skin_, images_);
     if (translucent_) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -269,10 +281,6 @@ void CRiveloDlg::mousePressEvent(QMouseEvent* e) {
     if (!initialised_ || closing_) {
         return;
     }
-    if (!notice_.empty()) {
-        notice_ = {};
-        update();
-    }
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::RightButton) {
         const View v = viewFromCell(view_.currentView.load());
@@ -283,6 +291,11 @@ void CRiveloDlg::mousePressEvent(QMouseEvent* e) {
     }
     if (e->button() != Qt::LeftButton) {
         return;
+    }
+    // A notice the user has seen goes with the first press.
+    if (!view_.statusNotice.empty() && session_->driver.driverRunning.load()) {
+        view_.statusNotice.clear();
+        update();
     }
     const WindowCommands commands =
         pressAt(skin_, p.x(), p.y(), view_, interaction_, session_->settings);
@@ -312,9 +325,7 @@ void CRiveloDlg::leaveEvent(QEvent*) {
     if (!initialised_ || manualDrag_) {
         return;
     }
-    // Far outside every area: nothing is under the pointer any more.
-    constexpr auto kNowhere = std::numeric_limits<std::int32_t>::min();
-    repaintFor(trackPointer(skin_, view_, interaction_, kNowhere, kNowhere), false);
+    repaintFor(trackPointer(skin_, view_, interaction_, kNowhere.x(), kNowhere.y()), false);
 }
 
 void CRiveloDlg::startSystemMove(QPoint globalPress) {
@@ -337,9 +348,19 @@ void CRiveloDlg::showWindowMenu(QPoint globalPos) {
         autostart->setChecked(ports_.autostart->enabled());
         menu.addSeparator();
     }
+    std::vector<QAction*> items;
+    for (const auto& item : menuItems_) {
+        items.push_back(menu.addAction(item.first));
+    }
+    if (!items.empty()) {
+        menu.addSeparator();
+    }
     QAction* about = menu.addAction(QString::fromUtf8(kAboutMenuItem));
     QAction* chosen = menu.exec(globalPos);
-    if (chosen == about && !closing_) {
+    if (const auto it = std::find(items.begin(), items.end(), chosen);
+        chosen != nullptr && it != items.end() && !closing_) {
+        menuItems_[static_cast<std::size_t>(it - items.begin())].second();
+    } else if (chosen == about && !closing_) {
         CAboutDlg box(icon_, this);
         box.exec();
     } else if (chosen != nullptr && chosen == autostart) {
@@ -347,6 +368,15 @@ void CRiveloDlg::showWindowMenu(QPoint globalPos) {
             std::fprintf(stderr, "rivelo: %s\n", written.error.c_str());
         }
     }
+}
+
+void CRiveloDlg::setStatusNotice(const std::string& text) {
+    view_.statusNotice = text;
+    update();
+}
+
+void CRiveloDlg::addWindowMenuItem(const QString& text, std::function<void()> run) {
+    menuItems_.emplace_back(text, std::move(run));
 }
 
 // ---- Commands

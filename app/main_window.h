@@ -28,6 +28,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace rivelo {
 
@@ -87,10 +90,9 @@ public:
     // the screen.
     void openFunctionPanel(int button, QPoint screenPos);
 
-    // A notice about the user's files: its brief line stands in the status line until the next
-    // click in the window, the whole text goes to stderr. UI thread.
+    // A notice about the user's files: its brief line joins the status notice (setStatusNotice),
+    // the whole text goes to stderr. UI thread.
     void showNotice(const FileNotice& notice);
-    const std::string& statusNotice() const { return notice_.brief; }
 
     bool ended() const { return closing_; }
     int exitCode() const { return exitCode_; }
@@ -104,6 +106,11 @@ public:
     MacroPage& macroPage() { return *macroPage_; }
     // How the import and export commands ask for a file (the file dialogs unless set).
     void setFileChooser(FileChooser choose) { chooser_ = std::move(choose); }
+    // A notice for the status line: shown in place of "驱动运行中..." until the first press on the
+    // window while it is shown, then gone for good.
+    void setStatusNotice(const std::string& text);
+    // An item of the window menu, above the About item: its text and what choosing it does.
+    void addWindowMenuItem(const QString& text, std::function<void()> run);
     // Where the last openFunctionPanel call asked for a panel (button 0: none yet).
     int configuredButton() const { return configuredButton_; }
     QPoint functionPanelPos() const { return panelPos_; }
@@ -166,7 +173,7 @@ private:
     std::unique_ptr<MacroPage> macroPage_;
     FileChooser chooser_ = chooseFileDialog;
 
-    bool translucent_ = false; // Wayland: the shape is painted, not cut
+    bool translucent_ = false; // Wayland: the shape is painted and takes the input, not cut
     bool initialised_ = false;
     bool closing_ = false;
     int exitCode_ = 0;
@@ -179,7 +186,7 @@ private:
 
     int configuredButton_ = 0;
     QPoint panelPos_;
-    FileNotice notice_; // shown in the status line until the next click
+    std::vector<std::pair<QString, std::function<void()>>> menuItems_;
 };
 
 } // namespace rivelo

@@ -36,7 +36,21 @@ void RowsPanel::setPanelGeometry(const PanelGeometry& g) {
     }
 }
 
+void RowsPanel::endPress() {
+    if (pressed_) {
+        pressed_ = false;
+        update();
+    }
+}
+
 void RowsPanel::mouseMoveEvent(QMouseEvent* e) {
+    // While the button is held this panel gets the pointer wherever it is (the press began here);
+    // it goes to the panel under it.
+    CMenuDlg* menu = menuPanel();
+    if ((e->buttons() & Qt::LeftButton) && pressed_ && menu != nullptr) {
+        menu->dragAt(e->globalPosition().toPoint());
+        return;
+    }
     pointerAt(e->position().toPoint());
 }
 
@@ -52,7 +66,15 @@ void RowsPanel::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) {
         return;
     }
-    releaseAt(e->position().toPoint());
+    CMenuDlg* menu = menuPanel();
+    if (menu == nullptr) {
+        releaseAt(e->position().toPoint());
+        return;
+    }
+    // The release goes to the panel under the pointer; over neither, the press just ends.
+    if (!menu->dragReleaseAt(e->globalPosition().toPoint())) {
+        endPress();
+    }
 }
 
 // ---- CMenuDlg
@@ -83,10 +105,20 @@ void CMenuDlg::setHover(int row) {
     hover_ = row;
     keysInSub_ = false;
     update();
+    followRow();
+}
+
+void CMenuDlg::followRow() {
     // The sub-menu panel follows the row: a category row gets its own, any other row none.
+    if (sub_ && sub_->pressed()) {
+        return;
+    }
+    if (sub_ && sub_->category() == hover_) {
+        return;
+    }
     closeSubPanel();
-    if (isCategoryRow(row)) {
-        openSubPanel(row);
+    if (isCategoryRow(hover_)) {
+        openSubPanel(hover_);
     }
 }
 
@@ -147,10 +179,22 @@ bool CMenuDlg::dragAt(QPoint global) {
 
 bool CMenuDlg::dragReleaseAt(QPoint global) {
     RowsPanel* p = panelAt(global);
-    if (p != nullptr) {
-        p->releaseAt(p->mapFromGlobal(global));
+    if (p == nullptr) {
+        return false;
     }
-    return p != nullptr;
+    // The press ends on both panels; a sub-menu panel that held the pointer gives way to the one
+    // of the row now under it (unless the release chooses and both close).
+    endPress();
+    QPointer<CSubMenuDlg> sub = sub_;
+    if (sub) {
+        sub->endPress();
+    }
+    const QPointer<CMenuDlg> self(this);
+    p->releaseAt(p->mapFromGlobal(global));
+    if (self && isVisible()) {
+        followRow();
+    }
+    return true;
 }
 
 bool CMenuDlg::enterSubPanel() {
@@ -221,6 +265,10 @@ CSubMenuDlg::CSubMenuDlg(const PanelSources& src, int category, CMenuDlg* parent
       macroCount_(src.macros.count()), labels_(subMenuLabels(src.skin, src.macros, category)),
       hover_(kNoRow) {
     setPanelGeometry(subMenuGeometry(src.images, labels_));
+}
+
+CMenuDlg* CSubMenuDlg::menuPanel() {
+    return qobject_cast<CMenuDlg*>(parentWidget());
 }
 
 int CSubMenuDlg::rowAtPoint(QPoint local) const {
@@ -331,8 +379,13 @@ bool FunctionPanels::eventFilter(QObject* watched, QEvent* e) {
     }
     case QEvent::MouseButtonRelease: {
         const auto* m = static_cast<QMouseEvent*>(e);
-        return m->button() == Qt::LeftButton &&
-               panel_->dragReleaseAt(m->globalPosition().toPoint());
+        const QPoint global = m->globalPosition().toPoint();
+        if (m->button() != Qt::LeftButton || !panel_->dragReleaseAt(global)) {
+            return false;
+        }
+        // The window's press ends here all the same.
+        Q_EMIT releaseTaken(global, panel_ && panel_->isVisible());
+        return true;
     }
     default:
         return false;

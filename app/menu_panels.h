@@ -40,10 +40,14 @@ struct PanelSources {
     const MacroTable& macros;
 };
 
+class CMenuDlg;
 class CSubMenuDlg;
 
 // What both panels share: a frameless window of rows, placed at a screen point above the main
-// window, that follows the pointer, shows the row pressed and acts on a release.
+// window, that follows the pointer, shows the row pressed and acts on a release. While the button
+// is held after a press on either panel, the pointer and the release go to whichever of the two
+// panels lies under the pointer (CMenuDlg::dragAt), so a press on one panel and a release on a row
+// of the other chooses that row.
 class RowsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -53,11 +57,15 @@ public:
     // The pointer at a point of the panel, and a release there.
     virtual void pointerAt(QPoint local) = 0;
     virtual void releaseAt(QPoint local) = 0;
+    // The button is no longer held on the panel: its row shows its hover look again.
+    void endPress();
 
 protected:
     // The window named name; setPanelGeometry sizes it.
     RowsPanel(QWidget* parent, const char* name);
     void setPanelGeometry(const PanelGeometry& g);
+    // The function menu panel this one belongs to (itself for the function menu panel).
+    virtual CMenuDlg* menuPanel() = 0;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -85,9 +93,10 @@ public:
     void pointerAt(QPoint local) override;
     // A release on the panel: a function row (1..6) gives the configured button that function.
     void releaseAt(QPoint local) override;
-    // Where the pointer is while the main window holds it (the button pressed on a function field
-    // and dragged): on the sub-menu or on this panel, it is handled here. False when it is on
-    // neither.
+    // Where the pointer is while the button is held after a press on a function field or on
+    // either panel: on the sub-menu or on this panel, it is handled there, and a release there
+    // ends the press on both panels. False when it is on neither (then nothing changes, as no
+    // panel would see a pointer that is not over it).
     bool dragAt(QPoint global);
     bool dragReleaseAt(QPoint global);
     // Escape closes the sub-menu panel, or without one the panel; Up and Down move between rows
@@ -106,11 +115,15 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     // The sub-menu panel, a window of its own, goes with the panel.
     void hideEvent(QHideEvent* e) override;
+    CMenuDlg* menuPanel() override { return this; }
 
 private:
     // The sub-menu panel or this one, whichever is shown at a point of the screen, or none.
     RowsPanel* panelAt(QPoint global);
     void setHover(int row);
+    // The sub-menu panel of the row under the pointer, unless the button is held after a press on
+    // the one shown: that one holds the pointer until the release and is replaced then.
+    void followRow();
     void closeSubPanel();
     void openSubPanel(int category);
     bool enterSubPanel();
@@ -148,6 +161,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    CMenuDlg* menuPanel() override;
 
 private:
     int rowAtPoint(QPoint local) const;
@@ -183,6 +197,9 @@ public:
 signals:
     // A button was given a function in the panels (they have closed).
     void functionChosen(int button, int code);
+    // A press on the main window (on a function field) was released over a panel, which took the
+    // release: the main window gets none. panelsOpen: the panels are still open.
+    void releaseTaken(QPoint global, bool panelsOpen);
 
 protected:
     // The main window's events while a panel is open: hiding, minimising and moving close the

@@ -217,13 +217,21 @@ int CRiveloApp::InitInstance() {
         return dlg.exitCode();
     }
     dlg.showNotice(skinNotice);
+    // Said once: on the status line (no box) and, with the commands, on stderr.
+    if (platform::missesWaylandPrograms(platform::isWaylandSession(), sinkKind)) {
+        dlg.showNotice({kNoticeNoWaylandInput, platform::waylandInputAdvice()});
+    }
     if (d.options.startInTray) {
         dlg.hideToTray();
     } else {
         dlg.show();
     }
     if (d.simulated) {
-        openVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, lightingNamesOf(dlg.skin()));
+        const LightingNames names = lightingNamesOf(dlg.skin());
+        dlg.addWindowMenuItem(QString::fromUtf8(kVirtualMouseMenuItem), [&d, &dlg, names] {
+            showVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, names);
+        });
+        openVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, names);
     }
     const int rc = QApplication::exec();
     // A quit that came from elsewhere still ends through the close sequence.

@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace rivelo {
@@ -142,20 +144,72 @@ VirtualMouseView describeVirtualMouse(const SimulatedMouse::State& state,
     return v;
 }
 
-QPoint placeBeside(const QRect& mainFrame, const QSize& own, const QRect& screen) {
-    constexpr int kGap = 12;
-    int x = 0;
-    if (mainFrame.right() + kGap + own.width() <= screen.right()) {
-        x = mainFrame.right() + 1 + kGap;
-    } else if (mainFrame.left() - kGap - own.width() >= screen.left()) {
-        x = mainFrame.left() - kGap - own.width();
-    } else {
-        x = screen.right() + 1 - own.width();
+namespace {
+
+// One axis of a screen, [start, end).
+struct Span {
+    int start;
+    int end;
+    int length() const { return end - start; }
+};
+
+// Start of a length inside the span: at want, moved in where it sticks out (at the span's start
+// when it is longer than the span).
+int inside(int want, int length, Span s) {
+    return std::max(s.start, std::min(want, s.end - length));
+}
+
+// The main window's and the other window's starts along one axis: the other window after the main
+// one, else before it, else the two centred on the span. Nothing when the two do not fit side by
+// side on the span.
+std::optional<std::pair<int, int>> sideBySide(int mainStart, int mainLength, int ownLength,
+                                              Span s) {
+    constexpr int g = kVirtualMouseGap;
+    if (mainLength + g + ownLength > s.length()) {
+        return std::nullopt;
     }
-    int y = std::min(mainFrame.top(), screen.bottom() + 1 - own.height());
-    x = std::max(x, screen.left());
-    y = std::max(y, screen.top());
-    return {x, y};
+    if (mainStart + mainLength + g + ownLength <= s.end) {
+        return std::pair{mainStart, mainStart + mainLength + g};
+    }
+    if (mainStart - g - ownLength >= s.start) {
+        return std::pair{mainStart, mainStart - g - ownLength};
+    }
+    // The two centred on the span: the other window after the main one, or before it where the
+    // main window stands in the span's far half.
+    const int first = s.start + (s.length() - (mainLength + g + ownLength)) / 2;
+    if (2 * (mainStart - s.start) + mainLength > s.length()) {
+        return std::pair{first + ownLength + g, first};
+    }
+    return std::pair{first, first + mainLength + g};
+}
+
+} // namespace
+
+VirtualMousePlacement placeBeside(const QRect& mainFrame, const QSize& own, const QSize& smallest,
+                                  const QRect& screen) {
+    const Span across{screen.left(), screen.right() + 1};
+    const Span down{screen.top(), screen.bottom() + 1};
+    const QPoint main(inside(mainFrame.left(), mainFrame.width(), across),
+                      inside(mainFrame.top(), mainFrame.height(), down));
+    for (const QSize& size : {own, smallest}) {
+        if (size.height() <= down.length()) {
+            if (const auto x = sideBySide(main.x(), mainFrame.width(), size.width(), across)) {
+                const QPoint m(x->first, main.y());
+                return {m, QRect(QPoint(x->second, inside(m.y(), size.height(), down)), size)};
+            }
+        }
+        if (size.width() <= across.length()) {
+            if (const auto y = sideBySide(main.y(), mainFrame.height(), size.height(), down)) {
+                const QPoint m(main.x(), y->first);
+                return {m, QRect(QPoint(inside(m.x(), size.width(), across), y->second), size)};
+            }
+        }
+    }
+    return {screen.topLeft(),
+            QRect(QPoint(inside(across.end, smallest.width(), across),
+                         inside(down.end, smallest.height(), down)),
+                  smallest),
+            true};
 }
 
 VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
@@ -207,12 +261,11 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     reports_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     reports_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     {
-        // Room for every line and the longest report, so the window never changes size.
+        // Room for the longest report, so the window never changes size (setReportLines gives it
+        // room for the lines).
         const QFontMetrics fm(mono);
         const QString widest = QStringLiteral("#0000  ") + QString(26, QLatin1Char('0'));
-        reports_->setMinimumSize(fm.horizontalAdvance(widest) + 16,
-                                 fm.lineSpacing() * static_cast<int>(kVirtualMouseReportLines) +
-                                     24);
+        reports_->setMinimumWidth(fm.horizontalAdvance(widest) + 16);
     }
 
     auto* buttonRow = new QHBoxLayout;
@@ -238,8 +291,18 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     layout->addLayout(buttonRow);
 
     mouse_.setStateObserver([this] { mouseChanged(); });
+    smallestSize_ = setReportLines(static_cast<int>(kVirtualMouseFewestReportLines));
+    fullSize_ = setReportLines(static_cast<int>(kVirtualMouseReportLines));
+}
+
+QSize VirtualMouseWindow::setReportLines(int lines) {
+    reportLines_ = std::clamp(lines, 1, static_cast<int>(kVirtualMouseReportLines));
+    reports_->setMinimumHeight(reports_->fontMetrics().lineSpacing() * reportLines_ + 24);
     refresh();
-    setFixedSize(sizeHint());
+    layout()->activate();
+    const QSize size = sizeHint();
+    setFixedSize(size);
+    return size;
 }
 
 VirtualMouseWindow::~VirtualMouseWindow() {
@@ -252,14 +315,27 @@ void VirtualMouseWindow::setLightingNames(const LightingNames& names) {
     refresh();
 }
 
-void VirtualMouseWindow::showBeside(const QWidget& main) {
+void VirtualMouseWindow::showBeside(QWidget& main) {
     const QScreen* screen =
         main.screen() != nullptr ? main.screen() : QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        move(
-            placeBeside(main.frameGeometry(), frameGeometry().size(), screen->availableGeometry()));
+    if (screen == nullptr) {
+        show();
+        return;
     }
+    const VirtualMousePlacement at =
+        placeBeside(main.frameGeometry(), fullSize_, smallestSize_, screen->availableGeometry());
+    if (at.main != main.frameGeometry().topLeft()) {
+        main.move(at.main);
+    }
+    setReportLines(static_cast<int>(at.own.size() == fullSize_ ? kVirtualMouseReportLines
+                                                               : kVirtualMouseFewestReportLines));
+    move(at.own.topLeft());
     show();
+    if (at.overlaps) {
+        // Over the main window only where the screen has no room at all: then below it.
+        lower();
+        main.raise();
+    }
 }
 
 QPushButton* VirtualMouseWindow::button(int n) const {
@@ -287,8 +363,11 @@ void VirtualMouseWindow::refresh() {
     lighting_->setText(qs(view_.lighting));
     received_->setText(qs(view_.received));
     QStringList lines;
-    for (const auto& r : view_.reports) {
-        lines << qs(r);
+    const std::size_t shown =
+        std::min(view_.reports.size(), static_cast<std::size_t>(reportLines_));
+    for (auto r = view_.reports.end() - static_cast<std::ptrdiff_t>(shown);
+         r != view_.reports.end(); ++r) {
+        lines << qs(*r);
     }
     reports_->setText(lines.isEmpty() ? QStringLiteral("(none yet)")
                                       : lines.join(QLatin1Char('\n')));
@@ -305,6 +384,11 @@ void VirtualMouseWindow::refresh() {
 
 void openVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,
                             QWidget& main, const LightingNames& names) {
+    if (!virtualMouseWindowOpensItself()) {
+        std::fprintf(stderr, "rivelo: the simulated mouse's window opens from the window menu (a "
+                             "right-click on the window's background)\n");
+        return;
+    }
     auto open = [&window, &mouse, &main, names] {
         if (window) {
             return;
@@ -318,6 +402,24 @@ void openVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, Simulat
     } else {
         open();
     }
+}
+
+void showVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,
+                            QWidget& main, const LightingNames& names) {
+    if (!window) {
+        window = std::make_unique<VirtualMouseWindow>(mouse);
+        window->setLightingNames(names);
+    }
+    if (!window->isVisible()) {
+        window->showBeside(main);
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+bool virtualMouseWindowOpensItself() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace rivelo

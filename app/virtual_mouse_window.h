@@ -28,8 +28,14 @@ class QPushButton;
 namespace rivelo {
 
 inline constexpr const char* kVirtualMouseTitle = "Rivelo virtual mouse";
+// The main window's menu item that shows it.
+inline constexpr const char* kVirtualMouseMenuItem = "Simulated mouse window";
 // Received reports the window lists, newest last.
 inline constexpr std::size_t kVirtualMouseReportLines = 12;
+// The fewest it lists where the screen has no room for all of them.
+inline constexpr std::size_t kVirtualMouseFewestReportLines = 3;
+// The gap between the simulated mouse's window and the main window.
+inline constexpr int kVirtualMouseGap = 12;
 
 // The names of lighting modes 0..3 (the skin's; empty: the number alone).
 using LightingNames = std::array<std::string, 4>;
@@ -50,10 +56,24 @@ VirtualMouseView describeVirtualMouse(const SimulatedMouse::State& state,
                                       const std::vector<SimulatedMouse::LoggedReport>& log,
                                       const LightingNames& lightingNames = {});
 
-// Top-left corner of a window of size own beside the main window's frame: right of it when it fits
-// on the screen, else left of it, else against the screen's right edge; top-aligned with the main
-// window and kept inside the screen.
-QPoint placeBeside(const QRect& mainFrame, const QSize& own, const QRect& screen);
+// Where the simulated mouse's window and the main window stand on a screen so that neither covers
+// the other and the main window is whole on the screen.
+struct VirtualMousePlacement {
+    QPoint main;           // the main window's top-left corner
+    QRect own;             // the simulated mouse's window, its size one of those offered
+    bool overlaps = false; // no room anywhere: it stands below the main window in the stacking
+    bool operator==(const VirtualMousePlacement&) const = default;
+};
+
+// The main window (its frame) is first moved whole onto the screen. The simulated mouse's window,
+// at its full size and else at its smallest, goes beside it, right of it or else left of it and
+// top-aligned with it; where neither side has room but the screen is wide enough for both, the
+// two are centred across the screen, the simulated mouse's window right of the main window (left
+// of it where the main window stood in the screen's right half). Where the width does not allow
+// that, the same below or above it. Where nothing fits, the main window goes to the screen's
+// top-left corner and the smallest window to its bottom-right corner, overlapping.
+VirtualMousePlacement placeBeside(const QRect& mainFrame, const QSize& own, const QSize& smallest,
+                                  const QRect& screen);
 
 class VirtualMouseWindow final : public QWidget {
     Q_OBJECT
@@ -65,8 +85,14 @@ public:
     VirtualMouseWindow& operator=(const VirtualMouseWindow&) = delete;
 
     void setLightingNames(const LightingNames& names);
-    // Shows the window beside main, on main's screen.
-    void showBeside(const QWidget& main);
+    // Shows the window beside main on main's screen, moving main where there is no room
+    // otherwise (placeBeside), and shrinking the list of reports where even that is not enough.
+    void showBeside(QWidget& main);
+    // Its size listing all kVirtualMouseReportLines reports, and listing the fewest.
+    QSize fullSize() const { return fullSize_; }
+    QSize smallestSize() const { return smallestSize_; }
+    // How many reports it lists now.
+    int reportLines() const { return reportLines_; }
 
     // What the window shows now.
     const VirtualMouseView& view() const { return view_; }
@@ -78,11 +104,16 @@ private:
     void mouseChanged();
     // On the UI thread: reads the mouse and shows it.
     void refresh();
+    // Lists that many reports at most and takes the size that needs; returns that size.
+    QSize setReportLines(int lines);
 
     SimulatedMouse& mouse_;
     LightingNames lightingNames_;
     VirtualMouseView view_;
     std::atomic<bool> refreshQueued_{false};
+    int reportLines_ = static_cast<int>(kVirtualMouseReportLines);
+    QSize fullSize_;
+    QSize smallestSize_;
 
     QLabel* status_ = nullptr;
     QLabel* dpi_ = nullptr;
@@ -97,5 +128,12 @@ private:
 // and main outlive every call that is still to come.
 void openVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,
                             QWidget& main, const LightingNames& names);
+// Shows the simulated mouse's window again (made and placed beside main the first time), raised
+// and active: the window menu's item.
+void showVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,
+                            QWidget& main, const LightingNames& names);
+// Whether the program opens the simulated mouse's window by itself: not where the compositor
+// places windows (Wayland), which may put it over the main window; there the window menu opens it.
+bool virtualMouseWindowOpensItself();
 
 } // namespace rivelo

@@ -3,6 +3,7 @@
 #include "app/compose_panels.h"
 #include "skin/panel_rules.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,8 +15,15 @@ WarningDlg::WarningDlg(const SkinSet& skin, SkinImageCache& images, QWidget* par
       hover_(kNoRow) {
     setModal(true);
     setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
+    // On Wayland the outline is painted on a transparent surface (and is its input region);
+    // elsewhere it cuts the window.
+    translucent_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (translucent_) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
     setFixedSize(warningDialogSize(images_, skin_));
     // Light pixels of the mask are cut away.
     setMask(warningDialogOutline(images_, skin_));
@@ -23,6 +31,11 @@ WarningDlg::WarningDlg(const SkinSet& skin, SkinImageCache& images, QWidget* par
 
 void WarningDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (translucent_) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.setClipRegion(mask());
+    }
     p.drawImage(0, 0, composeWarningDialog(images_, skin_, hover_));
 }
 

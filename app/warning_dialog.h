@@ -38,6 +38,7 @@ private:
     const SkinSet& skin_;
     SkinImageCache& images_;
     int hover_;
+    bool translucent_ = false;
 };
 
 } // namespace rivelo

@@ -172,12 +172,9 @@ View viewFromCell(std::uint8_t stored) {
 }
 
 std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
-                           const std::string& notice) {
-    if (!notice.empty()) {
-        return notice;
-    }
+                           std::string_view notice) {
     if (driverRunning) {
-        return "驱动运行中...";
+        return notice.empty() ? std::string("驱动运行中...") : std::string(notice);
     }
     return "配置完成，请点击鼠标第[" + (blinkLit ? std::to_string(blinkButton) : std::string(" ")) +
            "]键运行驱动";
@@ -286,7 +283,7 @@ void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
     // 4. Texts.
     skin.mainAreas[main_area::kStatusLine].text =
         statusLineText(src.driver.driverRunning.load(), src.driver.blinkButton.load(),
-                       src.animation.blinkLit.load(), src.notice);
+                       src.animation.blinkLit.load(), vs.statusNotice);
     const int count = viewTextCount(v);
     for (int f = 0; f < count; ++f) {
         const Rgb colour = f == main_area::kStatusLine ? kStatusYellow : kTextWhite;

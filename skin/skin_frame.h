@@ -37,6 +37,9 @@ struct ViewState {
     Cell<std::int32_t> advancedHover{kNoArea};
     Cell<std::int32_t> colorHover{kNoArea};
     Cell<bool> mouseDown{false};
+    // A notice the status line shows in place of "驱动运行中..." until it is dismissed (UI thread
+    // only); empty: none.
+    std::string statusNotice;
 };
 
 // The images a frame is composed from. Normal, Over and Down are the three looks of the view.
@@ -121,9 +124,6 @@ struct FrameSources {
     const AnimationState& animation;
     const MacroTable& macros;
     MacroEditorView editor;
-    // A notice the status line shows in place of its usual text (a file that was not usable;
-    // the button to press still blinks on the mouse); empty: none.
-    std::string notice{};
 };
 
 // The layers of one frame of view v, in order: the area under the pointer, the view's marks, the
@@ -132,10 +132,15 @@ struct FrameSources {
 // reused.
 void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan);
 
-// The status line: the notice when there is one; else "驱动运行中..." while the driver runs, else
-// the request to press the waiting button, whose number blinks (a blank while it is dark).
+// The status line: "驱动运行中..." while the driver runs (or in its place a notice, when there is
+// one), else the request to press the waiting button, whose number blinks (a blank while it is
+// dark).
 std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
-                           const std::string& notice = {});
+                           std::string_view notice = {});
+// The notice of a Wayland session where host-played keys and buttons cannot reach native Wayland
+// programs (no writable /dev/uinput): what is missing and how to get it.
+inline constexpr const char* kNoticeNoWaylandInput =
+    "宏按键到不了 Wayland 程序：请装 uinput 的 udev 规则";
 // DPI shown for a slider stop: 0 → 3200, 1 → 1200, 2 → 1600, 3 → 2000, 4 → 2400, others 1200.
 int dpiValueForStop(int stop);
 // The text of a button's function field: the name of the macro it plays for the codes that play

@@ -235,6 +235,13 @@ WindowCommands releaseAt(const SkinSet& skin, std::int32_t px, std::int32_t py, 
     return out;
 }
 
+Repaint releaseTakenElsewhere(const SkinSet& skin, std::int32_t px, std::int32_t py,
+                              ViewState& view, InteractionState& state) {
+    trackPointer(skin, view, state, px, py);
+    view.mouseDown = false;
+    return Repaint::Whole;
+}
+
 LevelToggle toggleLevelEnabled(ProfileSettings& p, int level) {
     LevelToggle t;
     t.dpiLevel = p.dpiLevel.load();

@@ -142,6 +142,13 @@ WindowCommands pressAt(const SkinSet& skin, std::int32_t px, std::int32_t py, Vi
 WindowCommands releaseAt(const SkinSet& skin, std::int32_t px, std::int32_t py, ViewState& view,
                          InteractionState& state, SettingsState& settings);
 
+// The left button came up over another window of the program (a function panel took the release
+// of a press that began on this window): mouseDown becomes false and the hover values are brought
+// to the point, so the areas under the pointer show their hover look again. No release command
+// runs. Returns what to repaint: the whole window.
+Repaint releaseTakenElsewhere(const SkinSet& skin, std::int32_t px, std::int32_t py,
+                              ViewState& view, InteractionState& state);
+
 // Switches DPI level l (0..3) on or off. A disabled level is enabled. An enabled one is disabled;
 // if it was the level in use, the next enabled level counting on from it (3 wraps to 0) becomes
 // dpiLevel, and when there is none it stays in use and enabled. The last enabled level is never

@@ -20,8 +20,6 @@ std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable) 
     return order;
 }
 
-namespace {
-
 bool isWaylandSession() {
     const char* wd = std::getenv("WAYLAND_DISPLAY");
     const char* type = std::getenv("XDG_SESSION_TYPE");
@@ -29,7 +27,18 @@ bool isWaylandSession() {
            (type != nullptr && std::string_view(type) == "wayland");
 }
 
-} // namespace
+bool missesWaylandPrograms(bool waylandSession, std::string_view kind) {
+    return waylandSession && kind != "uinput";
+}
+
+std::string waylandInputAdvice() {
+    return "host-played keys and buttons (macros, shortcuts) reach no native Wayland program: "
+           "/dev/uinput cannot be used. The package's udev rule 71-rivelo-uinput.rules opens it "
+           "to the user at the seat; from a build tree install it with\n"
+           "  sudo install -m 0644 resources/71-rivelo-uinput.rules /etc/udev/rules.d/\n"
+           "  sudo udevadm control --reload && sudo udevadm trigger --sysname-match=uinput\n"
+           "and start rivelo again";
+}
 
 std::unique_ptr<InputSink> makeInputSink(std::string* kind) {
     const bool uinputWritable = ::access("/dev/uinput", W_OK) == 0;

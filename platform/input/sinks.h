@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rivelo::platform {
@@ -77,5 +78,14 @@ std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable);
 // The sink for this session, trying the paths in order; the null sink when none works. kind, when
 // given, receives "xtest", "uinput" or "none". The uinput device follows vk::sessionLayout().
 std::unique_ptr<InputSink> makeInputSink(std::string* kind = nullptr);
+
+// A Wayland session: WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is "wayland".
+bool isWaylandSession();
+// True when host-played input of a sink of that kind misses native Wayland programs in this
+// session: in a Wayland session only the uinput device reaches them (XTest reaches XWayland
+// programs only, the null sink nothing).
+bool missesWaylandPrograms(bool waylandSession, std::string_view kind);
+// What the user is told then, once: what is missing and how to get it.
+std::string waylandInputAdvice();
 
 } // namespace rivelo::platform

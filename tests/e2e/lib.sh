@@ -139,11 +139,12 @@ wait_exit() {
 }
 
 # A private X server on a display number it finds free itself (it takes the first number whose
-# lock file and socket it can create, so two tests starting at once never share one).
-e2e_start_x() {
+# lock file and socket it can create, so two tests starting at once never share one), its screen
+# WIDTHxHEIGHT (1920x1080 unless told).
+e2e_start_x() { # [WIDTHxHEIGHT]
   e2e_need Xvfb xdotool xwininfo
   : >"$T/display"
-  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1920x1080x24 3>"$T/display" \
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${1:-1920x1080}x24" 3>"$T/display" \
     >"$T/xvfb.out" 2>&1 &
   E2E_PIDS+=("$!")
   wait_for "$E2E_WAIT" "Xvfb to start" grep -q . "$T/display"

@@ -5,12 +5,16 @@
 #   macro gives button 5 that macro and closes both panels, and apply sends button 5 as a
 #   host-handled button (reports.log holds the reports of the profile with that macro on it);
 # - button 1 alone keeps the left click: a click on its field shows the left-click warning, cut to
-#   its mask, and Escape closes it with no panel opened.
+#   its mask, and Escape closes it with no panel opened;
+# - dragging with the button held chooses where it is released: from button 5's field onto a row
+#   of its panel (the main window then shows no pressed look), from the macro category onto a
+#   macro of the sub-menu, and from a macro of the sub-menu back onto a row of the panel (apply
+#   sends each choice).
 # Usage: panel.sh BIN_DIR   (with RIVELO_E2E_SHOTS=DIR, screenshots of the open panels and of the
 # warning are saved there)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-e2e_need import convert identify
+e2e_need import convert identify compare
 e2e_start_x
 e2e_watch_screen
 
@@ -126,6 +130,82 @@ panel2=$(named MainMenuDlg)
 check "windows mapped: the warning, then button 2's panel" "$warning
 $panel2" "$(mapped_since "$mark" | grep -vx "$win" | awk '!seen[$0]++')"
 
-check "reports at the end" 18 "$(log_lines "$sim/reports.log")"
+check "reports after the warning" 18 "$(log_lines "$sim/reports.log")"
+
+# ---- Dragging with the button held: a release on a row chooses it whichever window the press
+# began on, and leaves no pressed look on the main window.
+click_area "$win" 12 # a press elsewhere on the window closes button 2's panel
+wait_for "$E2E_WAIT" "button 2's panel to close" none_named MainMenuDlg
+read -r fx fy <<<"$(area_centre 21)"
+fx=$((wx + fx))
+fy=$((wy + fy))
+row_of() { # PANEL-X PANEL-Y ROW-HEIGHT ROW -> "x y", the centre of the row
+  echo $(($1 + mw / 2)) $(($2 + $3 * ($4 - 1) + $3 / 2))
+}
+applied=18
+# apply_sends K5 WHAT: apply, and the reports are those of the start-up profile with K5 on button 5.
+apply_sends() {
+  cp "$cfg" "$T/k5.ini"
+  "$CTL" ini set "$T/k5.ini" "Config$profile" K5 "$1"
+  click_area "$win" 3
+  applied=$((applied + 9))
+  wait_for "$E2E_WAIT" "the reports of apply ($2)" log_has "$sim/reports.log" "$applied"
+  check "$2: button 5 gets $1" "$("$CTL" reports --config "$T/k5.ini" | padded)" \
+    "$(tail -n 9 "$sim/reports.log")"
+}
+# The window as it shows, and as it shows after the pointer left it and came back to the same spot
+# (then only the hover look of the area under the pointer can show).
+window_now() { import -window "$win" "$T/$1.png"; }
+same_look_after_leaving() { # WHAT
+  local x y
+  read -r x y <<<"$(xdotool getmouselocation --shell | awk -F= '$1 == "X" || $1 == "Y" { print $2 }' |
+    xargs)"
+  window_now "$1-released"
+  xdotool mousemove 0 0 mousemove "$x" "$y"
+  wait_for "$E2E_WAIT" "the window's look after the pointer came back ($1)" \
+    same_picture "$T/$1-released.png" "$1-back"
+}
+same_picture() { # EARLIER NAME: a picture of the window now equals the earlier one
+  window_now "$2"
+  [ "$(compare -metric AE "$1" "$T/$2.png" null: 2>&1)" = 0 ]
+}
+
+# From button 5's field onto row 3 of the panel that opens under it.
+xdotool mousemove "$fx" "$fy" mousedown 1
+menu=$(named MainMenuDlg)
+[ -n "$menu" ] || e2e_abort "no panel under the pressed field"
+read -r mx my mw mh <<<"$(geometry "$menu")"
+xdotool mousemove $(row_of "$mx" "$my" "$menu_row" 2) mousemove $(row_of "$mx" "$my" "$menu_row" 3) \
+  mouseup 1
+wait_for "$E2E_WAIT" "the panel to close after the drag from the field" none_named MainMenuDlg
+same_look_after_leaving "field drag"
+apply_sends 3 "a drag from the field"
+
+# From the macro category of the panel onto the first macro of its sub-menu.
+click_area "$win" 21
+menu=$(named MainMenuDlg)
+xdotool mousemove $(row_of "$mx" "$my" "$menu_row" 9)
+sub=$(named SubMenuDlg)
+[ -n "$sub" ] || e2e_abort "no macro sub-menu"
+read -r sx sy _ _ <<<"$(geometry "$sub")"
+xdotool mousedown 1 mousemove $((sx + 4)) $((sy + sub_row / 2)) \
+  mousemove $(row_of "$sx" "$sy" "$sub_row" 1) mouseup 1
+wait_for "$E2E_WAIT" "the panels to close after the drag into the sub-menu" none_named MainMenuDlg
+apply_sends 41 "a drag from the panel into the sub-menu"
+
+# From the sub-menu's second macro back onto row 4 of the panel: the sub-menu stays while the
+# button is held, and the release on the panel chooses there.
+click_area "$win" 21
+menu=$(named MainMenuDlg)
+xdotool mousemove $(row_of "$mx" "$my" "$menu_row" 9)
+sub=$(named SubMenuDlg)
+[ -n "$sub" ] || e2e_abort "no macro sub-menu the second time"
+xdotool mousemove $(row_of "$sx" "$sy" "$sub_row" 2) mousedown 1 \
+  mousemove $(row_of "$mx" "$my" "$menu_row" 5) mousemove $(row_of "$mx" "$my" "$menu_row" 4)
+viewable "$sub" || e2e_fail "the sub-menu went while the button was held on it"
+xdotool mouseup 1
+wait_for "$E2E_WAIT" "the panels to close after the drag out of the sub-menu" none_named MainMenuDlg
+apply_sends 4 "a drag from the sub-menu onto the panel"
+
 running "$pid" || e2e_fail "the program ended"
 e2e_end

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Checks the Debian package: the desktop entry and AppStream file validate, lintian finds no
-# error, and the package installs into a fresh Debian root where a new user runs
+# error, and the package installs into a fresh Debian root where its udev rules are where udev
+# reads them and udev gives /dev/uinput to the user at the seat, a new user runs
 # `rivelo --version` and `riveloctl paths`, and a first start of the window (on the simulated
 # mouse, shown on a private Xvfb) makes the user's files from the factory copies.
 #
 #   tests/package/check.sh build/rivelo_<version>_amd64.deb
 #
-# The fresh root is made by mmdebstrap from Debian's mirror with the package's dependencies
-# already in it, and kept as a tarball in build/package-root/ (named after the list of
+# The fresh root is made by mmdebstrap from Debian's mirror with the package's dependencies (and
+# udev, to test the rules with) already in it, and kept as a tarball in build/package-root/ (named after the list of
 # dependencies), so later runs unpack it instead of downloading. A screenshot of the window is
 # left in build/package-root/window.png.
 set -euo pipefail
@@ -53,8 +54,8 @@ grep -v "^running with root privileges" <<<"$out" || true
 step "lintian: no errors"
 
 # --- A fresh root with the package's dependencies, cached by their list.
-depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -e 's/|.*//' -e 's/(.*)//' -e 's/ //g' |
-  grep . | sort -u | paste -sd, -)
+depends=$( (dpkg-deb -f "$deb" Depends | tr ',' '\n'; echo udev) |
+  sed -e 's/|.*//' -e 's/(.*)//' -e 's/ //g' | grep . | sort -u | paste -sd, -)
 key=$(printf '%s' "$depends" | sha256sum | cut -c1-16)
 base=$cache/bookworm-$key.tar
 if [ ! -f "$base" ]; then
@@ -77,15 +78,41 @@ chroot "$root" dpkg -i /tmp/rivelo.deb >"$work/dpkg.log" 2>&1 || {
   fail "dpkg -i into the fresh root"
 }
 step "dpkg -i into the fresh root: $(seconds "$start" "$(now)") s"
+
 chroot "$root" useradd --create-home --shell /bin/sh ann
+# Mode and owner as the root's own user database names them.
+owner_mode() { chroot "$root" stat -c '%a %U' "$1"; }
+
+# --- The udev rules: installed where udev reads them, and active: udev run over a /dev/uinput (a
+# misc device 10:223 in a sysfs of the root's own, as the kernel shows it) tags it for the seat's
+# user, before the seat's rules turn that tag into the user's access. (Before /dev is mounted in
+# the root: udev's test run makes links in the root's own /dev.)
+rules=/usr/lib/udev/rules.d
+for r in 70-rivelo.rules 71-rivelo-uinput.rules; do
+  [ "$(owner_mode "$rules/$r")" = "644 root" ] || fail "$rules/$r: $(owner_mode "$rules/$r")"
+done
+uinput=$root/sys/devices/virtual/misc/uinput
+mkdir -p "$uinput" "$root/sys/class/misc"
+printf 'MAJOR=10\nMINOR=223\nDEVNAME=uinput\n' >"$uinput/uevent"
+echo 10:223 >"$uinput/dev"
+ln -s ../../../../class/misc "$uinput/subsystem"
+# (SYSTEMD_DEVICE_VERIFY_SYSFS=0: udev takes that folder for sysfs.)
+udev=$(chroot "$root" env SYSTEMD_DEVICE_VERIFY_SYSFS=0 \
+  udevadm test --action=add /sys/devices/virtual/misc/uinput 2>&1) ||
+  { echo "$udev" >&2; fail "udevadm test on /dev/uinput"; }
+grep -q "^TAGS=.*:uaccess:" <<<"$udev" || { echo "$udev" >&2; fail "/dev/uinput is not tagged uaccess"; }
+grep -q "71-rivelo-uinput.rules" <<<"$udev" || { echo "$udev" >&2; fail "the uinput rule was not read"; }
+# The seat's rules that act on the tag come after ours.
+last=$(ls "$root$rules" "$root/etc/udev/rules.d" 2>/dev/null | grep -E '^7[0-9]-.*seat-late' |
+  head -n1 || true)
+[ -z "$last" ] || [[ "71-rivelo-uinput.rules" < "$last" ]] || fail "the uinput rule comes after $last"
+step "udev rules in $rules; /dev/uinput tagged for the user at the seat (uaccess)"
+
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 as_ann() {
   chroot --userspec=ann:ann "$root" env -i HOME=/home/ann PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
-
-# Mode and owner as the root's own user database names them.
-owner_mode() { chroot "$root" stat -c '%a %U' "$1"; }
 
 version=$(as_ann rivelo --version) || fail "rivelo --version"
 [ "$version" = "rivelo $(dpkg-deb -f "$deb" Version)" ] || fail "rivelo --version said: $version"

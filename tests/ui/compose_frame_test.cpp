@@ -436,9 +436,10 @@ TEST(StatusLine, Texts) {
     EXPECT_EQ(statusLineText(true, 3, true), "驱动运行中...");
     EXPECT_EQ(statusLineText(false, 7, true), "配置完成，请点击鼠标第[7]键运行驱动");
     EXPECT_EQ(statusLineText(false, 7, false), "配置完成，请点击鼠标第[ ]键运行驱动");
-    // A notice about a file stands in for either.
-    EXPECT_EQ(statusLineText(true, 3, true, "config.ini 不可用"), "config.ini 不可用");
-    EXPECT_EQ(statusLineText(false, 7, true, "config.ini 不可用"), "config.ini 不可用");
+    // A notice stands in for the running driver's text only; the request to press comes first.
+    EXPECT_EQ(statusLineText(true, 3, true, kNoticeNoWaylandInput), kNoticeNoWaylandInput);
+    EXPECT_EQ(statusLineText(false, 7, true, kNoticeNoWaylandInput),
+              "配置完成，请点击鼠标第[7]键运行驱动");
 }
 
 } // namespace

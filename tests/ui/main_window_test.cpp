@@ -20,7 +20,9 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +407,60 @@ TEST_F(ProgramWindow, AFunctionFieldOpensItsPanelAndAnyPressClosesIt) {
     ASSERT_NE(window().panels().panel(), nullptr);
     window().hide();
     EXPECT_EQ(window().panels().panel(), nullptr);
+}
+
+TEST_F(ProgramWindow, AFieldPressReleasedOnAPanelRowEndsTheWindowsPressToo) {
+    ASSERT_TRUE(window().OnInitDialog());
+    window().show();
+    QCoreApplication::processEvents();
+    auto& p = window().session().settings.profile;
+    QWindow* w = window().windowHandle();
+    ASSERT_NE(w, nullptr);
+    // Pressed on button 5's field (the window gets every event until the release), dragged onto
+    // a row of the panel that opened under it and released there.
+    struct Case {
+        const char* name;
+        int row;
+        int function5; // button 5's function afterwards
+    };
+    for (const Case c : {Case{"category row", 8, 4}, Case{"function row", 3, 3}}) {
+        const QPoint field = centre(main_area::kButtonFieldFirst + 4);
+        QTest::mouseMove(w, field);
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, field);
+        EXPECT_TRUE(window().view().mouseDown.load()) << c.name;
+        CMenuDlg* panel = window().panels().panel();
+        ASSERT_NE(panel, nullptr) << c.name;
+        const int h = panel->panelGeometry().rowHeight;
+        const QPoint onRow = window().mapFromGlobal(
+            panel->mapToGlobal(QPoint(panel->width() / 2, (c.row - 1) * h + h / 2)));
+        QTest::mouseMove(w, onRow);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, onRow);
+        EXPECT_EQ(p.buttonFunction[4].load(), c.function5) << c.name;
+        // No pressed look stays behind: where the panels closed the pointer's area shows its
+        // hover look, where they stay nothing of the window is under the pointer.
+        EXPECT_FALSE(window().view().mouseDown.load()) << c.name;
+        const bool open = window().panels().panel() != nullptr;
+        EXPECT_EQ(open, c.row == 8) << c.name;
+        EXPECT_EQ(window().view().mainHover.load(),
+                  open ? kNoArea : hoverAt(MainView, window().skin(), onRow.x(), onRow.y()).main)
+            << c.name;
+    }
+}
+
+TEST_F(ProgramWindow, AStatusNoticeStandsUntilTheFirstPressWhileItIsShown) {
+    ASSERT_TRUE(window().OnInitDialog());
+    window().show();
+    window().setStatusNotice(kNoticeNoWaylandInput);
+    auto& driver = window().session().driver;
+    // While the status line asks for the confirming press the notice is not shown: a press keeps
+    // it.
+    driver.driverRunning = false;
+    click(main_area::kWheel0);
+    EXPECT_EQ(window().view().statusNotice, kNoticeNoWaylandInput);
+    driver.driverRunning = true;
+    click(main_area::kWheel1);
+    EXPECT_EQ(window().view().statusNotice, "");
+    EXPECT_EQ(statusLineText(true, 0, true, window().view().statusNotice), "驱动运行中...");
 }
 
 TEST_F(ProgramWindow, CancelDropsUnsentChangesAndHidesTheWindowWithoutStrandingIt) {

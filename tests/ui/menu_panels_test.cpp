@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +362,155 @@ TEST_F(Panels, APressDraggedFromTheFieldChoosesWhereItIsReleased) {
     dragTo(QEvent::MouseButtonRelease, sub->pos() + row(2), Qt::NoButton);
     EXPECT_EQ(profile.buttonFunction[3].load(), 42);
     EXPECT_EQ(panels.panel(), nullptr);
+}
+
+// A press held and dragged as the window system delivers it: every event until the release goes
+// to the window that got the press, at points relative to that window, through the application's
+// own routing of pointer events.
+class HeldPress {
+public:
+    HeldPress(QWidget& pressed, QPoint local) : window_(pressed.windowHandle()) {
+        QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, local);
+    }
+    void moveTo(QPoint global) { QTest::mouseMove(window_, window_->mapFromGlobal(global)); }
+    void releaseAt(QPoint global) {
+        QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier,
+                            window_->mapFromGlobal(global));
+    }
+
+private:
+    QWindow* window_;
+};
+
+TEST_F(Panels, APressOnACategoryRowReleasedOnTheSubMenuChoosesThere) {
+    FunctionPanels panels(&owner, sources());
+    ASSERT_TRUE(panels.open(4, QPoint(400, 300), false));
+    QPointer<CMenuDlg> panel = panels.panel();
+    QTest::mouseMove(panel->windowHandle(), row(9));
+    QPointer<CSubMenuDlg> sub = panel->subPanel();
+    ASSERT_FALSE(sub.isNull());
+    ASSERT_TRUE(sub->isVisible());
+
+    HeldPress press(*panel, row(9));
+    EXPECT_TRUE(panel->pressed());
+    // Over the sub-menu its rows follow the pointer; the sub-menu stays.
+    const QPoint onRow2 = sub->mapToGlobal(row(2));
+    press.moveTo(sub->mapToGlobal(row(1)));
+    press.moveTo(onRow2);
+    ASSERT_FALSE(sub.isNull());
+    EXPECT_EQ(sub->subHover(), 2);
+    EXPECT_EQ(panel->menuHover(), 9);
+    EXPECT_EQ(panel->subPanel(), sub.data());
+    // Off both panels nothing changes, as no panel sees a pointer that is not over it.
+    press.moveTo(QPoint(50, 50));
+    EXPECT_EQ(panel->subPanel(), sub.data());
+    press.releaseAt(onRow2);
+    EXPECT_EQ(buttons(), (std::array<std::int32_t, kButtonCount>{1, 2, 3, 42, 4, 13, 6}));
+    EXPECT_EQ(panels.panel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel.isNull() && sub.isNull(); }));
+}
+
+TEST_F(Panels, APressOnTheSubMenuReleasedOnTheMenuChoosesThere) {
+    FunctionPanels panels(&owner, sources());
+    struct Case {
+        const char* name;
+        int releaseRow;  // of the function menu panel
+        int functionOf4; // button 4's function afterwards
+        int subCategory; // the sub-menu panel standing afterwards (0: none, the panels closed)
+    };
+    const Case cases[] = {
+        {"a function row chooses it", 3, 3, 0},
+        {"a category row chooses nothing, its sub-menu comes", 8, 5, 8},
+        {"the row the press came from keeps its sub-menu", 9, 5, 9},
+    };
+    for (const auto& c : cases) {
+        setButtons({1, 2, 3, 5, 4, 13, 6});
+        ASSERT_TRUE(panels.open(4, QPoint(400, 300), false)) << c.name;
+        QPointer<CMenuDlg> panel = panels.panel();
+        QTest::mouseMove(panel->windowHandle(), row(9));
+        QPointer<CSubMenuDlg> sub = panel->subPanel();
+        ASSERT_FALSE(sub.isNull()) << c.name;
+
+        HeldPress press(*sub, row(2));
+        EXPECT_TRUE(sub->pressed()) << c.name;
+        press.moveTo(panel->mapToGlobal(row(c.releaseRow)));
+        // The function menu's rows follow the pointer; the sub-menu that has the press stays
+        // until the release.
+        EXPECT_EQ(panel->menuHover(), c.releaseRow) << c.name;
+        ASSERT_FALSE(sub.isNull()) << c.name;
+        EXPECT_EQ(panel->subPanel(), sub.data()) << c.name;
+        EXPECT_TRUE(sub->isVisible()) << c.name;
+        press.releaseAt(panel->mapToGlobal(row(c.releaseRow)));
+
+        EXPECT_EQ(profile.buttonFunction[3].load(), c.functionOf4) << c.name;
+        if (c.subCategory == 0) {
+            EXPECT_EQ(panels.panel(), nullptr) << c.name;
+            continue;
+        }
+        ASSERT_EQ(panels.panel(), panel.data()) << c.name;
+        ASSERT_NE(panel->subPanel(), nullptr) << c.name;
+        EXPECT_EQ(panel->subPanel()->category(), c.subCategory) << c.name;
+        EXPECT_TRUE(panel->subPanel()->isVisible()) << c.name;
+        EXPECT_FALSE(panel->pressed()) << c.name;
+        EXPECT_FALSE(panel->subPanel()->pressed()) << c.name;
+        // The panels go on working: a click on the sub-menu's first row chooses it.
+        CSubMenuDlg* now = panel->subPanel();
+        QTest::mouseClick(now->windowHandle(), Qt::LeftButton, Qt::NoModifier, row(1));
+        EXPECT_EQ(profile.buttonFunction[3].load(), c.subCategory == 8 ? 21 : 41) << c.name;
+        EXPECT_EQ(panels.panel(), nullptr) << c.name;
+    }
+}
+
+TEST_F(Panels, APressFromTheFieldReleasedOnAPanelEndsThereAndTellsTheWindow) {
+    int ownerReleases = 0;
+    class Releases final : public QObject {
+    public:
+        explicit Releases(int& n) : n_(n) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            n_ += e->type() == QEvent::MouseButtonRelease ? 1 : 0;
+            return false;
+        }
+
+    private:
+        int& n_;
+    };
+    // Installed before the panels' own filter, so it sees what that lets through to the window.
+    Releases counter(ownerReleases);
+    owner.installEventFilter(&counter);
+    FunctionPanels panels(&owner, sources());
+    std::vector<std::pair<QPoint, bool>> taken;
+    QObject::connect(&panels, &FunctionPanels::releaseTaken,
+                     [&](QPoint global, bool open) { taken.emplace_back(global, open); });
+
+    // Released on a category row: nothing chosen, the panels stay.
+    HeldPress field(owner, QPoint(30, 30));
+    ASSERT_TRUE(panels.open(4, owner.mapToGlobal(QPoint(20, 40)), false));
+    CMenuDlg* panel = panels.panel();
+    field.moveTo(panel->mapToGlobal(row(8)));
+    field.releaseAt(panel->mapToGlobal(row(8)));
+    ASSERT_EQ(taken.size(), 1U);
+    EXPECT_EQ(taken[0], std::make_pair(panel->mapToGlobal(row(8)), true));
+    EXPECT_EQ(ownerReleases, 0);
+    EXPECT_EQ(panels.panel(), panel);
+
+    // Released on a function row: chosen, the panels closed.
+    HeldPress again(owner, QPoint(30, 30));
+    ASSERT_TRUE(panels.open(4, owner.mapToGlobal(QPoint(20, 40)), false));
+    panel = panels.panel();
+    again.moveTo(panel->mapToGlobal(row(6)));
+    again.releaseAt(panel->mapToGlobal(row(6)));
+    ASSERT_EQ(taken.size(), 2U);
+    EXPECT_EQ(taken[1].second, false);
+    EXPECT_EQ(profile.buttonFunction[3].load(), 6);
+    EXPECT_EQ(ownerReleases, 0);
+
+    // Released off the panels: the window's own release.
+    HeldPress off(owner, QPoint(30, 30));
+    ASSERT_TRUE(panels.open(4, owner.mapToGlobal(QPoint(20, 40)), false));
+    off.releaseAt(owner.mapToGlobal(QPoint(250, 20)));
+    EXPECT_EQ(taken.size(), 2U);
+    EXPECT_EQ(ownerReleases, 1);
+    owner.removeEventFilter(&counter);
 }
 
 TEST_F(Panels, MissingImagesGiveAPlainPanelWithReadableLabels) {

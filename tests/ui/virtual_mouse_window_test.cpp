@@ -7,6 +7,7 @@
 #include "wait_until.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -106,24 +107,97 @@ TEST(VirtualMouseView, ListsTheLastReportsNewestLast) {
     EXPECT_TRUE(describeVirtualMouse(s, {}).reports.empty());
 }
 
-TEST(VirtualMouseWindowPlace, GoesBesideTheMainWindowAndStaysOnTheScreen) {
-    const QRect screen(0, 0, 1600, 900);
-    const QSize own(320, 420);
+TEST(VirtualMouseWindowPlace, NeverCoversTheMainWindowWhereTheScreenHasRoom) {
+    const QSize main(800, 540);
+    const QSize own(387, 400);
+    const QSize smallest(387, 250);
+    // The main window first shown in the middle of the screen, as the program shows it.
+    auto centred = [&](const QRect& screen) {
+        return QRect(screen.center().x() - main.width() / 2 + 1,
+                     screen.center().y() - main.height() / 2 + 1, main.width(), main.height());
+    };
     struct Case {
         const char* name;
-        QRect main;
-        QPoint expected;
+        QRect screen;
+        QRect mainFrame;
+        VirtualMousePlacement expected;
     };
+    const QRect wide(0, 0, 1920, 1080);
+    const QRect laptop(0, 0, 1280, 800);
+    const QRect hd(0, 0, 1366, 768);
+    const QRect portrait(0, 0, 1000, 1400);
+    const QRect shallow(0, 0, 1000, 820);
+    const QRect tiny(0, 0, 1024, 600);
+    const QRect second(1920, 0, 1280, 800);
     const Case cases[] = {
-        {"room on the right", QRect(100, 100, 800, 540), QPoint(912, 100)},
-        {"room on the left only", QRect(700, 100, 800, 540), QPoint(368, 100)},
-        {"no room either side", QRect(200, 100, 1200, 540), QPoint(1280, 100)},
-        {"low on the screen", QRect(100, 700, 800, 540), QPoint(912, 480)},
-        {"above the screen", QRect(100, -50, 800, 540), QPoint(912, 0)},
+        {"room on the right", wide, centred(wide), {{560, 270}, {{1372, 270}, own}}},
+        {"room on the left only",
+         wide,
+         QRect(QPoint(1100, 100), main),
+         {{1100, 100}, {{701, 100}, own}}},
+        {"1280 x 800: both centred across",
+         laptop,
+         centred(laptop),
+         {{40, 130}, {{852, 130}, own}}},
+        {"1366 x 768: both centred across", hd, centred(hd), {{83, 114}, {{895, 114}, own}}},
+        {"in the right half: the other way round",
+         laptop,
+         QRect(QPoint(350, 130), main),
+         {{439, 130}, {{40, 130}, own}}},
+        {"on a second screen", second, centred(second), {{1960, 130}, {{2772, 130}, own}}},
+        {"too narrow: below", portrait, centred(portrait), {{100, 430}, {{100, 982}, own}}},
+        {"too low for the full size: the smallest, both centred down the screen",
+         shallow,
+         centred(shallow),
+         {{100, 9}, {{100, 561}, smallest}}},
+        {"the main window partly off the screen comes back whole",
+         wide,
+         QRect(QPoint(-100, 700), main),
+         {{0, 540}, {{812, 540}, own}}},
+        {"no room anywhere: corners, overlapping",
+         tiny,
+         centred(tiny),
+         {{0, 0}, {{637, 350}, smallest}, true}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(placeBeside(c.main, own, screen), c.expected) << c.name;
+        const VirtualMousePlacement at = placeBeside(c.mainFrame, own, smallest, c.screen);
+        EXPECT_EQ(at, c.expected) << c.name << ": main " << at.main.x() << "," << at.main.y()
+                                  << " own " << at.own.x() << "," << at.own.y() << " "
+                                  << at.own.width() << "x" << at.own.height();
+        const QRect placedMain(at.main, main);
+        EXPECT_TRUE(c.screen.contains(placedMain)) << c.name;
+        EXPECT_TRUE(c.screen.contains(at.own)) << c.name;
+        EXPECT_EQ(placedMain.intersects(at.own), at.overlaps) << c.name;
     }
+}
+
+TEST(VirtualMouseWindowPlace, ListsFewerReportsOnlyWhereItMustBeSmaller) {
+    SimulatedMouse mouse;
+    VirtualMouseWindow w(mouse);
+    EXPECT_EQ(w.size(), w.fullSize());
+    EXPECT_EQ(w.reportLines(), static_cast<int>(kVirtualMouseReportLines));
+    EXPECT_EQ(w.smallestSize().width(), w.fullSize().width());
+    EXPECT_LT(w.smallestSize().height(), w.fullSize().height());
+    // A main window as wide as the screen that leaves room below it for the smallest size only.
+    QWidget main;
+    const QRect screen = main.screen()->availableGeometry();
+    const int room = w.smallestSize().height() + 20;
+    if (screen.height() < room + kVirtualMouseGap + 100) {
+        GTEST_SKIP() << "the offscreen screen is too small";
+    }
+    main.move(screen.topLeft());
+    main.setFixedSize(screen.width(), screen.height() - kVirtualMouseGap - room);
+    main.show();
+    w.showBeside(main);
+    EXPECT_EQ(w.size(), w.smallestSize());
+    EXPECT_EQ(w.reportLines(), static_cast<int>(kVirtualMouseFewestReportLines));
+    EXPECT_FALSE(QRect(main.pos(), main.size()).intersects(w.geometry()));
+    // Where there is room again it lists them all.
+    w.hide();
+    main.setFixedSize(200, 200);
+    w.showBeside(main);
+    EXPECT_EQ(w.size(), w.fullSize());
+    EXPECT_EQ(w.reportLines(), static_cast<int>(kVirtualMouseReportLines));
 }
 
 // A SetDpi report written from a thread of its own, as the sender writes it.

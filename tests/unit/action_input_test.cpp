@@ -154,6 +154,25 @@ TEST(InputPath, WaylandPrefersTheVirtualDevice) {
     EXPECT_EQ(platform::inputPathOrder(false, false), std::vector<P>{P::XTest});
 }
 
+TEST(InputPath, OnlyUinputReachesNativeWaylandPrograms) {
+    struct Case {
+        bool wayland;
+        const char* kind;
+        bool misses;
+    };
+    for (const Case c :
+         {Case{true, "uinput", false}, Case{true, "xtest", true}, Case{true, "none", true},
+          Case{false, "xtest", false}, Case{false, "none", false}, Case{false, "uinput", false}}) {
+        EXPECT_EQ(platform::missesWaylandPrograms(c.wayland, c.kind), c.misses)
+            << c.wayland << " " << c.kind;
+    }
+    // What the user is told says what is missing and how to get it.
+    const std::string advice = platform::waylandInputAdvice();
+    EXPECT_NE(advice.find("/dev/uinput"), std::string::npos);
+    EXPECT_NE(advice.find("71-rivelo-uinput.rules"), std::string::npos);
+    EXPECT_NE(advice.find("udevadm trigger"), std::string::npos);
+}
+
 TEST(InputPath, TheNullSinkWarnsOnce) {
     platform::NullSink sink("no display");
     testing::internal::CaptureStderr();

@@ -471,6 +471,27 @@ TEST(WindowRelease, BackUnderTheSamePointerTheHoverLookReturns) {
     }
 }
 
+TEST(WindowRelease, AReleaseTakenByAPanelEndsThePressWithNoCommand) {
+    // Pressed on button 3's field, released over a panel: at the point of a profile area (whose
+    // release would choose it) and far from every area.
+    World w;
+    w.press(mainCentre(19));
+    ASSERT_TRUE(w.view.mouseDown.load());
+    const Point profile = mainCentre(5);
+    EXPECT_EQ(releaseTakenElsewhere(w.skin, profile.x, profile.y, w.view, w.state), Repaint::Whole);
+    EXPECT_FALSE(w.view.mouseDown.load());
+    EXPECT_EQ(w.view.mainHover.load(), 5);
+    EXPECT_EQ(w.settings.currentProfile.load(), 1);
+    // The hover follows the pointer from there, with its hover look.
+    EXPECT_EQ(w.move(mainCentre(6)), Repaint::Whole);
+
+    w.press(mainCentre(19));
+    constexpr auto kFar = std::numeric_limits<std::int32_t>::min();
+    releaseTakenElsewhere(w.skin, kFar, kFar, w.view, w.state);
+    EXPECT_FALSE(w.view.mouseDown.load());
+    EXPECT_EQ(w.view.mainHover.load(), N);
+}
+
 // --- DPI level switches ---------------------------------------------------------------------
 
 TEST(ToggleLevelEnabled, KeepsTheLevelInUseEnabled) {
