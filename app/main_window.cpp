@@ -440,6 +440,30 @@ void CRiveloDlg::showAdvancedView() {
     macroPage_->enter();
 }
 
+void CRiveloDlg::applyProfile(int profile) {
+    if (closing_) {
+        return;
+    }
+    closeFunctionPanel(); // it edits the profile being replaced
+    session_->settings.currentProfile = profile;
+    WindowCommands commands;
+    commands.push(WindowAction::ChooseProfile, profile);
+    commands.push(WindowAction::Apply);
+    commands.repaint = Repaint::Whole;
+    perform(commands);
+}
+
+void CRiveloDlg::useDpiLevel(int level) {
+    if (closing_) {
+        return;
+    }
+    auto& settings = session_->settings;
+    settings.profile.dpiLevel = level;
+    session_->sender().sendDpiLevel();
+    reportWrite(saveDpiLevel(settings, paths_.configPath, settings.currentProfile));
+    update();
+}
+
 void CRiveloDlg::openFunctionPanel(int button, QPoint screenPos) {
     configuredButton_ = button;
     panelPos_ = screenPos;
