@@ -291,11 +291,12 @@ e2e_start_bus() {
 </busconfig>
 CONF
   : >"$T/bus.address"
+  # Set before the daemon starts, so the programs it starts find the bus too.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$T/runtime/bus
   dbus-daemon --config-file="$T/bus.conf" --nofork --print-address=3 3>"$T/bus.address" \
     >"$T/bus.out" 2>&1 &
   E2E_PIDS+=("$!")
   wait_for "$E2E_WAIT" "the session bus" grep -q . "$T/bus.address"
-  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$T/bus.address")
 }
 
 # The program's names on the bus.
@@ -326,3 +327,10 @@ bus_owned() {
     --method org.freedesktop.DBus.NameHasOwner "$E2E_BUS_NAME" 2>/dev/null | grep -q true
 }
 bus_unowned() { ! bus_owned; }
+
+# The id of the process that owns the name (when the bus started it, for instance).
+bus_owner_pid() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$E2E_BUS_NAME" 2>/dev/null |
+    sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
+}

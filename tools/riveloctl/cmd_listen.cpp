@@ -34,6 +34,9 @@ int run(const std::vector<std::string>& args) {
     if (!o || (o->profile && (*o->profile < 1 || *o->profile > kProfileCount))) {
         return usageError(kListen);
     }
+    if (refuseWhileProgramRuns("listen")) {
+        return 1;
+    }
     const std::string path = configPathOf(*o);
     if (!ini::fileExists(path)) {
         std::fprintf(stderr, "riveloctl: no such file: %s\n", path.c_str());
