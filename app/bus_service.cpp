@@ -19,7 +19,8 @@ namespace {
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // What the object answers beside its own interface, as Introspect shows it (with the closing
 // tag of the node).
-constexpr const char* kStandardInterfaces = R"xml(  <interface name="org.freedesktop.DBus.Properties">
+constexpr const char* kStandardInterfaces =
+    R"xml(  <interface name="org.freedesktop.DBus.Properties">
     <method name="Get">
       <arg name="interface_name" type="s" direction="in"/>
       <arg name="property_name" type="s" direction="in"/>
@@ -216,8 +217,9 @@ bool BusService::handleMessage(const QDBusMessage& message, const QDBusConnectio
 void BusService::dispatch(const QDBusMessage& message) {
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
         message.member() == QLatin1String("Introspect")) {
-        reply(message.createReply(QString::fromUtf8(kBusIntrospection).replace(
-            QLatin1String("</node>"), QLatin1String(kStandardInterfaces))));
+        reply(message.createReply(
+            QString::fromUtf8(kBusIntrospection)
+                .replace(QLatin1String("</node>"), QLatin1String(kStandardInterfaces))));
         return;
     }
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Peer") &&
