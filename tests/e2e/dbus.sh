@@ -93,6 +93,7 @@ check "ActiveProfile after bad arguments" "u 3" "$(bus_property ActiveProfile)"
 mouse_do "press 6" "$sim"
 mouse_do "release 6" "$sim"
 wait_for "$E2E_WAIT" "Running announced" changed Running true
+check "Running after the confirmation" "b true" "$(bus_property Running)"
 mouse_do "press 6" "$sim"
 mouse_do "release 6" "$sim"
 wait_for "$E2E_WAIT" "DpiLevel 2 announced" changed DpiLevel "uint32 2"
