@@ -493,6 +493,33 @@ void CRiveloDlg::showAdvancedView() {
     macroPage_->enter();
 }
 
+void CRiveloDlg::applyProfile(int profile) {
+    if (closing_) {
+        return;
+    }
+    closeFunctionPanel(); // it edits the profile being replaced
+    session_->settings.currentProfile = profile;
+    WindowCommands commands;
+    commands.push(WindowAction::ChooseProfile, profile);
+    commands.push(WindowAction::Apply);
+    commands.repaint = Repaint::Whole;
+    perform(commands);
+}
+
+void CRiveloDlg::useDpiLevel(int level) {
+    if (closing_) {
+        return;
+    }
+    auto& settings = session_->settings;
+    settings.profile.dpiLevel = level;
+    session_->sender().sendDpiLevel();
+    // Saved as a DPI press is: at most once a second, and not while config writes are held.
+    if (!settings.holdConfigWrites.load()) {
+        session_->dpiSaver().levelChanged(settings.currentProfile, level);
+    }
+    update();
+}
+
 void CRiveloDlg::openFunctionPanel(int button, QPoint screenPos) {
     configuredButton_ = button;
     panelPos_ = screenPos;

@@ -86,6 +86,11 @@ public:
     void hideToTray();
     // Shows, raises and activates the window and removes the tray icon.
     void showFromTray();
+    // For other programs (the bus interface): profile 1..5 chosen and sent, as choosing it and
+    // releasing on the apply area do; DPI level 0..3 made the level in use, sent and kept in the
+    // profile, as a DPI press does.
+    void applyProfile(int profile);
+    void useDpiLevel(int level);
     // The one entry point of the function fields: button 1..7, the panel's top-left corner on
     // the screen.
     void openFunctionPanel(int button, QPoint screenPos);

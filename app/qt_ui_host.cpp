@@ -56,6 +56,7 @@ void QtUiHost::invalidate() {
             if (window_ != nullptr) {
                 window_->update();
             }
+            emit repaintRequested();
         },
         Qt::QueuedConnection);
 }

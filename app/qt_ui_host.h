@@ -47,6 +47,11 @@ public:
     // Repaints queued so far and not yet run (0 or 1).
     bool repaintPending() const { return repaintPending_.load(); }
 
+signals:
+    // On the UI thread, when a queued repaint runs (also while the window is hidden): the state
+    // a worker changed may be read now.
+    void repaintRequested();
+
 private:
     void present(const QString& text);
 

@@ -1,8 +1,10 @@
 #include "app/rivelo_app.h"
 
+#include "app/bus_service.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/skin_check.h"
+#include "app/tray_icon.h"
 #include "app/unix_signals.h"
 #include "app/virtual_mouse_window.h"
 #include "device/simulated_mouse.h"
@@ -116,7 +118,21 @@ int CRiveloApp::InitInstance() {
         return 2;
     }
 
+    // The bus object first: a call that starts the program through activation waits in it for the
+    // window.
+    BusService bus;
     SingleInstance instance(QString::fromUtf8(kInstanceKey));
+    instance.setBusClaim([&bus]() -> std::optional<bool> {
+        switch (bus.claimName()) {
+        case BusService::NameClaim::Owned:
+            return true;
+        case BusService::NameClaim::Taken:
+            return false;
+        case BusService::NameClaim::NoBus:
+            break;
+        }
+        return std::nullopt;
+    });
     if (!instance.claim()) {
         return 0;
     }
@@ -221,8 +237,16 @@ int CRiveloApp::InitInstance() {
     if (platform::missesWaylandPrograms(platform::isWaylandSession(), sinkKind)) {
         dlg.showNotice({kNoticeNoWaylandInput, platform::waylandInputAdvice()});
     }
+    bus.attach(dlg, kProgramVersion);
     if (d.options.startInTray) {
-        dlg.hideToTray();
+        if (!TrayIcon::available() && bus.ownsName()) {
+            // No notification area: the window stays hidden, and the bus (riveloctl show, the
+            // desktop entry's actions) brings it.
+            std::fprintf(stderr, "rivelo: no notification area; running hidden (riveloctl show "
+                                 "brings the window)\n");
+        } else {
+            dlg.hideToTray();
+        }
     } else {
         dlg.show();
     }

@@ -106,6 +106,12 @@ bool SingleInstance::claim() {
     if (claimed_) {
         return true;
     }
+    if (busClaim_) {
+        if (const std::optional<bool> first = busClaim_()) {
+            claimed_ = *first;
+            return *first;
+        }
+    }
     const QString folder = privateFolder();
     if (folder.isEmpty()) {
         warn(QStringLiteral("no private folder for the single-instance lock ($XDG_RUNTIME_DIR "

@@ -6,8 +6,15 @@
 // The lock, not the socket, decides which copy is first: it is released by the system when its
 // holder ends in any way (a crash included), and two copies starting at once cannot both get it.
 // The holder then removes whatever socket file a crashed copy left and listens on a fresh one.
+//
+// Where a session bus exists, its name decides instead (setBusClaim): the bus gives the name to
+// one copy only and takes it back when that copy ends; the lock and the socket are the fallback
+// without a bus.
 #include <QObject>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QLocalServer;
 
@@ -26,6 +33,12 @@ public:
     // cannot be taken for another reason than another copy, the reason goes to stderr and this
     // copy runs (true): a second window is better than none.
     bool claim();
+
+    // Asks for the bus name: true, this copy holds it; false, another copy holds it (and has been
+    // asked to show its window); nothing, no bus: the lock decides. Set before claim().
+    void setBusClaim(std::function<std::optional<bool>()> claimName) {
+        busClaim_ = std::move(claimName);
+    }
 
     // The socket the first copy listens on ("" before claim() or when none could be set up).
     QString serverPath() const { return serverPath_; }
@@ -46,6 +59,7 @@ private:
     void askFirstCopyToShow();
 
     QString key_;
+    std::function<std::optional<bool>()> busClaim_;
     QString serverPath_;
     QLocalServer* server_ = nullptr;
     int lockFd_ = -1;

@@ -112,9 +112,14 @@ void playMacro(ActionContext& ctx, int slot) {
     // A copy taken under the table's lock: an edit on the UI thread never tears the playback.
     const MacroRecord record = ctx.macros.record(slot);
     const bool loop = ctx.settings.profile.macroMode2.load() != 0;
+    // Watchers of the program (its bus interface) learn of the playback through the repaint.
+    ctx.event.macroPlaying.store(true);
+    ctx.ui.invalidate();
     playMacroRecord(record, playbackPasses(record, loop), ctx.input, ctx.clock, [&] {
         return ctx.event.stopRequested.load(std::memory_order_acquire) || quitting(ctx);
     });
+    ctx.event.macroPlaying.store(false);
+    ctx.ui.invalidate();
 }
 
 void runButtonFunction(ActionContext& ctx, int button) {

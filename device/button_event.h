@@ -13,6 +13,7 @@ struct ButtonEvent {
     std::atomic<bool> eventPending{false};
     std::atomic<std::uint8_t> eventCode{0};
     std::atomic<bool> stopRequested{false}; // the macro being played must stop
+    std::atomic<bool> macroPlaying{false};  // the executor plays a macro (set and cleared by it)
 };
 
 } // namespace rivelo

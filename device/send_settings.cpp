@@ -22,6 +22,13 @@ bool DeviceSender::write(const CommandReport& report) {
 }
 
 DeviceSender::Outcome DeviceSender::send() {
+    struct Sending {
+        std::atomic<int>& count;
+        explicit Sending(std::atomic<int>& c) : count(c) { count.fetch_add(1); }
+        ~Sending() { count.fetch_sub(1); }
+        Sending(const Sending&) = delete;
+        Sending& operator=(const Sending&) = delete;
+    } sending(sending_);
     Outcome out;
     auto keepFirstFailure = [&](ini::WriteResult r) {
         if (!r && out.files) {
@@ -42,6 +49,7 @@ DeviceSender::Outcome DeviceSender::send() {
     // 2. The profile in use and the copy of what is about to be sent (not while the profile in
     // memory did not come whole from config.ini and the user has not saved or applied yet).
     const std::int32_t current = settings_.currentProfile;
+    driver_.sentProfile = current;
     const bool writeFiles = !settings_.holdConfigWrites.load();
     if (writeFiles) {
         keepFirstFailure(writeCurrentProfile(configPath_, current));

@@ -15,6 +15,7 @@
 #include "settings/profile_file.h"
 #include "settings/profile_settings.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,6 +60,8 @@ public:
     bool sendDpiLevel();
     // HostExit, written by the close sequence.
     bool sendExit();
+    // A full send runs on some thread (or waits in a message box it opened) right now.
+    bool sending() const { return sending_.load() > 0; }
 
 private:
     bool write(const CommandReport& report);
@@ -74,6 +77,7 @@ private:
     std::string configPath_;
     std::function<void()> startBlinker_;
     std::function<void(const ini::WriteResult&)> writeFailed_;
+    std::atomic<int> sending_{0};
 };
 
 } // namespace rivelo

@@ -296,3 +296,70 @@ mouse_do() {
   timeout "$E2E_WAIT" sh -c 'printf "%s\n" "$1" >"$2/control"' sh "$1" "$2" ||
     e2e_abort "could not write \"$1\" to $2/control"
 }
+
+# ---- A private session bus
+
+# e2e_start_bus: a dbus-daemon of the test's own; $DBUS_SESSION_BUS_ADDRESS names it. Services
+# in $T/services are started on demand (activation) with the test's environment (start the X
+# server first, so they find it).
+e2e_start_bus() {
+  e2e_need dbus-daemon
+  mkdir -p "$T/services"
+  cat >"$T/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$T/runtime/bus</listen>
+  <servicedir>$T/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  : >"$T/bus.address"
+  # Set before the daemon starts, so the programs it starts find the bus too.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$T/runtime/bus
+  dbus-daemon --config-file="$T/bus.conf" --nofork --print-address=3 3>"$T/bus.address" \
+    >"$T/bus.out" 2>&1 &
+  E2E_PIDS+=("$!")
+  wait_for "$E2E_WAIT" "the session bus" grep -q . "$T/bus.address"
+}
+
+# The program's names on the bus.
+readonly E2E_BUS_NAME=org.rivelo.Rivelo1
+readonly E2E_BUS_PATH=/org/rivelo/Rivelo1
+
+# bus_call METHOD ARGS...: a call of the program's interface; prints gdbus's answer (an error's
+# name on stdout too, as "ERROR NAME").
+bus_call() {
+  local m=$1 out
+  shift
+  if out=$(timeout "$E2E_WAIT" gdbus call --session --dest "$E2E_BUS_NAME" \
+    --object-path "$E2E_BUS_PATH" --method "$E2E_BUS_NAME.$m" "$@" 2>&1); then
+    printf '%s\n' "$out"
+  else
+    printf 'ERROR %s\n' "$(printf '%s\n' "$out" | sed -n 's/.*GDBus\.Error:\([^:]*\):.*/\1/p')"
+  fi
+}
+
+# bus_property NAME: a property's value as busctl prints it ("u 3", "b true").
+bus_property() {
+  busctl --user get-property "$E2E_BUS_NAME" "$E2E_BUS_PATH" "$E2E_BUS_NAME" "$1" 2>&1
+}
+
+# The name has an owner.
+bus_owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$E2E_BUS_NAME" 2>/dev/null | grep -q true
+}
+bus_unowned() { ! bus_owned; }
+
+# The id of the process that owns the name (when the bus started it, for instance).
+bus_owner_pid() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$E2E_BUS_NAME" 2>/dev/null |
+    sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
+}

@@ -40,11 +40,38 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 
 # --- The files the desktop reads, as installed.
 dpkg-deb -x "$deb" "$work/files"
-desktop-file-validate "$work/files/usr/share/applications/rivelo.desktop" ||
-  fail "desktop-file-validate"
-appstreamcli validate --no-net "$work"/files/usr/share/metainfo/*.metainfo.xml ||
+usr=$work/files/usr
+app_id=org.rivelo.Rivelo
+bus_name=${app_id}1
+desktop_entry=$usr/share/applications/$app_id.desktop
+desktop-file-validate "$desktop_entry" || fail "desktop-file-validate"
+grep -qx 'Actions=show;quit;' "$desktop_entry" || fail "the desktop entry's actions"
+grep -qx 'Name=显示界面' "$desktop_entry" && grep -qx 'Name=退出驱动' "$desktop_entry" ||
+  fail "the desktop entry's action names"
+appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml" ||
   fail "appstreamcli validate"
-step "desktop entry and AppStream file valid"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$usr/share/metainfo/$app_id.metainfo.xml" || fail "AppStream project_license"
+grep -qx 'License: GPL-3.0+' "$usr/share/doc/rivelo/copyright" || fail "the copyright file's licence"
+step "desktop entry (with its actions), AppStream file and licence valid"
+
+# --- On the session bus: the activation file, the user unit, the introspection file.
+service=$usr/share/dbus-1/services/$bus_name.service
+grep -qx "Name=$bus_name" "$service" && grep -qx 'Exec=/usr/bin/rivelo --tray' "$service" ||
+  fail "the D-Bus service file"
+grep -q "<interface name=\"$bus_name\">" "$usr/share/dbus-1/interfaces/$bus_name.xml" ||
+  fail "the introspection file"
+unit=$usr/lib/systemd/user/rivelo.service
+grep -qx 'Type=dbus' "$unit" && grep -qx "BusName=$bus_name" "$unit" || fail "the user unit"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  # Verified with the programs where the package was unpacked.
+  mkdir -p "$work/unit" "$work/unit-runtime"
+  chmod 0700 "$work/unit-runtime"
+  sed "s|=/usr/bin/|=$usr/bin/|" "$unit" >"$work/unit/rivelo.service"
+  XDG_RUNTIME_DIR=$work/unit-runtime systemd-analyze --user verify --man=no \
+    "$work/unit/rivelo.service" || fail "systemd-analyze --user verify"
+fi
+step "D-Bus service file, user unit and introspection file installed and valid"
 
 # --- lintian: no error (warnings and notes are printed).
 rc=0

@@ -29,6 +29,9 @@ int run(const std::vector<std::string>& args) {
     if (!o || (o->profile && (*o->profile < 1 || *o->profile > kProfileCount))) {
         return usageError(kSend);
     }
+    if (refuseWhileProgramRuns("send")) {
+        return 1;
+    }
     const std::string path = configPathOf(*o);
     if (const auto problem = profileFileProblem(path, o->profile); !problem.empty()) {
         std::fprintf(stderr, "riveloctl: %s\n", problem.c_str());

@@ -27,4 +27,8 @@ int usageError(const Command& c);
 // the factory copies as a first start of the program does.
 PathDecision programPaths(bool prepare);
 
+// True (with the reason on stderr) when the program runs and holds the mouse, so that a command
+// that would open the mouse itself must not.
+bool refuseWhileProgramRuns(const char* command);
+
 } // namespace rivelo::ctl

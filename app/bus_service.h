@@ -1,0 +1,72 @@
+#pragma once
+// The running program on the session bus: the object at kBusPath with the interface kBusInterface
+// (device/program_api.h holds what its calls do), the name kBusName, and PropertiesChanged
+// whenever a property changes, whoever changed it (a call, the window, a press on the mouse).
+//
+// The object is registered before the name is requested, and calls that arrive before the window
+// is ready wait for it: a call that started the program through activation is answered once the
+// program can perform it.
+#include "device/program_api.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+namespace rivelo {
+
+class CRiveloDlg;
+
+class BusService final : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    // Registers the object on the session bus, when there is one.
+    explicit BusService(QObject* parent = nullptr);
+    ~BusService() override;
+
+    // The session bus is there and the object is registered on it.
+    bool available() const { return registered_; }
+
+    enum class NameClaim {
+        Owned, // this copy holds the name
+        Taken, // another copy holds it and has been asked to show its window
+        NoBus, // no session bus (or the name could not be requested): decide some other way
+    };
+    NameClaim claimName();
+    bool ownsName() const { return ownsName_; }
+
+    // The window is ready: calls are performed from now on (the waiting ones first).
+    void attach(CRiveloDlg& window, const std::string& version);
+    // The program ends: the name is given up and calls are refused from now on.
+    void detach();
+
+    // QDBusVirtualObject
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    class WindowActions;
+    void dispatch(const QDBusMessage& message);
+    void callMethod(const QDBusMessage& message);
+    void callProperties(const QDBusMessage& message);
+    void reply(const QDBusMessage& answer);
+    // Announces the properties that changed since the last look.
+    void checkChanges();
+    ApiState snapshot() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QDBusConnection bus_;
+    bool registered_ = false;
+    bool ownsName_ = false;
+    bool ended_ = false;
+    QList<QDBusMessage> waiting_; // calls that came before attach()
+    QPointer<CRiveloDlg> window_;
+    std::unique_ptr<WindowActions> actions_;
+    std::unique_ptr<ProgramApi> api_;
+    ApiChangeTracker changes_;
+};
+
+} // namespace rivelo

@@ -1,0 +1,259 @@
+#include "device/program_api.h"
+
+#include "settings/cell.h"
+
+namespace rivelo {
+
+const std::vector<ApiPropertySpec>& apiProperties() {
+    static const std::vector<ApiPropertySpec> specs{
+        {ApiProperty::Connected, "Connected", "b"},
+        {ApiProperty::ProfileCount, "ProfileCount", "u"},
+        {ApiProperty::ActiveProfile, "ActiveProfile", "u"},
+        {ApiProperty::DpiLevel, "DpiLevel", "u"},
+        {ApiProperty::Running, "Running", "b"},
+        {ApiProperty::MacroPlaying, "MacroPlaying", "b"},
+        {ApiProperty::Version, "Version", "s"},
+    };
+    return specs;
+}
+
+const char* apiPropertyName(ApiProperty p) {
+    return apiProperties()[static_cast<std::size_t>(p)].name;
+}
+
+ApiValue apiValue(const ApiState& state, ApiProperty p) {
+    ApiValue v;
+    const auto uintValue = [&v](std::uint32_t u) {
+        v.kind = ApiValue::Kind::Uint;
+        v.u = u;
+    };
+    switch (p) {
+    case ApiProperty::Connected:
+        v.b = state.connected;
+        break;
+    case ApiProperty::ProfileCount:
+        uintValue(state.profileCount);
+        break;
+    case ApiProperty::ActiveProfile:
+        uintValue(state.activeProfile);
+        break;
+    case ApiProperty::DpiLevel:
+        uintValue(state.dpiLevel);
+        break;
+    case ApiProperty::Running:
+        v.b = state.running;
+        break;
+    case ApiProperty::MacroPlaying:
+        v.b = state.macroPlaying;
+        break;
+    case ApiProperty::Version:
+        v.kind = ApiValue::Kind::String;
+        v.s = state.version;
+        break;
+    }
+    return v;
+}
+
+std::vector<ApiProperty> changedProperties(const ApiState& before, const ApiState& after) {
+    std::vector<ApiProperty> changed;
+    for (const auto& spec : apiProperties()) {
+        const ApiValue a = apiValue(before, spec.property);
+        const ApiValue b = apiValue(after, spec.property);
+        if (a.b != b.b || a.u != b.u || a.s != b.s) {
+            changed.push_back(spec.property);
+        }
+    }
+    return changed;
+}
+
+std::vector<ApiProperty> ApiChangeTracker::update(const ApiState& now) {
+    std::vector<ApiProperty> changed;
+    if (started_) {
+        changed = changedProperties(last_, now);
+    }
+    last_ = now;
+    started_ = true;
+    return changed;
+}
+
+const char* apiErrorName(ApiError e) {
+    switch (e) {
+    case ApiError::None:
+        return "";
+    case ApiError::InvalidProfile:
+        return "InvalidProfile";
+    case ApiError::InvalidLevel:
+        return "InvalidLevel";
+    case ApiError::LevelDisabled:
+        return "LevelDisabled";
+    case ApiError::NoMouse:
+        return "NoMouse";
+    case ApiError::Busy:
+        return "Busy";
+    case ApiError::Closing:
+        return "Closing";
+    case ApiError::UnknownMethod:
+        return "org.freedesktop.DBus.Error.UnknownMethod";
+    case ApiError::InvalidArgs:
+        return "org.freedesktop.DBus.Error.InvalidArgs";
+    }
+    return "";
+}
+
+const std::vector<ApiMethodSpec>& apiMethods() {
+    static const std::vector<ApiMethodSpec> specs{
+        {"ApplyProfile", "u"}, {"NextProfile", ""}, {"SetDpiLevel", "u"},
+        {"StopMacro", ""},     {"ShowWindow", ""},  {"Quit", ""},
+    };
+    return specs;
+}
+
+int profileAfter(int current) {
+    return current >= 1 && current < kProfileCount ? current + 1 : 1;
+}
+
+namespace {
+
+ApiResult fail(ApiError e, std::string message) {
+    return ApiResult{e, std::move(message)};
+}
+
+} // namespace
+
+ProgramApi::ProgramApi(const SettingsState& settings, const DriverState& driver, ButtonEvent& event,
+                       ProgramActions& actions, std::string version)
+    : settings_(settings), driver_(driver), event_(event), actions_(actions),
+      version_(std::move(version)) {}
+
+ApiState ProgramApi::snapshot(bool connected) const {
+    ApiState s;
+    s.connected = connected;
+    s.profileCount = kProfileCount;
+    const std::int32_t sent = driver_.sentProfile;
+    s.activeProfile = sent >= 1 && sent <= kProfileCount ? static_cast<std::uint32_t>(sent) : 0;
+    s.dpiLevel =
+        static_cast<std::uint32_t>(indexIn(settings_.profile.dpiLevel.load(), kDpiLevels)) + 1;
+    s.running = driver_.driverRunning.load();
+    s.macroPlaying = event_.macroPlaying.load();
+    s.version = version_;
+    return s;
+}
+
+ApiResult ProgramApi::checkSend(bool connected) const {
+    if (actions_.closing()) {
+        return fail(ApiError::Closing, "the program is ending");
+    }
+    if (!connected) {
+        return fail(ApiError::NoMouse, "the mouse is not connected");
+    }
+    // A button's function (a macro, a DPI step, the next profile) is being performed: a send now
+    // would run beside it.
+    if (event_.eventPending.load() || event_.macroPlaying.load()) {
+        return fail(ApiError::Busy, "a button's function is in progress on the mouse");
+    }
+    if (actions_.busy()) {
+        return fail(ApiError::Busy, "a send is in progress or the window waits for an answer");
+    }
+    return {};
+}
+
+ApiResult ProgramApi::applyProfile(std::uint32_t profile, bool connected) {
+    if (profile < 1 || profile > static_cast<std::uint32_t>(kProfileCount)) {
+        return fail(ApiError::InvalidProfile, "there is no profile " + std::to_string(profile) +
+                                                  " (profiles are 1 to " +
+                                                  std::to_string(kProfileCount) + ")");
+    }
+    if (ApiResult r = checkSend(connected); !r) {
+        return r;
+    }
+    actions_.applyProfile(static_cast<int>(profile));
+    return {};
+}
+
+ApiResult ProgramApi::nextProfile(bool connected) {
+    if (ApiResult r = checkSend(connected); !r) {
+        return r;
+    }
+    actions_.applyProfile(profileAfter(settings_.currentProfile.load()));
+    return {};
+}
+
+ApiResult ProgramApi::setDpiLevel(std::uint32_t level, bool connected) {
+    if (level < 1 || level > static_cast<std::uint32_t>(kDpiLevels)) {
+        return fail(ApiError::InvalidLevel, "there is no DPI level " + std::to_string(level) +
+                                                " (levels are 1 to " + std::to_string(kDpiLevels) +
+                                                ")");
+    }
+    const auto index = static_cast<std::size_t>(level - 1);
+    if (settings_.profile.dpiSetEnabled[index].load() == 0) {
+        return fail(ApiError::LevelDisabled,
+                    "DPI level " + std::to_string(level) + " is switched off in this profile");
+    }
+    if (ApiResult r = checkSend(connected); !r) {
+        return r;
+    }
+    actions_.setDpiLevel(static_cast<int>(index));
+    return {};
+}
+
+ApiResult ProgramApi::stopMacro() {
+    if (event_.macroPlaying.load()) {
+        event_.stopRequested.store(true, std::memory_order_release);
+        // The playback ended meanwhile: a stop left standing would end the next one at once.
+        if (!event_.macroPlaying.load()) {
+            event_.stopRequested.store(false);
+        }
+    }
+    return {};
+}
+
+ApiResult ProgramApi::showWindow() {
+    if (actions_.closing()) {
+        return fail(ApiError::Closing, "the program is ending");
+    }
+    actions_.showWindow();
+    return {};
+}
+
+ApiResult ProgramApi::quit() {
+    if (!actions_.closing()) {
+        actions_.quit();
+    }
+    return {};
+}
+
+ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
+                           const std::vector<std::uint32_t>& args, bool connected) {
+    const ApiMethodSpec* spec = nullptr;
+    for (const auto& m : apiMethods()) {
+        if (method == m.name) {
+            spec = &m;
+        }
+    }
+    if (spec == nullptr) {
+        return fail(ApiError::UnknownMethod, "no method " + std::string(method));
+    }
+    if (signature != spec->inSignature || args.size() != signature.size()) {
+        return fail(ApiError::InvalidArgs, std::string(method) + " takes (" + spec->inSignature +
+                                               "), not (" + std::string(signature) + ")");
+    }
+    const std::uint32_t arg = args.empty() ? 0 : args.front();
+    if (method == "ApplyProfile") {
+        return applyProfile(arg, connected);
+    }
+    if (method == "NextProfile") {
+        return nextProfile(connected);
+    }
+    if (method == "SetDpiLevel") {
+        return setDpiLevel(arg, connected);
+    }
+    if (method == "StopMacro") {
+        return stopMacro();
+    }
+    if (method == "ShowWindow") {
+        return showWindow();
+    }
+    return quit();
+}
+
+} // namespace rivelo

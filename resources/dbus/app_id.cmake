@@ -1,0 +1,17 @@
+# The application ID and the names derived from it, in one place: the desktop entry, the AppStream
+# file, the D-Bus files, the user unit and the code (through the generated rivelo_app_id.h) all
+# take their names from here.
+set(RIVELO_APP_ID "org.rivelo.Rivelo" CACHE STRING "The application ID (reverse domain name)")
+set(RIVELO_BUS_NAME "${RIVELO_APP_ID}1")
+set(RIVELO_BUS_INTERFACE "${RIVELO_BUS_NAME}")
+string(REPLACE "." "/" RIVELO_BUS_PATH "/${RIVELO_BUS_NAME}")
+
+set(RIVELO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(RIVELO_BUS_XML_FILE ${RIVELO_GENERATED_DIR}/${RIVELO_BUS_INTERFACE}.xml)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/interface.xml.in ${RIVELO_BUS_XML_FILE} @ONLY)
+file(READ ${RIVELO_BUS_XML_FILE} RIVELO_BUS_XML)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/rivelo_app_id.h.in
+               ${RIVELO_GENERATED_DIR}/rivelo_app_id.h @ONLY)
+
+add_library(rivelo_app_id INTERFACE)
+target_include_directories(rivelo_app_id INTERFACE ${RIVELO_GENERATED_DIR})
