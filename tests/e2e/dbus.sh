@@ -107,7 +107,9 @@ wait_for "$E2E_WAIT" "the DPI+ report" log_has "$sim/reports.log" $((sent + 1))
 sent=$(log_lines "$sim/reports.log")
 check "SetDpiLevel(3)" "()" "$(bus_call SetDpiLevel 3)"
 check "SetDpiLevel's report" "$expected" "$(tail -n +"$((sent + 1))" "$sim/reports.log")"
-check "DPI_LEVEL kept" 2 "$("$CTL" ini get "$cfg" Config3 DPI_LEVEL)"
+# Saved as a DPI press is, at most once a second: the level reaches config.ini within a second.
+level_saved() { [ "$("$CTL" ini get "$cfg" Config3 DPI_LEVEL)" = 2 ]; }
+wait_for "$E2E_WAIT" "DPI_LEVEL 2 saved" level_saved
 wait_for "$E2E_WAIT" "DpiLevel 3 announced" changed DpiLevel "uint32 3"
 
 # ---- NextProfile, then a disabled level of profile 4.
