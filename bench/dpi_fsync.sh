@@ -36,11 +36,13 @@ run() { # NAME PRESSES
   until [ -f "$sim/reports.log" ] && [ "$(wc -l <"$sim/reports.log")" -ge 9 ]; do sleep 0.05; done
   exec 5>"$sim/control"
   # The first press is the mouse's confirmation of the send; the rest step the DPI level.
+  local start=$EPOCHREALTIME
   for ((i = 0; i <= $2; ++i)); do
     printf 'press 7\nrelease 7\n' >&5
     sleep 0.01
   done
   exec 5>&-
+  awk -v a="$EPOCHREALTIME" -v b="$start" 'BEGIN { printf "%.1f\n", a - b }' >"$work/$1.seconds"
   sleep 0.5
   # The program (strace's child) ends as at a logout; strace then writes its counts.
   pkill -TERM -P "$pid" || true
@@ -50,4 +52,5 @@ run() { # NAME PRESSES
 
 echo "dpi_presses 500"
 echo "dpi_fsyncs_500_presses $(run presses 500)"
+echo "dpi_press_seconds $(cat "$work/presses.seconds")"
 echo "dpi_fsyncs_no_presses $(run idle 0)"

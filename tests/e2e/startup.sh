@@ -4,6 +4,8 @@
 # with Return, and every window mapped meanwhile is logged:
 # - no skins folder: one box, then the program ends without mapping its window, having sent
 #   nothing to the mouse and written nothing;
+# - a skin that cannot make a window (a layout of random bytes, no background image): the same,
+#   the box and stderr naming the file;
 # - a layout record with too many commas: one box, then start-up goes on (the window is mapped
 #   and the settings sent once);
 # - no mouse (the real mouse backend, on a machine with no such mouse attached): one box, then
@@ -28,6 +30,25 @@ wait_exit "$pid" "the program without skins"
 check "noskins: windows mapped" "$BOX" "$(mapped_since "$from")"
 check "noskins: reports" "" "$(cat "$T/sim-noskins/reports.log" 2>/dev/null)"
 cmp -s "$T/bin/config.ini" "$dir/config.ini" || e2e_fail "noskins: config.ini changed"
+
+# ---- A skin that cannot make a window (a layout of random bytes, a missing background): one box
+# that names the file, then the program ends without its window, having sent nothing.
+for spoil in layout background; do
+  dir=$(folder "broken-$spoil")
+  case $spoil in
+  layout) head -c 4096 /dev/urandom >"$dir/skins/skin_main.ini" ;;
+  background) rm "$dir/skins/main_normal.jpg" ;;
+  esac
+  from=$(screen_mark)
+  e2e_spawn "broken-$spoil" "$dir/rivelo" --simulated-mouse="$T/sim-broken-$spoil"
+  pid=$SPAWNED
+  close_box "broken-$spoil"
+  wait_exit "$pid" "the program with a broken skin"
+  check "broken-$spoil: exit status" 1 "$RC"
+  check "broken-$spoil: windows mapped" "$BOX" "$(mapped_since "$from")"
+  check "broken-$spoil: reports" "" "$(cat "$T/sim-broken-$spoil/reports.log" 2>/dev/null)"
+  grep -q "$dir/skins/" "$T/broken-$spoil.err" || e2e_fail "broken-$spoil: stderr names no file"
+done
 
 # ---- A layout record with seven commas: the message, then the program runs.
 dir=$(folder badrecord)
