@@ -3,7 +3,8 @@
 # private Xvfb and strace, 500 presses and releases of the DPI-cycle button in about 5 s through
 # the simulated mouse's FIFO. Prints "figure value" lines: the presses, the fsync and fdatasync
 # calls of the whole run (start-up send and close included), and the same for a run with no
-# presses, the floor.
+# presses, the floor; and how many of the presses became a DPI step sent to the mouse (a press
+# that comes while the previous one is still being handled is not queued).
 # usage: bench/dpi_fsync.sh BIN_DIR
 set -euo pipefail
 bin=$(cd "$1" && pwd)
@@ -39,7 +40,7 @@ run() { # NAME PRESSES
   local start=$EPOCHREALTIME
   for ((i = 0; i <= $2; ++i)); do
     printf 'press 7\nrelease 7\n' >&5
-    sleep 0.01
+    if ((i % 10 == 9)); then sleep 0.1; fi # about 100 presses a second
   done
   exec 5>&-
   awk -v a="$EPOCHREALTIME" -v b="$start" 'BEGIN { printf "%.1f\n", a - b }' >"$work/$1.seconds"
@@ -47,10 +48,13 @@ run() { # NAME PRESSES
   # The program (strace's child) ends as at a logout; strace then writes its counts.
   pkill -TERM -P "$pid" || true
   wait "$pid" || true
+  # The DPI steps the mouse was sent (after the nine reports of the start-up send).
+  tail -n +10 "$sim/reports.log" | grep -c '^07 09 ' >"$work/$1.steps" || true
   awk '$NF == "fsync" || $NF == "fdatasync" { n += $4 } END { print n + 0 }' "$work/$1.strace"
 }
 
 echo "dpi_presses 500"
 echo "dpi_fsyncs_500_presses $(run presses 500)"
 echo "dpi_press_seconds $(cat "$work/presses.seconds")"
+echo "dpi_steps_sent $(cat "$work/presses.steps")"
 echo "dpi_fsyncs_no_presses $(run idle 0)"
