@@ -33,7 +33,9 @@ std::optional<Notice> DesktopNotices::update(const NoticeState& now, bool window
     if (now.connected != before.connected) {
         tell({now.connected ? notice_text::kMouseBack : notice_text::kMouseUnplugged, "", -1});
     }
-    if (now.activeProfile != before.activeProfile && now.activeProfile > 0) {
+    // The start-up send is no switch.
+    if (now.activeProfile != before.activeProfile && now.activeProfile > 0 &&
+        before.activeProfile > 0) {
         tell({notice_text::kProfile + std::to_string(now.activeProfile),
               notice_text::kDpi + std::to_string(now.dpiLevel) + notice_text::kDpiSeparator +
                   std::to_string(now.dpiValue),
