@@ -12,7 +12,7 @@
 # Usage: notices.sh BIN_DIR (RIVELO_NOTIFY_SERVER: the service's program)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-e2e_need gdbus busctl xdotool xev xprop
+e2e_need gdbus busctl xdotool xprop
 [ -x "${RIVELO_NOTIFY_SERVER:-}" ] || e2e_skip "no notification service program"
 e2e_start_x
 e2e_start_bus
