@@ -346,6 +346,14 @@ void CRiveloDlg::showWindowMenu(QPoint globalPos) {
         autostart = menu.addAction(QString::fromUtf8(kAutostartMenuItem));
         autostart->setCheckable(true);
         autostart->setChecked(ports_.autostart->enabled());
+    }
+    std::vector<QAction*> checks;
+    for (const auto& check : menuChecks_) {
+        checks.push_back(menu.addAction(check.text));
+        checks.back()->setCheckable(true);
+        checks.back()->setChecked(check.checked());
+    }
+    if (autostart != nullptr || !checks.empty()) {
         menu.addSeparator();
     }
     std::vector<QAction*> items;
@@ -363,6 +371,9 @@ void CRiveloDlg::showWindowMenu(QPoint globalPos) {
     } else if (chosen == about && !closing_) {
         CAboutDlg box(icon_, this);
         box.exec();
+    } else if (const auto c = std::find(checks.begin(), checks.end(), chosen);
+               chosen != nullptr && c != checks.end() && !closing_) {
+        menuChecks_[static_cast<std::size_t>(c - checks.begin())].set(chosen->isChecked());
     } else if (chosen != nullptr && chosen == autostart) {
         if (const auto written = ports_.autostart->set(autostart->isChecked()); !written) {
             std::fprintf(stderr, "rivelo: %s\n", written.error.c_str());
@@ -377,6 +388,11 @@ void CRiveloDlg::setStatusNotice(const std::string& text) {
 
 void CRiveloDlg::addWindowMenuItem(const QString& text, std::function<void()> run) {
     menuItems_.emplace_back(text, std::move(run));
+}
+
+void CRiveloDlg::addWindowMenuCheck(const QString& text, std::function<bool()> checked,
+                                    std::function<void(bool)> set) {
+    menuChecks_.push_back({text, std::move(checked), std::move(set)});
 }
 
 // ---- Commands

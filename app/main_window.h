@@ -116,6 +116,10 @@ public:
     void setStatusNotice(const std::string& text);
     // An item of the window menu, above the About item: its text and what choosing it does.
     void addWindowMenuItem(const QString& text, std::function<void()> run);
+    // A check item of the window menu, below "Start with the desktop": its text, whether it is
+    // checked now, and what (un)checking it does.
+    void addWindowMenuCheck(const QString& text, std::function<bool()> checked,
+                            std::function<void(bool)> set);
     // Where the last openFunctionPanel call asked for a panel (button 0: none yet).
     int configuredButton() const { return configuredButton_; }
     QPoint functionPanelPos() const { return panelPos_; }
@@ -192,6 +196,12 @@ private:
     int configuredButton_ = 0;
     QPoint panelPos_;
     std::vector<std::pair<QString, std::function<void()>>> menuItems_;
+    struct MenuCheck {
+        QString text;
+        std::function<bool()> checked;
+        std::function<void(bool)> set;
+    };
+    std::vector<MenuCheck> menuChecks_;
 };
 
 } // namespace rivelo

@@ -1,6 +1,7 @@
 #include "app/rivelo_app.h"
 
 #include "app/bus_service.h"
+#include "app/desktop_notifier.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/skin_check.h"
@@ -238,6 +239,12 @@ int CRiveloApp::InitInstance() {
         dlg.showNotice({kNoticeNoWaylandInput, platform::waylandInputAdvice()});
     }
     bus.attach(dlg, kProgramVersion);
+    // The user's own settings, beside config.ini.
+    DesktopNotifier notifier;
+    notifier.attach(dlg, paths.programFolder + "/settings.ini");
+    dlg.addWindowMenuCheck(
+        QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier.enabled(); },
+        [&notifier](bool on) { notifier.setEnabled(on); });
     if (d.options.startInTray) {
         if (!TrayIcon::available() && bus.ownsName()) {
             // No notification area: the window stays hidden, and the bus (riveloctl show, the
