@@ -41,7 +41,8 @@ FocusSwitch::FocusSwitch(CRiveloDlg& window, std::string rulesPath,
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { schedule(); });
     const auto& rules = reloadRules();
-    const bool hasRules = rules.status == RulesLoad::Broken || !rules.rules.rules.empty();
+    // A broken file is said already, and the status line has room for one notice.
+    const bool hasRules = !rules.rules.rules.empty() || rules.rules.defaultProfile != 0;
     const bool started = source_ && source_->start([this](const FocusedWindow& w) {
         // From the source's thread to the UI thread.
         QMetaObject::invokeMethod(

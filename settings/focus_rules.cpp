@@ -39,12 +39,12 @@ std::optional<int> strictNumber(std::string_view text, int low, int high) {
     return value;
 }
 
-RulesLoadResult failed(RulesLoad status, const std::string& path, const std::string& english,
-                       const std::string& chinese) {
+RulesLoadResult failed(RulesLoad status, const std::string& path, const std::string& english) {
     RulesLoadResult r;
     r.status = status;
     r.problem = path + ": " + english + "; no rules are used";
-    r.notice.brief = "切换规则文件 " + fileNameOf(path) + " 无法使用：" + chinese;
+    // Short enough for the status line; the whole story goes to the log.
+    r.notice.brief = "规则文件 " + fileNameOf(path) + " 有误，未用任何规则";
     r.notice.full = r.problem;
     return r;
 }
@@ -52,8 +52,7 @@ RulesLoadResult failed(RulesLoad status, const std::string& path, const std::str
 RulesLoadResult broken(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& value, const char* expected) {
     const auto where = "[" + section + "] " + key;
-    return failed(RulesLoad::Broken, path, where + " is \"" + value + "\", not " + expected,
-                  where + " 的值 \"" + value + "\" 不对");
+    return failed(RulesLoad::Broken, path, where + " is \"" + value + "\", not " + expected);
 }
 
 bool storable(const std::string& text) {
@@ -164,8 +163,7 @@ RulesLoadResult loadFocusRules(const std::string& path) {
         return r;
     }
     if (!read.ok()) {
-        return failed(RulesLoad::Unreadable, path, readFailureReason(read, TextLanguage::English),
-                      readFailureReason(read));
+        return failed(RulesLoad::Unreadable, path, readFailureReason(read, TextLanguage::English));
     }
     return parseFocusRules(read.bytes, path);
 }
