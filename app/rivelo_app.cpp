@@ -2,6 +2,7 @@
 
 #include "app/bus_service.h"
 #include "app/desktop_notifier.h"
+#include "app/focus_switch.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/skin_check.h"
@@ -10,6 +11,7 @@
 #include "app/virtual_mouse_window.h"
 #include "device/simulated_mouse.h"
 #include "macro/key_layout.h"
+#include "platform/focus/x11_focus_source.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/fs/posix_path_system.h"
 #include "platform/hid/hidapi_backend.h"
@@ -245,6 +247,11 @@ int CRiveloApp::InitInstance() {
     dlg.addWindowMenuCheck(
         QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier.enabled(); },
         [&notifier](bool on) { notifier.setEnabled(on); });
+    // Profiles that follow the focused window: X11 only for now.
+    FocusSwitch focusSwitch(dlg, rulesPathFor(paths.configPath),
+                            QGuiApplication::platformName() == QLatin1String("xcb")
+                                ? platform::makeX11FocusSource()
+                                : nullptr);
     if (d.options.startInTray) {
         if (!TrayIcon::available() && bus.ownsName()) {
             // No notification area: the window stays hidden, and the bus (riveloctl show, the

@@ -14,6 +14,7 @@ struct ButtonEvent {
     std::atomic<std::uint8_t> eventCode{0};
     std::atomic<bool> stopRequested{false}; // the macro being played must stop
     std::atomic<bool> macroPlaying{false};  // the executor plays a macro (set and cleared by it)
+    std::atomic<bool> buttonHeld{false};    // a reported button is down (set by the listener)
 };
 
 } // namespace rivelo

@@ -30,6 +30,13 @@ ReportEffect handleInputReport(std::span<const std::uint8_t> report, ButtonEvent
                                DriverState& driver, const ProfileSettings& profile, UiHost& ui) {
     const std::uint8_t id = report.size() > 0 ? report[0] : 0;
     const std::uint8_t code = report.size() > 1 ? report[1] : 0;
+    // Whether a reported button is down, whatever else the report does (the profile switch waits
+    // for its release).
+    if (isPressCode(code)) {
+        event.buttonHeld.store(true);
+    } else if (code == 0 && !isConfirmation(id, code)) {
+        event.buttonHeld.store(false);
+    }
     if (!driver.driverRunning.load()) {
         if (isConfirmation(id, code)) {
             driver.driverRunning.store(true);

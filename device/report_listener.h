@@ -31,7 +31,8 @@ enum class ReportEffect {
 //   In loop mode (macroMode2 not 0) byte 1 equal to 0, the button's release, asks it to stop.
 // - while the confirmation is awaited: only the confirmation report (6, 0) counts; it sets
 //   driverRunning, clears blinkStarted and repaints.
-// A stop request with no event pending has nothing to stop and is dropped.
+// A stop request with no event pending has nothing to stop and is dropped. Every press sets
+// buttonHeld and every release (byte 1 equal to 0, not the confirmation) clears it.
 ReportEffect handleInputReport(std::span<const std::uint8_t> report, ButtonEvent& event,
                                DriverState& driver, const ProfileSettings& profile, UiHost& ui);
 
