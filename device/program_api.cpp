@@ -56,11 +56,11 @@ ApiValue apiValue(const ApiState& state, ApiProperty p) {
 
 std::vector<ApiProperty> changedProperties(const ApiState& before, const ApiState& after) {
     std::vector<ApiProperty> changed;
-    for (const auto& spec : apiProperties()) {
-        const ApiValue a = apiValue(before, spec.property);
-        const ApiValue b = apiValue(after, spec.property);
+    for (const auto& entry : apiProperties()) {
+        const ApiValue a = apiValue(before, entry.property);
+        const ApiValue b = apiValue(after, entry.property);
         if (a.b != b.b || a.u != b.u || a.s != b.s) {
-            changed.push_back(spec.property);
+            changed.push_back(entry.property);
         }
     }
     return changed;
@@ -224,17 +224,17 @@ ApiResult ProgramApi::quit() {
 
 ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
                            const std::vector<std::uint32_t>& args, bool connected) {
-    const ApiMethodSpec* spec = nullptr;
+    const ApiMethodSpec* entry = nullptr;
     for (const auto& m : apiMethods()) {
         if (method == m.name) {
-            spec = &m;
+            entry = &m;
         }
     }
-    if (spec == nullptr) {
+    if (entry == nullptr) {
         return fail(ApiError::UnknownMethod, "no method " + std::string(method));
     }
-    if (signature != spec->inSignature || args.size() != signature.size()) {
-        return fail(ApiError::InvalidArgs, std::string(method) + " takes (" + spec->inSignature +
+    if (signature != entry->inSignature || args.size() != signature.size()) {
+        return fail(ApiError::InvalidArgs, std::string(method) + " takes (" + entry->inSignature +
                                                "), not (" + std::string(signature) + ")");
     }
     const std::uint32_t arg = args.empty() ? 0 : args.front();
