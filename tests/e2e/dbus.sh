@@ -20,9 +20,7 @@ e2e_start_bus
 
 cfg=$T/bin/config.ini
 sim=$T/sim
-for n in 1 2 3 4 5; do
-  "$CTL" reports --config "$cfg" --profile "$n" | padded >"$T/profile$n"
-done
+profile_reports "$cfg"
 per_send=$(wc -l <"$T/profile1")
 
 e2e_spawn rivelo "$T/bin/rivelo" --tray --simulated-mouse="$sim"
@@ -129,9 +127,7 @@ fi
 check "StopMacro with none playing" "()" "$(bus_call StopMacro)"
 
 # ---- 200 ApplyProfile calls from four clients at once.
-for n in 1 2 3 4 5; do # the profiles as they are now (the DPI levels above were kept)
-  "$CTL" reports --config "$cfg" --profile "$n" | padded >"$T/profile$n"
-done
+profile_reports "$cfg" # the profiles as they are now (the DPI levels above were kept)
 sent=$(log_lines "$sim/reports.log")
 client() { # N: 50 calls, the profiles in an order of its own; one line per call
   local i p

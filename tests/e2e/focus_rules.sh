@@ -16,9 +16,7 @@ e2e_start_x
 
 cfg=$T/bin/config.ini
 sim=$T/sim
-for n in 1 2 3 4 5; do
-  "$CTL" reports --config "$cfg" --profile "$n" | padded >"$T/profile$n"
-done
+profile_reports "$cfg"
 per_send=$(wc -l <"$T/profile1")
 
 # ---- The rules, through the command line; rules.ini lies beside config.ini.

@@ -242,6 +242,18 @@ folder() { # NAME
   echo "$T/$1"
 }
 
+# A popup menu of the program (the tray's or the window's) shown over the others
+# (override-redirect).
+menu_window() {
+  local w
+  for w in $(top_windows); do
+    viewable "$w" && override_redirect "$w" && xprop -id "$w" WM_CLASS | grep -q '"rivelo"' &&
+      { echo "$w"; return 0; }
+  done
+  return 1
+}
+menu_open() { menu_window >/dev/null; }
+
 # ---- The skin's layout
 
 # area_centre KEY [LAYOUT] [SECTION]: "x y", the centre of area KEY in window coordinates, from
@@ -283,6 +295,15 @@ click_area() {
 # bytes to the feature report length.
 padded() {
   awk -v n="$E2E_FEATURE_LEN" '{ for (i = NF + 1; i <= n; ++i) $i = "00"; print }'
+}
+
+# profile_reports CONFIG: $T/profile1 .. $T/profile5, the reports a send of each profile of
+# CONFIG writes, as reports.log shows them.
+profile_reports() {
+  local n
+  for n in 1 2 3 4 5; do
+    "$CTL" reports --config "$1" --profile "$n" | padded >"$T/profile$n"
+  done
 }
 
 log_lines() { # FILE -> number of lines (0 when missing)

@@ -97,19 +97,10 @@ settled
 check "no notice while the window has focus" "$count" "$(notices)"
 
 # ---- The window menu's "Desktop notices" unchecked: remembered in settings.ini, then quiet
-popup_menu() {
-  local w
-  for w in $(top_windows); do
-    viewable "$w" && override_redirect "$w" && xprop -id "$w" WM_CLASS | grep -q '"rivelo"' &&
-      { echo "$w"; return 0; }
-  done
-  return 1
-}
-menu_shown() { popup_menu >/dev/null; }
 read -r wx wy <<<"$(window_origin "$win")"
 xdotool windowfocus --sync "$win"
 xdotool mousemove $((wx + 60)) $((wy + 70)) click 3 # the background left of the tabs
-wait_for "$E2E_WAIT" "the window menu" menu_shown
+wait_for "$E2E_WAIT" "the window menu" menu_open
 # "Start with the desktop", then "Desktop notices".
 xdotool key Down Down Return
 settings=$T/bin/settings.ini

@@ -65,16 +65,6 @@ back_from_tray() { # HOW
   wait_for "$E2E_WAIT" "the window back ($1)" viewable "$win"
   wait_for "$E2E_WAIT" "the tray icon to go ($1)" icon_gone
 }
-# The menu: a window of the program shown over the others (override-redirect).
-menu_window() {
-  local w
-  for w in $(top_windows); do
-    viewable "$w" && override_redirect "$w" && xprop -id "$w" WM_CLASS | grep -q '"rivelo"' &&
-      { echo "$w"; return 0; }
-  done
-  return 1
-}
-menu_open() { menu_window >/dev/null; }
 open_tray_menu() {
   xdotool mousemove $(pointer_on "$(tray_icon)") click 3
   wait_for "$E2E_WAIT" "the tray menu" menu_open
