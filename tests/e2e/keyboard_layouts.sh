@@ -11,8 +11,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_need xev setxkbmap
-probe=${RIVELO_GRAB_PROBE:-}
-[ -x "$probe" ] || e2e_skip "no grab probe (RIVELO_GRAB_PROBE)"
+e2e_need_grab_probe
 e2e_start_x
 
 cfg=$T/bin/config.ini
@@ -56,8 +55,6 @@ win=$(main_window)
 [ -n "$win" ] || e2e_abort "the main window was not mapped"
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" 9
 
-grabbed() { "$probe"; }
-not_grabbed() { ! "$probe"; }
 # The steps of the recorded macro as riveloctl lists them, without the pauses, one a line.
 steps_of_slot() {
   "$CTL" macros "$dat" | awk -v slot="$slot" '

@@ -214,6 +214,17 @@ messages_since() {
     }' | while read -r w type; do printf '%d %s\n' "$w" "$type"; done
 }
 
+# ---- The recorder's keyboard grab
+
+# The probe that tells whether another client holds the keyboard (RIVELO_GRAB_PROBE, set by
+# ctest): $probe; the test is skipped without it.
+e2e_need_grab_probe() {
+  probe=${RIVELO_GRAB_PROBE:-}
+  [ -x "$probe" ] || e2e_skip "no grab probe (RIVELO_GRAB_PROBE)"
+}
+grabbed() { "$probe"; }
+not_grabbed() { ! "$probe"; }
+
 # ---- The program's message boxes and folders
 
 # A dialog of the program shown on the screen.

@@ -13,8 +13,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_need import identify convert xev
-probe=${RIVELO_GRAB_PROBE:-}
-[ -x "$probe" ] || e2e_skip "no grab probe (RIVELO_GRAB_PROBE)"
+e2e_need_grab_probe
 e2e_start_x
 
 cfg=$T/bin/config.ini
@@ -55,8 +54,6 @@ steps_shot() {
 }
 steps_blank() { steps_shot && [ "$(identify -format %k "$T/steps.png")" = 1 ]; }
 steps_written() { steps_shot && [ "$(identify -format %k "$T/steps.png")" -gt 1 ]; }
-grabbed() { "$probe"; }
-not_grabbed() { ! "$probe"; }
 
 check "nothing holds the keyboard before recording" 1 "$("$probe"; echo $?)"
 before=$(keys_seen)

@@ -7,8 +7,7 @@
 # Usage: macro_end.sh BIN_DIR   (RIVELO_GRAB_PROBE: the keyboard-grab probe)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-probe=${RIVELO_GRAB_PROBE:-}
-[ -x "$probe" ] || e2e_skip "no grab probe (RIVELO_GRAB_PROBE)"
+e2e_need_grab_probe
 e2e_start_x
 
 dat=$T/bin/Macro.dat
@@ -17,8 +16,6 @@ count=$("$CTL" macros "$dat" | sed -n 's/^macroNum //p')
 [ -n "$count" ] && [ "$count" -gt 0 ] || e2e_abort "no macros in the shipped Macro.dat"
 slot=$((count - 1)) # the macro the page selects first
 cp "$dat" "$T/Macro.dat.before"
-grabbed() { "$probe"; }
-not_grabbed() { ! "$probe"; }
 
 # Starts the program, opens the macro page and starts recording; types a few keys.
 record_some_keys() { # SIM

@@ -181,13 +181,19 @@ wait_for "$E2E_WAIT" "the panel to close after the drag from the field" none_nam
 same_look_after_leaving "field drag"
 apply_sends 3 "a drag from the field"
 
+# Opens button 5's panel and, from its macro category (row 9), the macro sub-menu: $menu, $sub
+# and the sub-menu's corner $sx $sy.
+open_macro_submenu() { # WHAT
+  click_area "$win" 21
+  menu=$(named MainMenuDlg)
+  xdotool mousemove $(row_of "$mx" "$my" "$menu_row" 9)
+  sub=$(named SubMenuDlg)
+  [ -n "$sub" ] || e2e_abort "no macro sub-menu ($1)"
+  read -r sx sy _ _ <<<"$(geometry "$sub")"
+}
+
 # From the macro category of the panel onto the first macro of its sub-menu.
-click_area "$win" 21
-menu=$(named MainMenuDlg)
-xdotool mousemove $(row_of "$mx" "$my" "$menu_row" 9)
-sub=$(named SubMenuDlg)
-[ -n "$sub" ] || e2e_abort "no macro sub-menu"
-read -r sx sy _ _ <<<"$(geometry "$sub")"
+open_macro_submenu "a drag into it"
 xdotool mousedown 1 mousemove $((sx + 4)) $((sy + sub_row / 2)) \
   mousemove $(row_of "$sx" "$sy" "$sub_row" 1) mouseup 1
 wait_for "$E2E_WAIT" "the panels to close after the drag into the sub-menu" none_named MainMenuDlg
@@ -195,11 +201,7 @@ apply_sends 41 "a drag from the panel into the sub-menu"
 
 # From the sub-menu's second macro back onto row 4 of the panel: the sub-menu stays while the
 # button is held, and the release on the panel chooses there.
-click_area "$win" 21
-menu=$(named MainMenuDlg)
-xdotool mousemove $(row_of "$mx" "$my" "$menu_row" 9)
-sub=$(named SubMenuDlg)
-[ -n "$sub" ] || e2e_abort "no macro sub-menu the second time"
+open_macro_submenu "a drag out of it"
 xdotool mousemove $(row_of "$sx" "$sy" "$sub_row" 2) mousedown 1 \
   mousemove $(row_of "$mx" "$my" "$menu_row" 5) mousemove $(row_of "$mx" "$my" "$menu_row" 4)
 viewable "$sub" || e2e_fail "the sub-menu went while the button was held on it"
