@@ -10,7 +10,7 @@
 #include "device/animations.h"
 #include "device/driver_state.h"
 #include "ports/ui_host.h"
-#include "settings/function_codes.h"
+#include "settings/function_table.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
 #include "settings/paths.h"

@@ -153,7 +153,7 @@ void CMenuDlg::releaseAt(QPoint local) {
     pressed_ = false;
     update();
     if (isFunctionRow(hover_)) {
-        choose(hover_);
+        choose(menuCode(hover_));
     }
 }
 
@@ -242,7 +242,7 @@ bool CMenuDlg::key(int key) {
         if (keysInSub_ && sub_) {
             sub_->choose();
         } else if (isFunctionRow(hover_)) {
-            choose(hover_);
+            choose(menuCode(hover_));
         } else if (isCategoryRow(hover_)) {
             enterSubPanel();
         }

@@ -1,12 +1,11 @@
 #include "device/action_executor.h"
 
-#include "device/report_encoder.h"
+#include "device/report_ids.h"
 #include "macro/playback.h"
-#include "macro/vk_table.h"
 #include "settings/profile_file.h"
 
-#include <array>
 #include <cstdio>
+#include <variant>
 
 namespace rivelo {
 namespace {
@@ -26,30 +25,22 @@ bool quitting(const ActionContext& ctx) {
     return ctx.quit != nullptr && ctx.quit->load(std::memory_order_relaxed);
 }
 
-// Ctrl + letter: Ctrl down, letter down, 20 ms, letter up, Ctrl up.
-void ctrlShortcut(ActionContext& ctx, std::uint8_t letter) {
-    ctx.input.key(vk::kControl, true);
-    ctx.input.key(letter, true);
-    ctx.input.flush();
-    ctx.clock.sleepFor(kShortcutHold);
-    ctx.input.key(letter, false);
-    ctx.input.key(vk::kControl, false);
-    ctx.input.flush();
-}
-
-void altF4(ActionContext& ctx) {
-    ctx.input.key(vk::kMenu, true);
-    ctx.input.key(vk::kF4, true);
-    ctx.input.key(vk::kF4, false);
-    ctx.input.key(vk::kMenu, false);
-    ctx.input.flush();
-}
-
-// A lone synthetic press of the mute key would be held (and auto-repeat) until something released
-// it, so it is sent as a press and a release.
-void muteKey(ActionContext& ctx) {
-    ctx.input.key(vk::kVolumeMute, true);
-    ctx.input.key(vk::kVolumeMute, false);
+// The modifier and the key down, the hold, the key and the modifier up. Without a hold the chord
+// goes out in one flush; a lone synthetic press would stay held (and auto-repeat), so a chord
+// always releases what it pressed.
+void pressChord(ActionContext& ctx, const KeyChord& chord) {
+    if (chord.modifier != 0) {
+        ctx.input.key(chord.modifier, true);
+    }
+    ctx.input.key(chord.key, true);
+    if (chord.hold.count() > 0) {
+        ctx.input.flush();
+        ctx.clock.sleepFor(chord.hold);
+    }
+    ctx.input.key(chord.key, false);
+    if (chord.modifier != 0) {
+        ctx.input.key(chord.modifier, false);
+    }
     ctx.input.flush();
 }
 
@@ -122,56 +113,33 @@ void playMacro(ActionContext& ctx, int slot) {
     ctx.ui.invalidate();
 }
 
+namespace {
+
+// Performs the host action of a row; the one place that acts on HostAction.
+struct HostActionRunner {
+    ActionContext& ctx;
+    void operator()(std::monostate) const {}
+    void operator()(const KeyChord& chord) const { pressChord(ctx, chord); }
+    void operator()(const StartProgram& program) const { ctx.shell.startProgram(program.role); }
+    void operator()(NextProfile) const { nextProfile(ctx); }
+    void operator()(const PlayMacro& macro) const {
+        if (macro.slot < ctx.macros.count()) {
+            playMacro(ctx, macro.slot);
+        }
+    }
+};
+
+} // namespace
+
 void runButtonFunction(ActionContext& ctx, int button) {
-    const auto i = indexIn(button - 1, kButtonCount);
-    const std::int32_t code = ctx.settings.profile.buttonFunction[i];
-    const std::int32_t dpiAction = ctx.driver.buttonDpiAction[i];
-    if (dpiAction != kDpiNone) {
-        stepDpiLevel(ctx, dpiAction);
+    const std::int32_t code =
+        ctx.settings.profile.buttonFunction[indexIn(button - 1, kButtonCount)];
+    const FunctionRow& f = functionRow(code);
+    if (f.dpi != kDpiNone) {
+        stepDpiLevel(ctx, f.dpi);
         return;
     }
-    const std::int32_t slot = code - kFnFirstMacro;
-    if (slot >= 0 && slot < ctx.macros.count()) {
-        playMacro(ctx, slot);
-        return;
-    }
-    switch (code) {
-    case kFnMute:
-        muteKey(ctx);
-        break;
-    case kFnCopy:
-        ctrlShortcut(ctx, 'C');
-        break;
-    case kFnPaste:
-        ctrlShortcut(ctx, 'V');
-        break;
-    case kFnSelectAll:
-        ctrlShortcut(ctx, 'A');
-        break;
-    case kFnUndo:
-        ctrlShortcut(ctx, 'Z');
-        break;
-    case kFnCloseWindow:
-        altF4(ctx);
-        break;
-    case kFnComputerFolder:
-        ctx.shell.openComputerFolder();
-        break;
-    case kFnLock:
-        ctx.shell.lockSession();
-        break;
-    case kFnCalculator:
-        ctx.shell.startCalculator();
-        break;
-    case kFnTerminal:
-        ctx.shell.startTerminal();
-        break;
-    case kFnNextProfile:
-        nextProfile(ctx);
-        break;
-    default:
-        break; // no host action (27..30 included)
-    }
+    std::visit(HostActionRunner{ctx}, f.host);
 }
 
 void performPendingEvent(ActionContext& ctx) {

@@ -10,7 +10,7 @@
 #include "ports/host_shell.h"
 #include "ports/input_sink.h"
 #include "ports/ui_host.h"
-#include "settings/function_codes.h"
+#include "settings/function_table.h"
 #include "settings/macro_table.h"
 #include "settings/private_profile.h"
 #include "settings/profile_settings.h"
@@ -23,8 +23,6 @@
 
 namespace rivelo {
 
-// Pause between the letter's press and release of the Ctrl shortcuts.
-inline constexpr auto kShortcutHold = std::chrono::milliseconds(20);
 // What the executor asks of the device side.
 class DeviceCommands {
 public:
@@ -63,8 +61,9 @@ struct ActionContext {
     const std::atomic<bool>* quit = nullptr;
 };
 
-// The host function of button 1..7: its DPI action when it has one, else its macro when the code
-// names a macro slot in use, else the host action of its code (none for the others).
+// The host function of button 1..7, from the function table's row of the code the button holds in
+// the live settings: its DPI action when it has one, else its host action (a macro only when its
+// slot is in use; nothing for a code without one).
 void runButtonFunction(ActionContext& ctx, int button);
 
 // Moves dpiLevel by a DPI action (1 up, -1 down, anything else cycle) to the next enabled level,

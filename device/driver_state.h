@@ -18,8 +18,7 @@ struct DriverState {
     std::atomic<bool> blinkStarted{false};
     Cell<std::int32_t> sentProfile; // 1..5: the profile of the last send; 0 before the first
 
-    Cell<std::uint8_t> ledApplied;                                  // lighting mode in effect
-    std::array<Cell<std::int32_t>, kButtonCount> buttonDpiAction{}; // 0, 1 up, -1 down, 2 cycle
+    Cell<std::uint8_t> ledApplied; // lighting mode in effect
 };
 
 } // namespace rivelo

@@ -1,22 +1,9 @@
 #include "device/report_encoder.h"
 
 #include "settings/cell.h"
-#include "settings/function_codes.h"
+#include "settings/function_table.h"
 
 namespace rivelo {
-
-std::uint8_t deviceButtonId(int button) {
-    return kDeviceButtonId[indexIn(button - 1, kButtonCount)];
-}
-
-int buttonForDeviceId(int deviceId) {
-    for (int i = 0; i < kButtonCount; ++i) {
-        if (kDeviceButtonId[i] == deviceId) {
-            return i + 1;
-        }
-    }
-    return 0;
-}
 
 namespace {
 
@@ -24,53 +11,23 @@ CommandReport report(std::uint8_t command, std::uint8_t a, std::uint8_t b) {
     return {kCommandReportId, command, a, b};
 }
 
-// The device code of a ButtonFunction code and its DPI action.
-struct DeviceFunction {
-    std::optional<std::uint8_t> code;
-    std::int32_t dpiAction = kDpiNone;
-};
-
-DeviceFunction deviceFunction(std::int32_t k) {
-    if (k == 6) {
-        return {kHostHandled, kDpiCycle};
-    }
-    if (k == 17) {
-        return {kHostHandled, kDpiUp};
-    }
-    if (k == 18) {
-        return {kHostHandled, kDpiDown};
-    }
-    if (k == kColorKeyCode) {
-        // The send replaces it by 12 first; encoded directly it gives what 12 gives.
-        return deviceFunction(kColorKeyReplacement);
-    }
-    if (k >= 26 && k <= 52) {
-        return {kHostHandled};
-    }
-    if (k >= 0 && k <= 5) {
-        return {static_cast<std::uint8_t>(k)};
-    }
-    if (k >= 11 && k <= 16) {
-        return {static_cast<std::uint8_t>(k - 4)};
-    }
-    if (k >= 21 && k <= 25) {
-        return {static_cast<std::uint8_t>(k - 8)};
-    }
-    // 7..10, 20, negative and above 52: no panel produces them (only an edited or imported file
-    // does) and the mouse has no function for them, so nothing is sent for the button.
-    return {};
-}
-
 } // namespace
 
 EncodedButton encodeButton(int button, std::int32_t code) {
-    const DeviceFunction f = deviceFunction(code);
+    const FunctionRow& f = functionRow(code);
     EncodedButton e;
-    e.deviceCode = f.code;
-    e.dpiAction = f.dpiAction;
-    if (f.code && (*f.code <= 17 || *f.code == kHostHandled)) {
-        e.report = report(kCmdSetButton, deviceButtonId(button), *f.code);
+    e.dpiAction = f.dpi;
+    switch (f.device.kind) {
+    case DeviceFunction::Mouse:
+        e.deviceCode = f.device.code;
+        break;
+    case DeviceFunction::Host:
+        e.deviceCode = kHostHandled;
+        break;
+    case DeviceFunction::None:
+        return e;
     }
+    e.report = report(kCmdSetButton, deviceButtonId(button), *e.deviceCode);
     return e;
 }
 
@@ -113,7 +70,6 @@ SendPlan planSend(const ProfileSettings& profile) {
             code = kColorKeyReplacement;
         }
         const EncodedButton e = encodeButton(button, code);
-        s.dpiAction = e.dpiAction;
         s.hostHandled = e.hostHandled();
         s.report = e.report;
         plan.steps.push_back(s);

@@ -3,6 +3,7 @@
 // bytes out. Every report is report ID 7, a command byte and two argument bytes; the link pads it
 // with zeros to the write channel's feature report length.
 #include "device/report_ids.h"
+#include "settings/function_table.h"
 #include "settings/profile_settings.h"
 
 #include <array>
@@ -24,32 +25,22 @@ inline constexpr std::uint8_t kCmdHostExit = 0x20;
 // Device code that makes the mouse report a button's presses to the host.
 inline constexpr std::uint8_t kHostHandled = 0x1F;
 
-// The mouse's own number of buttons 1..7 (buttons 4 and 5 swapped, button 6 is its button 9).
-inline constexpr std::array<std::uint8_t, kButtonCount> kDeviceButtonId{1, 2, 3, 5, 4, 9, 6};
-// deviceButtonId of button 1..7 (clamped into 1..7).
-std::uint8_t deviceButtonId(int button);
-// Program button 1..7 with that device number, or 0 when no programmable button has it.
-int buttonForDeviceId(int deviceId);
-
 // The colour-picker code: no longer valid, every send replaces it by kColorKeyReplacement.
 inline constexpr std::int32_t kColorKeyCode = 19;
 inline constexpr std::int32_t kColorKeyReplacement = 12;
 inline constexpr const char* kMsgColorKeyInvalid = "取色键无效,请设置为其他键";
 
-// DPI action of a button: what a press of it does to the DPI level on the host.
-enum DpiAction : std::int32_t { kDpiNone = 0, kDpiUp = 1, kDpiDown = -1, kDpiCycle = 2 };
-
 struct EncodedButton {
     std::optional<CommandReport> report; // nothing for a code the mouse has no function for
     std::optional<std::uint8_t> deviceCode;
-    std::int32_t dpiAction = kDpiNone;
+    std::int32_t dpiAction = kDpiNone; // what a press does to the DPI level (the function table's)
     bool hostHandled() const { return deviceCode == kHostHandled; }
 };
 
-// SetButton for button 1..7 holding ButtonFunction code: 0..5 as they are, 6/17/18 and 26..52
-// host-handled (6 cycle, 17 up, 18 down), 11..16 minus 4, 21..25 minus 8, 19 as 12 (8). Codes that
-// no panel offers (7..10, 20, negative, above 52) have no device code: no report is sent for them,
-// so the mouse keeps whatever that button did before.
+// SetButton for button 1..7 holding ButtonFunction code, with the code's device function from the
+// function table (settings/function_table.h): its own device code, or kHostHandled. A code the
+// table gives no device function (7..10, 20, negative, above 52) sends no report, so the mouse
+// keeps whatever that button did before.
 EncodedButton encodeButton(int button, std::int32_t code);
 CommandReport encodeWheel(std::int32_t wheelStatus);
 // (0x80 + 16 * stop + mode) mod 256 as byte 3.
@@ -62,8 +53,7 @@ struct SendStep {
     Kind kind = Kind::Button;
     int button = 0;                // Button: 1..7
     bool colorKeyReplaced = false; // Button: it holds kColorKeyCode and is sent as the replacement
-    std::int32_t dpiAction = kDpiNone;   // Button: what a press of it does to the DPI level
-    bool hostHandled = false;            // Button: the mouse reports its presses to the host
+    bool hostHandled = false;      // Button: the mouse reports its presses to the host
     std::optional<CommandReport> report; // nothing for a button code without a device code
 };
 

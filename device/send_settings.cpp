@@ -94,15 +94,14 @@ DeviceSender::Outcome DeviceSender::send() {
     return out;
 }
 
-// A button's step: the colour-picker code replaced with a message, the DPI action stored, the
-// SetButton written; the first host-handled button of the send arms the confirmation.
+// A button's step: the colour-picker code replaced with a message, the SetButton written; the first
+// host-handled button of the send arms the confirmation.
 void DeviceSender::sendButton(const SendStep& step, Outcome& out) {
     const int i = step.button;
     if (step.colorKeyReplaced) {
         settings_.profile.buttonFunction[i - 1].store(kColorKeyReplacement);
         ui_.messageBox(kMsgColorKeyInvalid);
     }
-    driver_.buttonDpiAction[i - 1] = step.dpiAction;
     if (step.report) {
         writeReport(*step.report, out);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The send: the only procedure that writes the live settings to the mouse, records what the mouse
-// was told (dpiApplied, ledApplied, buttonDpiAction), arms the driver confirmation, applies the
+// was told (dpiApplied, ledApplied), arms the driver confirmation, applies the
 // pointer speed and stores the profile.
 //
 // sendSettings runs on the UI thread and on the action executor (next-profile function);
@@ -49,7 +49,7 @@ public:
     };
 
     // The full send, in order: driverRunning; "CurConfig" and Config6; SetButton for buttons 1..7
-    // (19 replaced by 12 with a message, buttonDpiAction stored, the first host-handled button
+    // (19 replaced by 12 with a message, the first host-handled button
     // arms the confirmation); SetWheel; dpiApplied and ledApplied, SetDpi; repaint; pointer speed;
     // the current profile.
     Outcome send();

@@ -4,26 +4,13 @@
 // types it and the evdev key code of its place on a US keyboard), so the step list, the recorder
 // and both synthetic-input paths read the same rows.
 #include "ports/input_sink.h"
+#include "settings/virtual_keys.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
 namespace rivelo::vk {
-
-inline constexpr std::uint8_t kControl = 0x11;
-inline constexpr std::uint8_t kMenu = 0x12; // Alt
-inline constexpr std::uint8_t kReturn = 0x0D;
-inline constexpr std::uint8_t kEscape = 0x1B;
-inline constexpr std::uint8_t kF4 = 0x73;
-inline constexpr std::uint8_t kF10 = 0x79;
-inline constexpr std::uint8_t kLShift = 0xA0;
-inline constexpr std::uint8_t kRShift = 0xA1;
-inline constexpr std::uint8_t kLControl = 0xA2;
-inline constexpr std::uint8_t kRControl = 0xA3;
-inline constexpr std::uint8_t kLMenu = 0xA4;
-inline constexpr std::uint8_t kRMenu = 0xA5;
-inline constexpr std::uint8_t kVolumeMute = 0xAD;
 
 struct KeyRow {
     std::uint8_t code;

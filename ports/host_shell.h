@@ -1,8 +1,9 @@
 #pragma once
-// What the host does for a button besides input: start programs, lock the session and the
-// system pointer speed.
+// What the host does for a button besides input: start the desktop's programs by their role, and
+// the system pointer speed.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rivelo {
@@ -10,10 +11,11 @@ namespace rivelo {
 class HostShell {
 public:
     virtual ~HostShell() = default;
-    virtual void openComputerFolder() = 0;
-    virtual void lockSession() = 0;
-    virtual void startCalculator() = 0;
-    virtual void startTerminal() = 0;
+    // Starts the desktop's program for a role, as the function table names them ("computer": the
+    // file manager at the computer's top, "lock": the screen lock, "calculator", "terminal"). The
+    // shell knows the commands that fill each role and tries them in order; false when none could
+    // be started or the role is unknown (the shell says why on stderr).
+    virtual bool startProgram(std::string_view role) = 0;
     // Starts argv[0] (looked up in PATH) with exactly these arguments; never through a shell.
     virtual bool launch(const std::vector<std::string>& argv) = 0;
     // The system pointer speed on the 1..20 scale; nothing when it cannot be queried.
@@ -27,10 +29,7 @@ public:
 // for headless callers (riveloctl, benchmarks).
 class NullHostShell final : public HostShell {
 public:
-    void openComputerFolder() override {}
-    void lockSession() override {}
-    void startCalculator() override {}
-    void startTerminal() override {}
+    bool startProgram(std::string_view) override { return false; }
     bool launch(const std::vector<std::string>&) override { return false; }
     std::optional<int> pointerSpeed() override { return std::nullopt; }
     bool setPointerSpeed(int) override { return false; }

@@ -1,6 +1,6 @@
 #include "settings/profile_settings.h"
 
-#include "settings/function_codes.h"
+#include "settings/function_table.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "skin/panel_rules.h"
 
+#include "settings/function_table.h"
 #include "settings/macro_table.h"
 
 #include <algorithm>
@@ -16,7 +17,11 @@ int rowAt(std::int32_t width, std::int32_t rowHeight, int rows, std::int32_t x, 
 }
 
 bool isFunctionRow(int row) {
-    return row >= 1 && row < kFirstCategoryRow;
+    return !isCategoryRow(row) && menuCode(row) != 0;
+}
+
+std::int32_t menuCode(int row) {
+    return codeAt(kMenuPanel, row);
 }
 
 bool isCategoryRow(int row) {
@@ -24,18 +29,7 @@ bool isCategoryRow(int row) {
 }
 
 int subMenuRows(int category, int macroCount) {
-    switch (category) {
-    case 7:
-        return 8;
-    case 8:
-        return 6;
-    case kMacroCategoryRow:
-        return std::clamp(macroCount, 0, kMacroSlots);
-    case 10:
-        return 10;
-    default:
-        return 0;
-    }
+    return isCategoryRow(category) ? panelRows(category, macroCount) : 0;
 }
 
 int subMenuOffsetRows(int category, int macroCount) {
@@ -47,18 +41,7 @@ int subMenuCode(int category, int row, int macroCount) {
     if (row < 1 || row > subMenuRows(category, macroCount)) {
         return 0;
     }
-    switch (category) {
-    case 7:
-        return 10 + row;
-    case 8:
-        return 20 + row;
-    case kMacroCategoryRow:
-        return 40 + row;
-    case 10:
-        return 30 + row;
-    default:
-        return 0;
-    }
+    return codeAt(category, row);
 }
 
 std::vector<std::string> subMenuLabels(const SkinSet& skin, const MacroTable& macros,

@@ -3,6 +3,7 @@
 // row lies under a point, where the sub-menu panel stands, which function a row gives the button
 // being configured, and how a menu item is measured and its highlight ramp coloured. The panels
 // themselves only route the pointer here and paint what these say.
+#include "settings/function_table.h"
 #include "settings/profile_settings.h"
 #include "skin/skin_frame.h"
 #include "skin/skin_set.h"
@@ -22,9 +23,9 @@ inline constexpr int kNoRow = 255;
 inline constexpr int kMenuHitRows = 12;
 // The function rows (a release assigns the row's number) and the category rows (each opens a
 // sub-menu panel) of the function menu panel.
-inline constexpr int kFirstCategoryRow = 7;
-inline constexpr int kLastCategoryRow = 10;
-inline constexpr int kMacroCategoryRow = 9;
+inline constexpr int kFirstCategoryRow = kMouseCategory;
+inline constexpr int kLastCategoryRow = kShortcutCategory;
+inline constexpr int kMacroCategoryRow = kMacroCategory;
 
 // The first row i of rows 1..rows whose band (0, h (i - 1)) .. (width, h i), right and bottom
 // edges excluded, holds (x, y); kNoRow when none does.
@@ -36,17 +37,20 @@ inline int menuRowAt(std::int32_t width, std::int32_t rowHeight, std::int32_t x,
 
 bool isFunctionRow(int row);
 bool isCategoryRow(int row);
+// The function code a function row of the function menu panel gives (the function table's); 0 for
+// any other row.
+std::int32_t menuCode(int row);
 
-// Rows of the sub-menu panel of a category row (7: 8, 8: 6, 9: the macros, 10: 10); 0 for any
-// other row. macroCount is taken within 0..12.
+// Rows of the sub-menu panel of a category row: the function table's codes of that category
+// (7: 8, 8: 6, 10: 10), of the macro category those of the macros in use; 0 for any other row.
 int subMenuRows(int category, int macroCount);
 // How many rows of the function menu panel lie between its top and the sub-menu panel's top, so
 // that the sub-menu's last row is level with the category row: 7: -1, 8: 2, 9: 9 - macros,
 // 10: 0.
 int subMenuOffsetRows(int category, int macroCount);
-// The function code of row r (1-based) of a category's sub-menu: 10 + r, 20 + r, 40 + r (play
-// macro r - 1) and 30 + r for categories 7, 8, 9 and 10; 0 when the row is not one of the
-// category's rows.
+// The function code of row r (1-based) of a category's sub-menu, from the function table (today
+// 10 + r, 20 + r, 40 + r: play macro r - 1, and 30 + r for categories 7, 8, 9 and 10); 0 when the
+// row is not one of the category's rows.
 int subMenuCode(int category, int row, int macroCount);
 // The labels of a category's sub-menu rows: functionNames of the codes, or the macros' names.
 std::vector<std::string> subMenuLabels(const SkinSet& skin, const MacroTable& macros, int category);

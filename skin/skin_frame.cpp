@@ -2,7 +2,7 @@
 
 #include "device/animations.h"
 #include "device/driver_state.h"
-#include "settings/function_codes.h"
+#include "settings/function_table.h"
 #include "settings/macro_table.h"
 #include "settings/profile_settings.h"
 #include "settings/text_codec.h"
@@ -198,9 +198,9 @@ int dpiValueForStop(int stop) {
 }
 
 std::string buttonFieldText(std::int32_t code, const SkinSet& skin, const MacroTable& macros) {
-    const std::int64_t slot = static_cast<std::int64_t>(code) - kFnFirstMacro;
-    if (slot >= 0 && slot < kMacroSlots && slot < macros.count()) {
-        return utf16ToUtf8(macros.record(static_cast<int>(slot)).name());
+    // A macro code in use shows its macro's name.
+    if (const auto slot = macroSlotOf(code); slot && *slot < macros.count()) {
+        return utf16ToUtf8(macros.record(*slot).name());
     }
     return skin.functionNames[indexIn(code, kFunctionNameCount)];
 }

@@ -8,7 +8,7 @@
 // mouseDown, currentView, currentProfile, the DPI levels and stops, the wheel, the lighting mode);
 // everything that reads or writes a file, talks to the mouse, opens or hides a window or starts a
 // thread comes back as a command for the window.
-#include "settings/function_codes.h"
+#include "settings/function_table.h"
 #include "settings/profile_settings.h"
 #include "skin/skin_frame.h"
 #include "skin/skin_set.h"

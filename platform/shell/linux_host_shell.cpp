@@ -4,6 +4,7 @@
 #include "platform/shell/spawn.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace rivelo::platform {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // this long has started what it was asked for.
 constexpr std::chrono::milliseconds kLauncherWait{3000};
 
-std::string joined(const std::vector<ShellTools::Command>& commands) {
+std::string joined(const std::vector<RolePrograms::Command>& commands) {
     std::string s;
     for (const auto& c : commands) {
         if (!c.empty()) {
@@ -22,48 +23,19 @@ std::string joined(const std::vector<ShellTools::Command>& commands) {
     return s;
 }
 
-// Tries each command until one is done; logs what went wrong when none is.
-void runFirst(const char* what, const std::vector<ShellTools::Command>& commands, bool waitForIt) {
-    std::string errors;
-    for (const auto& cmd : commands) {
-        std::string error;
-        if (waitForIt) {
-            const auto outcome = runTool(cmd, kLauncherWait, &error);
-            if (outcome == RunOutcome::Succeeded || outcome == RunOutcome::StillRunning) {
-                return;
-            }
-        } else if (spawnDetached(cmd, &error)) {
-            return;
-        }
-        errors += "; " + error;
-    }
-    std::fprintf(stderr, "rivelo: cannot %s (tried %s%s)\n", what, joined(commands).c_str(),
-                 errors.c_str());
-}
-
 } // namespace
 
-ShellTools ShellTools::defaults() {
-    ShellTools t;
-    t.computerFolder = {{"gio", "open", "computer:///"},
-                        {"xdg-open", "/"},
-                        {"nautilus", "/"},
-                        {"dolphin", "/"},
-                        {"thunar", "/"},
-                        {"pcmanfm", "/"},
-                        {"caja", "/"},
-                        {"nemo", "/"}};
-    t.logindLock = true;
-    t.lockSession = {{"loginctl", "lock-session"},
-                     {"xdg-screensaver", "lock"},
-                     {"xflock4"},
-                     {"dm-tool", "lock"},
-                     {"gnome-screensaver-command", "--lock"}};
-    t.calculator = {{"gnome-calculator"}, {"kcalc"},        {"galculator"}, {"mate-calc"},
-                    {"qalculate-gtk"},    {"qalculate-qt"}, {"xcalc"}};
-    t.terminal = {{"x-terminal-emulator"}, {"gnome-terminal"}, {"konsole"}, {"xfce4-terminal"},
-                  {"mate-terminal"},       {"lxterminal"},     {"xterm"}};
-    return t;
+const RolePrograms* ShellTools::find(std::string_view role) const {
+    for (const auto& r : roles) {
+        if (r.role == role) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+RolePrograms* ShellTools::find(std::string_view role) {
+    return const_cast<RolePrograms*>(std::as_const(*this).find(role));
 }
 
 LinuxHostShell::LinuxHostShell(ShellTools tools, std::string display)
@@ -71,24 +43,32 @@ LinuxHostShell::LinuxHostShell(ShellTools tools, std::string display)
       pointer_(display.empty() ? makePointerSpeed(currentPointerDesktop())
                                : makePointerSpeed(PointerDesktop::X11, std::move(display))) {}
 
-void LinuxHostShell::openComputerFolder() {
-    runFirst("open the Computer folder", tools_.computerFolder, true);
-}
-
-void LinuxHostShell::lockSession() {
-    std::string error;
-    if (tools_.logindLock && lockSessionThroughLogind(&error)) {
-        return;
+bool LinuxHostShell::startProgram(std::string_view role) {
+    const RolePrograms* programs = tools_.find(role);
+    if (programs == nullptr) {
+        std::fprintf(stderr, "rivelo: no program is known for \"%.*s\"\n",
+                     static_cast<int>(role.size()), role.data());
+        return false;
     }
-    runFirst("lock the session", tools_.lockSession, true);
-}
-
-void LinuxHostShell::startCalculator() {
-    runFirst("start a calculator", tools_.calculator, false);
-}
-
-void LinuxHostShell::startTerminal() {
-    runFirst("start a terminal", tools_.terminal, false);
+    std::string error;
+    if (programs->logindLockFirst && lockSessionThroughLogind(&error)) {
+        return true;
+    }
+    std::string errors;
+    for (const auto& cmd : programs->tried) {
+        if (programs->launchers) {
+            const auto outcome = runTool(cmd, kLauncherWait, &error);
+            if (outcome == RunOutcome::Succeeded || outcome == RunOutcome::StillRunning) {
+                return true;
+            }
+        } else if (spawnDetached(cmd, &error)) {
+            return true;
+        }
+        errors += "; " + error;
+    }
+    std::fprintf(stderr, "rivelo: cannot %s (tried %s%s)\n", programs->purpose.c_str(),
+                 joined(programs->tried).c_str(), errors.c_str());
+    return false;
 }
 
 bool LinuxHostShell::launch(const std::vector<std::string>& argv) {

@@ -5,20 +5,30 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rivelo::platform {
 
-// The commands tried, in order, for each function; the first that starts (or, for the short-lived
-// launchers, ends successfully) wins.
-struct ShellTools {
+// The programs that fill a role, tried in order; the first that starts (or, for launchers, ends
+// successfully) wins.
+struct RolePrograms {
     using Command = std::vector<std::string>;
-    std::vector<Command> computerFolder; // ended with status 0 = done
-    std::vector<Command> lockSession;    // ended with status 0 = done
-    std::vector<Command> calculator;     // started = done
-    std::vector<Command> terminal;       // started = done
-    bool logindLock = false;             // ask logind to lock the session before the tools
+    std::string role;             // as the function table names it
+    std::string purpose;          // what the role does, for the message when nothing worked
+    std::vector<Command> tried;   // the candidates, in order
+    bool launchers = false;       // they hand the work to the desktop and end: status 0 = done
+    bool logindLockFirst = false; // ask logind to lock the session before the candidates
+};
+
+// Every role the shell can fill.
+struct ShellTools {
+    std::vector<RolePrograms> roles;
+    // The desktops' own programs (platform/shell/host_programs.cpp).
     static ShellTools defaults();
+    // The role's programs; nullptr for a role not listed.
+    const RolePrograms* find(std::string_view role) const;
+    RolePrograms* find(std::string_view role);
 };
 
 class LinuxHostShell final : public HostShell {
@@ -27,10 +37,7 @@ public:
     // (X11 through $DISPLAY, GNOME or KDE settings on Wayland, or none).
     explicit LinuxHostShell(ShellTools tools = ShellTools::defaults(), std::string display = {});
 
-    void openComputerFolder() override;
-    void lockSession() override;
-    void startCalculator() override;
-    void startTerminal() override;
+    bool startProgram(std::string_view role) override;
     bool launch(const std::vector<std::string>& argv) override;
     std::optional<int> pointerSpeed() override;
     bool setPointerSpeed(int speed) override;

@@ -15,6 +15,7 @@
 #include "skin/layout_record.h"
 #include "skin/panel_rules.h"
 #include "skin_fixture.h"
+#include "tests/support/recording_shell.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -90,32 +91,6 @@ private:
     std::vector<std::string> events_;
 };
 
-// A desktop whose pointer speed is 14 until the program changes it.
-class SpeedShell final : public HostShell {
-public:
-    void openComputerFolder() override {}
-    void lockSession() override {}
-    void startCalculator() override {}
-    void startTerminal() override {}
-    bool launch(const std::vector<std::string>&) override { return false; }
-    std::optional<int> pointerSpeed() override { return speed.load(); }
-    bool setPointerSpeed(int s) override {
-        if (!changed.exchange(true)) {
-            before = speed.load();
-        }
-        speed = s;
-        return true;
-    }
-    void restorePointerSpeed() override {
-        if (changed.exchange(false)) {
-            speed = before;
-        }
-    }
-    std::atomic<int> speed{14};
-    std::atomic<bool> changed{false};
-    int before = 0;
-};
-
 // Sleep and resume as the test says.
 class ScriptedPower final : public PowerEvents {
 public:
@@ -184,7 +159,7 @@ protected:
     QTemporaryDir dir;
     SimulatedMouse mouse;
     KeySink sink;
-    SpeedShell shell;
+    RecordingShell shell{14}; // the desktop's pointer speed is 14
     ScriptedPower power;
     std::vector<std::string> boxes;
     std::unique_ptr<CRiveloDlg> dlg;
@@ -262,14 +237,14 @@ TEST_F(ProgramWindow, WithoutTheMouseTheUserIsToldAndNothingIsWritten) {
 
 TEST_F(ProgramWindow, TheCloseSequenceReleasesAltSaysGoodbyeAndGivesTheSpeedBack) {
     ASSERT_TRUE(window().OnInitDialog());
-    ASSERT_TRUE(shell.changed.load()) << "the start-up send sets the profile's pointer speed";
+    ASSERT_TRUE(shell.changed()) << "the start-up send sets the profile's pointer speed";
     window().closeSequence();
     EXPECT_EQ(sink.events(), std::vector<std::string>(kAltReleasesAtClose, "12-"));
     const auto log = reports();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "07 20 00 00");
     EXPECT_EQ(mouse.featureLog().back().bytes.size(), mouse.featureReportLength());
-    EXPECT_EQ(shell.speed.load(), 14);
+    EXPECT_EQ(shell.speed(), 14);
     EXPECT_FALSE(window().session().listener().running());
     EXPECT_FALSE(window().session().executor().running());
     EXPECT_TRUE(window().ended());
@@ -285,7 +260,7 @@ TEST_F(ProgramWindow, UnpluggingTheMouseEndsTheProgramWithoutTheExitReport) {
     ASSERT_TRUE(eventually([&] { return window().ended(); }));
     EXPECT_EQ(reports().size(), sent);
     EXPECT_TRUE(sink.events().empty());
-    EXPECT_EQ(shell.speed.load(), 14);
+    EXPECT_EQ(shell.speed(), 14);
 }
 
 TEST_F(ProgramWindow, AfterSleepTheMouseGetsItsSettingsAgainAndIsWaitedForWhenItVanishes) {

@@ -150,18 +150,20 @@ TEST_F(Panels, CategoryRowsOpenTheirSubMenuLevelWithThePointedRow) {
     panel.move(400, 300);
     panel.show();
     struct Case {
-        int category, rows, firstCode;
+        int category, firstCode;
     };
-    // Five macros: the macro sub-menu's last row is level with row 9 (offset 9 - 5 = 4 rows).
-    for (const Case c : {Case{7, 8, 11}, Case{8, 6, 21}, Case{9, 5, 41}, Case{10, 10, 31}}) {
+    // Five macros: the macro sub-menu's last row is level with row 9 (offset 9 - 5 = 4 rows). The
+    // other categories have the rows of the function table (function_table_test.cpp counts them).
+    for (const Case c : {Case{7, 11}, Case{8, 21}, Case{9, 41}, Case{10, 31}}) {
+        const int rows = subMenuRows(c.category, 5);
         sendMouse(panel, QEvent::MouseMove, row(c.category));
         CSubMenuDlg* sub = panel.subPanel();
         ASSERT_NE(sub, nullptr) << c.category;
         EXPECT_TRUE(sub->isVisible()) << c.category;
-        EXPECT_EQ(sub->rows(), c.rows) << c.category;
-        EXPECT_EQ(sub->size(), QSize(kW, c.rows * kH + 1)) << c.category;
-        EXPECT_EQ(sub->pos(), QPoint(400 + kW, 300 + (c.category - c.rows) * kH)) << c.category;
-        EXPECT_EQ(sub->pos().y() + c.rows * kH, 300 + c.category * kH) << c.category;
+        EXPECT_EQ(sub->rows(), rows) << c.category;
+        EXPECT_EQ(sub->size(), QSize(kW, rows * kH + 1)) << c.category;
+        EXPECT_EQ(sub->pos(), QPoint(400 + kW, 300 + (c.category - rows) * kH)) << c.category;
+        EXPECT_EQ(sub->pos().y() + rows * kH, 300 + c.category * kH) << c.category;
         EXPECT_EQ(sub->windowTitle(), QStringLiteral("SubMenuDlg"));
     }
     EXPECT_EQ(panel.subPanel()->labels().front(), "F31");

@@ -2,6 +2,7 @@
 // the next profile and macro playback, with a recording sink and a manual clock.
 #include "action_support.h"
 #include "device/action_executor.h"
+#include "device/report_ids.h"
 #include "macro/playback.h"
 #include "platform/text/text_support.h"
 #include "settings/private_profile.h"
@@ -14,6 +15,7 @@ namespace rivelo {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ActionTest;
 using test::ManualClock;
 using test::RecordingDevice;
 using test::RecordingShell;
@@ -22,47 +24,6 @@ using test::RecordingUiHost;
 using test::TempDir;
 using Events = std::vector<std::string>;
 using Times = std::vector<long long>;
-
-class ActionTest : public ::testing::Test {
-protected:
-    ActionTest() {
-        platform::installTextSupport(); // as the program does at start
-        settings.applyFactoryProfile();
-        settings.currentProfile = 1;
-    }
-
-    // Adds a macro with these steps and returns its slot.
-    int addMacro(const std::vector<MacroStep>& steps, std::uint8_t repeatMode = 0,
-                 std::uint16_t repeatCount = 1) {
-        const int slot = macros.count();
-        macros.addMacro(u"macro" + std::u16string(1, static_cast<char16_t>(u'a' + slot)));
-        macros.modify(slot, [&](MacroRecord& r) {
-            r.setRepeatMode(repeatMode);
-            r.setRepeatCount(repeatCount);
-            r.setSteps(steps);
-        });
-        return slot;
-    }
-    // Button 1 holding a code (no DPI action), then its press.
-    void press(std::int32_t code) {
-        settings.profile.buttonFunction[0] = code;
-        driver.buttonDpiAction[0] = 0;
-        runButtonFunction(ctx, 1);
-    }
-
-    TempDir dir;
-    SettingsState settings;
-    DriverState driver;
-    MacroTable macros;
-    ButtonEvent event;
-    ManualClock clock;
-    RecordingSink sink{&clock};
-    RecordingShell shell;
-    RecordingUiHost ui;
-    RecordingDevice device{settings};
-    ActionContext ctx{settings, driver, macros, event,  sink,
-                      shell,    clock,  ui,     device, dir.file("config.ini")};
-};
 
 // --- DPI ---------------------------------------------------------------------------------------
 
@@ -108,9 +69,8 @@ TEST_F(ActionTest, DpiStepsFindTheNextEnabledLevelAndAlwaysSendAndSave) {
 }
 
 TEST_F(ActionTest, DpiCycleButtonActsThroughItsDpiAction) {
-    // Button 7 holds code 6; the send stored its DPI action 2 (cycle).
+    // Button 7 holds code 6, the DPI cycle.
     settings.profile.buttonFunction[6] = kFnDpiCycle;
-    driver.buttonDpiAction[6] = 2;
     settings.profile.dpiSetEnabled[1] = 0;
     settings.profile.dpiSetEnabled[3] = 0;
     settings.currentProfile = 3;
@@ -123,6 +83,24 @@ TEST_F(ActionTest, DpiCycleButtonActsThroughItsDpiAction) {
     EXPECT_TRUE(sink.events().empty());
 }
 
+TEST_F(ActionTest, APressActsByTheCodeTheButtonHoldsNow) {
+    // What the mouse was last told does not matter: a press does what the live code says, also
+    // after a change that was not sent yet.
+    settings.profile.dpiLevel = 1;
+    settings.profile.buttonFunction[1] = kFnDpiUp;
+    event.eventCode = pressCode(deviceButtonId(2));
+    event.eventPending = true;
+    performPendingEvent(ctx);
+    EXPECT_EQ(settings.profile.dpiLevel, 2);
+    settings.profile.buttonFunction[1] = kFnCalculator; // chosen in the panel, not applied
+    event.eventPending = true;
+    performPendingEvent(ctx);
+    EXPECT_EQ(settings.profile.dpiLevel, 2);
+    EXPECT_EQ(shell.calls(), Events{"calculator"});
+    EXPECT_EQ(device.calls(), Events{"dpi 2"});
+    EXPECT_FALSE(event.eventPending);
+}
+
 TEST_F(ActionTest, FailedDpiLevelSaveIsReported) {
     std::vector<std::string> failures;
     ctx.configPath = dir.file("missing-folder/config.ini");
@@ -133,56 +111,6 @@ TEST_F(ActionTest, FailedDpiLevelSaveIsReported) {
 }
 
 // --- keys and shell functions -------------------------------------------------------------------
-
-struct KeyCase {
-    std::int32_t code;
-    Events events;
-    Times times;
-};
-
-TEST_F(ActionTest, ShortcutAndMuteKeysSendExactEvents) {
-    const KeyCase cases[] = {
-        // The mute key is pressed and released: a lone press would stay held.
-        {kFnMute, {"AD+", "AD-"}, {0, 0}},
-        {kFnCopy, {"11+", "43+", "43-", "11-"}, {0, 0, 20, 20}},
-        {kFnPaste, {"11+", "56+", "56-", "11-"}, {0, 0, 20, 20}},
-        {kFnSelectAll, {"11+", "41+", "41-", "11-"}, {0, 0, 20, 20}},
-        {kFnUndo, {"11+", "5A+", "5A-", "11-"}, {0, 0, 20, 20}},
-        {kFnCloseWindow, {"12+", "73+", "73-", "12-"}, {0, 0, 0, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        ManualClock clk;
-        RecordingSink rec{&clk};
-        ActionContext here{settings, driver, macros, event,  rec,
-                           shell,    clk,    ui,     device, ctx.configPath};
-        settings.profile.buttonFunction[2] = c.code;
-        runButtonFunction(here, 3);
-        EXPECT_EQ(rec.events(), c.events);
-        EXPECT_EQ(rec.timesMs(), c.times);
-        EXPECT_GE(rec.flushes, 1);
-    }
-    EXPECT_TRUE(shell.calls().empty());
-    EXPECT_TRUE(device.calls().empty());
-}
-
-TEST_F(ActionTest, ShellFunctionsUseTheHostShell) {
-    for (const std::int32_t code : {kFnComputerFolder, kFnLock, kFnCalculator, kFnTerminal}) {
-        press(code);
-    }
-    EXPECT_EQ(shell.calls(), (Events{"computer", "lock", "calculator", "terminal"}));
-    EXPECT_TRUE(sink.events().empty());
-}
-
-TEST_F(ActionTest, CodesWithoutHostActionDoNothing) {
-    // 6 acts only through its DPI action; 27..30 have none; 41 names a slot not in use.
-    for (const std::int32_t code : {0, 1, 5, 6, 13, 17, 27, 30, 41, 52, 53, -1, 1000}) {
-        press(code);
-    }
-    EXPECT_TRUE(sink.events().empty());
-    EXPECT_TRUE(shell.calls().empty());
-    EXPECT_TRUE(device.calls().empty());
-}
 
 TEST_F(ActionTest, NextProfileWrapsLoadsAndSends) {
     std::string ini;

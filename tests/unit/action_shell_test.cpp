@@ -2,6 +2,7 @@
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/pointer_speed.h"
 #include "platform/shell/spawn.h"
+#include "settings/function_table.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -84,26 +85,56 @@ TEST(DesktopTools, TheFirstThatWorksWins) {
     const auto tool = argvWriter(dir, "tool");
     ShellTools tools;
     // Launchers count only when they end successfully: "false" runs and fails.
-    tools.computerFolder = {{dir.file("missing")}, {"false"}, {tool, dir.file("computer"), "/"}};
-    tools.lockSession = {{tool, dir.file("lock"), "first"}, {tool, dir.file("lock2")}};
-    tools.calculator = {{dir.file("missing")}, {tool, dir.file("calc")}, {tool, dir.file("c2")}};
-    tools.terminal = {{"rivelo-no-terminal"}, {"rivelo-no-terminal-either"}};
+    tools.roles = {
+        {.role = "computer",
+         .purpose = "open the Computer folder",
+         .tried = {{dir.file("missing")}, {"false"}, {tool, dir.file("computer"), "/"}},
+         .launchers = true},
+        {.role = "lock",
+         .purpose = "lock the session",
+         .tried = {{tool, dir.file("lock"), "first"}, {tool, dir.file("lock2")}},
+         .launchers = true},
+        {.role = "calculator",
+         .purpose = "start a calculator",
+         .tried = {{dir.file("missing")}, {tool, dir.file("calc")}, {tool, dir.file("c2")}}},
+        {.role = "terminal",
+         .purpose = "start a terminal",
+         .tried = {{"rivelo-no-terminal"}, {"rivelo-no-terminal-either"}}},
+    };
     LinuxHostShell shell(tools);
 
-    shell.openComputerFolder();
+    EXPECT_TRUE(shell.startProgram("computer"));
     EXPECT_EQ(readFile(dir.file("computer")), "[/]\n"); // waited for
-    shell.lockSession();
+    EXPECT_TRUE(shell.startProgram("lock"));
     EXPECT_EQ(readFile(dir.file("lock")), "[first]\n");
-    shell.startCalculator();
+    EXPECT_TRUE(shell.startProgram("calculator"));
     ASSERT_TRUE(waitForFile(dir.file("calc")));
     testing::internal::CaptureStderr();
-    shell.startTerminal(); // none there: logged
+    EXPECT_FALSE(shell.startProgram("terminal")); // none there: logged
+    EXPECT_FALSE(shell.startProgram("rivelo-no-such-role"));
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("cannot start a terminal"), std::string::npos);
     EXPECT_NE(err.find("rivelo-no-terminal-either"), std::string::npos);
+    EXPECT_NE(err.find("rivelo-no-such-role"), std::string::npos);
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(std::filesystem::exists(dir.file("lock2")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("c2")));
+}
+
+TEST(DesktopTools, EveryRoleTheFunctionTableNamesHasPrograms) {
+    const ShellTools tools = ShellTools::defaults();
+    int roles = 0;
+    for (const FunctionRow& f : kButtonFunctions) {
+        if (const auto* p = std::get_if<StartProgram>(&f.host)) {
+            SCOPED_TRACE(std::string(p->role));
+            const auto* programs = tools.find(p->role);
+            ASSERT_NE(programs, nullptr);
+            EXPECT_FALSE(programs->tried.empty());
+            EXPECT_FALSE(programs->purpose.empty());
+            ++roles;
+        }
+    }
+    EXPECT_GE(roles, 4);
 }
 
 TEST(PointerSpeed, TheScaleMapsBothWays) {

@@ -1,10 +1,15 @@
 #pragma once
-// Test doubles of the host-action tests: a manual clock with timed hooks, and recorders of the
-// input sink, the host shell and the device commands.
+// Test doubles of the host-action tests: a manual clock with timed hooks, recorders of the input
+// sink and the device commands (the host shell's is tests/support/recording_shell.h), and the
+// executor tests' fixture.
 #include "device/action_executor.h"
+#include "platform/text/text_support.h"
 #include "ports/clock.h"
-#include "ports/host_shell.h"
 #include "ports/input_sink.h"
+#include "tests/support/recording_shell.h"
+#include "tests/unit/test_support.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -133,38 +138,6 @@ private:
     std::vector<long long> times_;
 };
 
-class RecordingShell final : public HostShell {
-public:
-    void openComputerFolder() override { add("computer"); }
-    void lockSession() override { add("lock"); }
-    void startCalculator() override { add("calculator"); }
-    void startTerminal() override { add("terminal"); }
-    bool launch(const std::vector<std::string>& argv) override {
-        add("launch " + (argv.empty() ? std::string() : argv[0]));
-        return true;
-    }
-    std::optional<int> pointerSpeed() override { return speed; }
-    bool setPointerSpeed(int s) override {
-        add("speed " + std::to_string(s));
-        speed = s;
-        return true;
-    }
-    void restorePointerSpeed() override { add("restore"); }
-    std::vector<std::string> calls() {
-        std::lock_guard lock(mu_);
-        return calls_;
-    }
-    std::optional<int> speed = 10;
-
-private:
-    void add(std::string c) {
-        std::lock_guard lock(mu_);
-        calls_.push_back(std::move(c));
-    }
-    std::mutex mu_;
-    std::vector<std::string> calls_;
-};
-
 // Records the sends with the DPI level they were made at.
 class RecordingDevice final : public DeviceCommands {
 public:
@@ -184,6 +157,48 @@ private:
     const SettingsState& settings_;
     std::mutex mu_;
     std::vector<std::string> calls_;
+};
+
+// The executor's context over recorders: a manual clock, the factory profile 1 and config.ini in a
+// temporary folder.
+class ActionTest : public ::testing::Test {
+protected:
+    ActionTest() {
+        platform::installTextSupport(); // as the program does at start
+        settings.applyFactoryProfile();
+        settings.currentProfile = 1;
+    }
+
+    // Adds a macro with these steps and returns its slot.
+    int addMacro(const std::vector<MacroStep>& steps, std::uint8_t repeatMode = 0,
+                 std::uint16_t repeatCount = 1) {
+        const int slot = macros.count();
+        macros.addMacro(u"macro" + std::u16string(1, static_cast<char16_t>(u'a' + slot)));
+        macros.modify(slot, [&](MacroRecord& r) {
+            r.setRepeatMode(repeatMode);
+            r.setRepeatCount(repeatCount);
+            r.setSteps(steps);
+        });
+        return slot;
+    }
+    // Button 1 holding a code, then its press.
+    void press(std::int32_t code) {
+        settings.profile.buttonFunction[0] = code;
+        runButtonFunction(ctx, 1);
+    }
+
+    test::TempDir dir;
+    SettingsState settings;
+    DriverState driver;
+    MacroTable macros;
+    ButtonEvent event;
+    test::ManualClock clock;
+    test::RecordingSink sink{&clock};
+    test::RecordingShell shell;
+    test::RecordingUiHost ui;
+    test::RecordingDevice device{settings};
+    ActionContext ctx{settings, driver, macros, event,  sink,
+                      shell,    clock,  ui,     device, dir.file("config.ini")};
 };
 
 } // namespace rivelo::test

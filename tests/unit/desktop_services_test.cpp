@@ -232,17 +232,20 @@ TEST(DesktopServices, LockSessionThroughLogind) {
     // The shell asks logind first; the desktop's tools only when logind cannot.
     test::TempDir dir;
     platform::ShellTools tools;
-    tools.logindLock = true;
-    tools.lockSession = {{"touch", dir.file("tool-locked")}};
+    tools.roles = {{.role = "lock",
+                    .purpose = "lock the session",
+                    .tried = {{"touch", dir.file("tool-locked")}},
+                    .launchers = true,
+                    .logindLockFirst = true}};
     platform::LinuxHostShell shell(tools, ":0");
-    shell.lockSession();
+    shell.startProgram("lock");
     EXPECT_FALSE(std::filesystem::exists(dir.file("tool-locked")));
     {
         std::lock_guard lock(logind.mu);
         EXPECT_EQ(logind.locked.size(), 2U);
     }
     ScopedEnv elsewhere("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.file("no-bus"));
-    shell.lockSession();
+    shell.startProgram("lock");
     EXPECT_TRUE(std::filesystem::exists(dir.file("tool-locked")));
 }
 

@@ -1,46 +1,11 @@
-// The command report encoder: every ButtonFunction code, the wheel, DPI and exit reports.
+// The command report encoder: the buttons' numbers, the wheel, DPI and exit reports and whole
+// profiles (every function code: function_table_test.cpp).
 #include "device/report_encoder.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 namespace rivelo {
 namespace {
-
-constexpr int kNone = -1;
-// deviceCode of codes 0..52 (kNone: no report).
-constexpr int kExpectedDeviceCode[53] = {
-    0,    1,    2,    3,    4,    5,    0x1F,  kNone, kNone, kNone, kNone, 7,    8,    9,
-    10,   11,   12,   0x1F, 0x1F, 8,    kNone, 13,    14,    15,    16,    17,   0x1F, 0x1F,
-    0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F,  0x1F,  0x1F,  0x1F,  0x1F,  0x1F, 0x1F, 0x1F,
-    0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F,  0x1F,  0x1F,  0x1F,  0x1F};
-
-TEST(ReportEncoder, EveryButtonFunctionCode) {
-    for (int k = 0; k <= 52; ++k) {
-        const EncodedButton e = encodeButton(1, k);
-        if (kExpectedDeviceCode[k] == kNone) {
-            EXPECT_FALSE(e.report) << "code " << k;
-        } else {
-            ASSERT_TRUE(e.report) << "code " << k;
-            EXPECT_EQ(*e.report, (CommandReport{0x07, 0x10, 0x01,
-                                                static_cast<std::uint8_t>(kExpectedDeviceCode[k])}))
-                << "code " << k;
-        }
-        const int action = k == 6 ? 2 : k == 17 ? 1 : k == 18 ? -1 : 0;
-        EXPECT_EQ(e.dpiAction, action) << "code " << k;
-        EXPECT_EQ(e.hostHandled(), kExpectedDeviceCode[k] == 0x1F) << "code " << k;
-    }
-}
-
-TEST(ReportEncoder, CodesNoPanelProducesSendNothing) {
-    for (int k : {7, 8, 9, 10, 20, 53, 54, 255, 256 + 1, 100000, -1, -256, INT_MIN, INT_MAX}) {
-        const EncodedButton e = encodeButton(3, k);
-        EXPECT_FALSE(e.report) << "code " << k;
-        EXPECT_FALSE(e.deviceCode) << "code " << k;
-        EXPECT_EQ(e.dpiAction, 0) << "code " << k;
-    }
-}
 
 TEST(ReportEncoder, ButtonsUseTheMouseOwnNumbers) {
     const std::uint8_t expected[] = {1, 2, 3, 5, 4, 9, 6};

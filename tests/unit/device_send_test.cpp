@@ -51,10 +51,12 @@ struct SendRig {
     std::string ini(const std::string& section, const std::string& key) {
         return ini::getString(dir.file("config.ini"), section, key);
     }
+    // What a press of each button now does to the DPI level (the function table's action of
+    // the code the button holds after the send).
     std::vector<std::int32_t> dpiActions() const {
         std::vector<std::int32_t> out;
-        for (const auto& a : driver.buttonDpiAction) {
-            out.push_back(a);
+        for (const auto& code : settings.profile.buttonFunction) {
+            out.push_back(dpiActionOf(code));
         }
         return out;
     }
@@ -219,7 +221,7 @@ TEST(SendSettings, PointerSpeed) {
     };
     for (const Case& c : cases) {
         SendRig rig;
-        rig.shell.speed = c.systemSpeed;
+        rig.shell.setSystemSpeed(c.systemSpeed);
         rig.settings.profile.dpiSpeed = c.dpiSpeed;
         rig.sender.send();
         EXPECT_EQ(rig.shell.calls(), c.calls) << int(c.dpiSpeed);

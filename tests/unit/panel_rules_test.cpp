@@ -60,53 +60,6 @@ TEST(PanelRows, HitTestOfTheMenuAndSubMenuBands) {
     EXPECT_EQ(rowAt(0, 40, 12, 0, 0), kNoRow);
 }
 
-TEST(PanelRows, CategoriesGiveTheirRowsOffsetsAndCodes) {
-    struct Case {
-        int category, macros, rows, offset, firstCode, lastCode;
-    };
-    const std::vector<Case> cases{
-        {7, 3, 8, -1, 11, 18},   {8, 3, 6, 2, 21, 26},    {10, 3, 10, 0, 31, 40},
-        {9, 5, 5, 4, 41, 45},    {9, 12, 12, -3, 41, 52}, {9, 0, 0, 9, 0, 0},
-        {9, 40, 12, -3, 41, 52}, {6, 3, 0, 0, 0, 0},      {11, 3, 0, 0, 0, 0},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(subMenuRows(c.category, c.macros), c.rows) << c.category;
-        EXPECT_EQ(subMenuOffsetRows(c.category, c.macros), c.offset) << c.category;
-        EXPECT_EQ(subMenuCode(c.category, 1, c.macros), c.firstCode) << c.category;
-        EXPECT_EQ(subMenuCode(c.category, c.rows, c.macros), c.lastCode) << c.category;
-        EXPECT_EQ(subMenuCode(c.category, c.rows + 1, c.macros), 0) << c.category;
-        EXPECT_EQ(subMenuCode(c.category, kNoRow, c.macros), 0) << c.category;
-    }
-    EXPECT_EQ(subMenuCode(7, 3, 0), 13);
-    EXPECT_EQ(subMenuCode(8, 1, 0), 21);
-    EXPECT_EQ(subMenuCode(10, 10, 0), 40);
-    for (int row = 1; row <= kMenuHitRows; ++row) {
-        EXPECT_EQ(isFunctionRow(row), row <= 6) << row;
-        EXPECT_EQ(isCategoryRow(row), row >= 7 && row <= 10) << row;
-    }
-    EXPECT_FALSE(isFunctionRow(kNoRow));
-}
-
-TEST(PanelRows, LabelsComeFromTheFunctionNamesOrTheMacroNames) {
-    SkinSet skin;
-    for (std::size_t i = 0; i < skin.functionNames.size(); ++i) {
-        skin.functionNames[i] = "f" + std::to_string(i);
-    }
-    MacroTable macros;
-    EXPECT_TRUE(subMenuLabels(skin, macros, 9).empty());
-    macros.addMacro(u"连发");
-    macros.addMacro(u"Combo");
-    EXPECT_EQ(subMenuLabels(skin, macros, 9), (std::vector<std::string>{"连发", "Combo"}));
-    EXPECT_EQ(subMenuLabels(skin, macros, 8),
-              (std::vector<std::string>{"f21", "f22", "f23", "f24", "f25", "f26"}));
-    const auto advanced = subMenuLabels(skin, macros, 10);
-    ASSERT_EQ(advanced.size(), 10U);
-    EXPECT_EQ(advanced.front(), "f31");
-    EXPECT_EQ(advanced.back(), "f40");
-    EXPECT_EQ(subMenuLabels(skin, macros, 7).back(), "f18");
-    EXPECT_TRUE(subMenuLabels(skin, macros, 3).empty());
-}
-
 TEST(ChooseFunction, OneButtonAlwaysKeepsTheLeftClick) {
     struct Case {
         const char* name;

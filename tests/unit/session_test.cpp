@@ -3,7 +3,7 @@
 #include "device/report_encoder.h"
 #include "device/session.h"
 #include "device/simulated_mouse.h"
-#include "settings/function_codes.h"
+#include "settings/function_table.h"
 #include "settings/profile_file.h"
 #include "tests/unit/action_support.h"
 #include "tests/unit/test_support.h"
