@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/first_paint_mark.h"
+#include "app/free_memory.h"
 #include "app/menu_panels.h"
 #include "app/osk_menu_style.h"
 #include "app/tray_icon.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -125,6 +127,15 @@ CRiveloDlg::~CRiveloDlg() {
 }
 
 bool CRiveloDlg::OnInitDialog() {
+    // The images of the first frame are decoded on a thread of their own while the start-up
+    // reads the files and talks to the mouse; the look under the pointer waits for the pointer.
+    {
+        const View first = viewFromCell(view_.currentView.load());
+        images_.prefetch({frameImageName(first, FrameImage::Normal),
+                          frameImageName(first, FrameImage::Down),
+                          frameImageName(first, FrameImage::Slider)});
+    }
+
     // What the desktop's pointer speed was before any send changes it.
     desktopPointerSpeed_ = ports_.shell.pointerSpeed();
 
@@ -232,6 +243,14 @@ void CRiveloDlg::paintEvent(QPaintEvent*) {
                            session_->animation,
                            session_->macros,
                            macroPage_->editorView()};
+    if (paintedView_ != v) {
+        // The images of the view left behind are not painted until it comes back.
+        if (paintedView_) {
+            images_.keepOnly(frameImageNames(v));
+        }
+        paintedView_ = v;
+        QTimer::singleShot(0, this, [] { returnFreeMemory(); });
+    }
     const QImage frame = ComposeFrame(v, src, skin_, images_);
     if (translucent_) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
