@@ -72,6 +72,16 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), paths_(std::move(paths)),
       ports_(std::move(ports)), ui_(std::move(boxes)), icon_(programIcon()),
       images_(paths_.skinsFolder) {
+    // The images of the first frame are decoded on a thread of their own while the window is
+    // built and the start-up reads the files and talks to the mouse; the look under the pointer
+    // waits for the pointer.
+    {
+        const View first = viewFromCell(view_.currentView.load());
+        images_.prefetch({frameImageName(first, FrameImage::Normal),
+                          frameImageName(first, FrameImage::Down),
+                          frameImageName(first, FrameImage::Slider)});
+    }
+
     ui_.setWindow(this);
     SessionPorts sp{ports_.hid, ports_.input, ports_.shell, ports_.clock, ui_};
     sp.onWorkerStart = ports_.onWorkerStart;
@@ -127,15 +137,6 @@ CRiveloDlg::~CRiveloDlg() {
 }
 
 bool CRiveloDlg::OnInitDialog() {
-    // The images of the first frame are decoded on a thread of their own while the start-up
-    // reads the files and talks to the mouse; the look under the pointer waits for the pointer.
-    {
-        const View first = viewFromCell(view_.currentView.load());
-        images_.prefetch({frameImageName(first, FrameImage::Normal),
-                          frameImageName(first, FrameImage::Down),
-                          frameImageName(first, FrameImage::Slider)});
-    }
-
     // What the desktop's pointer speed was before any send changes it.
     desktopPointerSpeed_ = ports_.shell.pointerSpeed();
 
