@@ -56,6 +56,14 @@ void drawSkinText(QImage& canvas, const QFont& font, const QString& text, QPoint
     p.drawText(topLeft.x(), topLeft.y() + QFontMetrics(font, &canvas).ascent(), text);
 }
 
+std::vector<std::string_view> frameImageNames(View v) {
+    std::vector<std::string_view> names;
+    for (int i = 0; i < kFrameImageCount; ++i) {
+        names.push_back(frameImageName(v, static_cast<FrameImage>(i)));
+    }
+    return names;
+}
+
 QImage composeFrame(View v, const FrameSources& src, SkinSet& skin, SkinImageCache& images,
                     FramePlan& plan) {
     planFrame(v, src, skin, plan);
@@ -71,11 +79,14 @@ QImage composeFrame(View v, const FrameSources& src, SkinSet& skin, SkinImageCac
         }
         return img[n];
     };
-    // The three looks of the view are read for every frame, the others only when a copy needs
-    // them.
+    // Every image is read when a copy needs it, so the look under the pointer is first decoded
+    // when the pointer comes. Decoding at every paint (the baseline) reads the view's three looks
+    // for every frame, as a window that keeps nothing would.
     const QImage& normal = get(FrameImage::Normal);
-    get(FrameImage::Over);
-    get(FrameImage::Down);
+    if (images.mode() == SkinImageCache::Mode::DecodeEachTime) {
+        get(FrameImage::Over);
+        get(FrameImage::Down);
+    }
 
     int w = skin.maskWidth;
     int h = skin.maskHeight;

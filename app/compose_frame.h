@@ -10,6 +10,9 @@
 #include <QPoint>
 #include <QRect>
 
+#include <string_view>
+#include <vector>
+
 namespace rivelo {
 
 // The 10-point Song face ("宋体") of every text of the window, its controls and the panels, sized
@@ -30,6 +33,9 @@ void copyImageRect(QImage& canvas, const QImage& from, const QRect& src, const Q
 // metrics (width = advance, height = ascent + descent), on a transparent background.
 void drawSkinText(QImage& canvas, const QFont& font, const QString& text, QPoint topLeft,
                   const QColor& colour);
+
+// The files of every image a frame of view v may be composed from.
+std::vector<std::string_view> frameImageNames(View v);
 
 // ComposeFrame: the frame of view v, maskWidth x maskHeight of the skin (the normal image's size
 // when the mask gave none). Every image is taken from images; a missing one shows no picture

@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/first_paint_mark.h"
+#include "app/free_memory.h"
 #include "app/menu_panels.h"
 #include "app/osk_menu_style.h"
 #include "app/tray_icon.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -70,6 +72,16 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), paths_(std::move(paths)),
       ports_(std::move(ports)), ui_(std::move(boxes)), icon_(programIcon()),
       images_(paths_.skinsFolder) {
+    // The images of the first frame are decoded on a thread of their own while the window is
+    // built and the start-up reads the files and talks to the mouse; the look under the pointer
+    // waits for the pointer.
+    {
+        const View first = viewFromCell(view_.currentView.load());
+        images_.prefetch({frameImageName(first, FrameImage::Normal),
+                          frameImageName(first, FrameImage::Down),
+                          frameImageName(first, FrameImage::Slider)});
+    }
+
     ui_.setWindow(this);
     SessionPorts sp{ports_.hid, ports_.input, ports_.shell, ports_.clock, ui_};
     sp.onWorkerStart = ports_.onWorkerStart;
@@ -232,6 +244,14 @@ void CRiveloDlg::paintEvent(QPaintEvent*) {
                            session_->animation,
                            session_->macros,
                            macroPage_->editorView()};
+    if (paintedView_ != v) {
+        // The images of the view left behind are not painted until it comes back.
+        if (paintedView_) {
+            images_.keepOnly(frameImageNames(v));
+        }
+        paintedView_ = v;
+        QTimer::singleShot(0, this, [] { returnFreeMemory(); });
+    }
     const QImage frame = ComposeFrame(v, src, skin_, images_);
     if (translucent_) {
         p.setCompositionMode(QPainter::CompositionMode_Source);

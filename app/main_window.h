@@ -182,7 +182,8 @@ private:
     std::unique_ptr<MacroPage> macroPage_;
     FileChooser chooser_ = chooseFileDialog;
 
-    bool translucent_ = false; // Wayland: the shape is painted and takes the input, not cut
+    std::optional<View> paintedView_; // the view of the last frame, whose images are kept
+    bool translucent_ = false;        // Wayland: the shape is painted and takes the input, not cut
     bool initialised_ = false;
     bool closing_ = false;
     int exitCode_ = 0;

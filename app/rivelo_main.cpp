@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
     // Answered before any display is needed.
     for (int i = 1; i < argc; ++i) {
@@ -16,6 +20,12 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+#if defined(__GLIBC__)
+    // Decoded skin images and composed frames (1.7 MB each) come from the system and go back to it
+    // when freed. Without a fixed threshold the allocator raises it after the first such free and
+    // keeps later ones in the heap, which then stays as large as its busiest moment.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     rivelo::CRiveloApp app(argc, argv);
     return app.InitInstance();
 }

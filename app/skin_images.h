@@ -1,20 +1,23 @@
 #pragma once
-// Skin images: decoded from the skins folder when they are painted, kept decoded between paints
-// and decoded again when their file changes on disk.
+// Skin images: decoded from the skins folder when a view first needs them, kept decoded while
+// their view is shown, and decoded again when their file changes on disk.
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace rivelo {
 
 // Decodes an image file (JPEG, BMP or any format Qt reads, recognised by its content, not its
-// name) into 8-bit red, green and blue components (QImage::Format_RGB32). A missing or
-// undecodable file gives a null image.
+// name) into 8-bit red, green and blue components (QImage::Format_RGB32), the format frames are
+// composed in, so a copy from it is a plain copy of bytes. A missing or undecodable file gives a
+// null image.
 QImage decodeSkinImage(const QString& path);
 
 class SkinImageCache {
@@ -25,16 +28,29 @@ public:
     };
 
     explicit SkinImageCache(std::string skinsFolder, Mode mode = Mode::Cached);
+    ~SkinImageCache();
+    SkinImageCache(const SkinImageCache&) = delete;
+    SkinImageCache& operator=(const SkinImageCache&) = delete;
 
     // The image of the file name inside the skins folder; null when missing or undecodable.
     QImage image(std::string_view name);
+
+    // Starts decoding these images on a thread of their own, so that the first frame finds them
+    // decoded; image() takes the result (waiting for it when it is not ready yet). Names already
+    // decoded or on their way are left alone. Cached mode only.
+    void prefetch(const std::vector<std::string_view>& names);
+    // Forgets the decoded images whose names are not in keep (a view that is no longer shown);
+    // they are decoded again when next asked for.
+    void keepOnly(const std::vector<std::string_view>& keep);
+    // Whether the image of name is decoded and kept now.
+    bool holds(std::string_view name) const;
 
     const std::string& skinsFolder() const { return folder_; }
     QString path(std::string_view name) const;
     void setMode(Mode m) { mode_ = m; }
     Mode mode() const { return mode_; }
     // Forget every decoded image.
-    void clear() { entries_.clear(); }
+    void clear();
     // Number of decodes done so far (for checks and figures).
     std::uint64_t decodeCount() const { return decodes_; }
 
@@ -45,9 +61,11 @@ private:
         std::filesystem::file_time_type time{};
         std::uintmax_t size = 0;
     };
+    static Entry load(const std::string& folder, const std::string& name);
     std::string folder_;
     Mode mode_;
     std::unordered_map<std::string, Entry> entries_;
+    std::unordered_map<std::string, std::future<Entry>> pending_;
     std::uint64_t decodes_ = 0;
 };
 

@@ -5,10 +5,13 @@
 //   startup_vs_bare_qt_ratio
 //   startup_bare_qt_text_ms      the bare Qt window drawing one line in the Song face (median): the
 //                                part of the start-up that any window with the program's font pays
+//   startup_vs_bare_qt_text_ratio  startup_first_paint_ms / startup_bare_qt_text_ms (target 1.3)
 //   idle_rss_mb                  VmRSS 2 s after the first paint, nothing happening (median)
 //   bare_qt_rss_mb               the same for the bare Qt window (median)
 //   idle_rss_vs_bare_qt_ratio
 //   bare_qt_text_rss_mb          the same for the bare Qt window with its line of text (median)
+//   idle_rss_vs_bare_qt_text_ratio idle_rss_mb / bare_qt_text_rss_mb (target 1.3)
+// A summary on stderr puts each figure beside its floor, with the ratio and its target.
 //   idle_wakeups_gui_per_s       started hidden in the tray (trayer as the tray; without it the
 //                                window is minimised), nothing happening: the context switches
 //                                of all its threads over 10 s, per second
@@ -50,6 +53,9 @@ constexpr int kStarts = 5;
 constexpr auto kSettle = 2s;      // after the first paint, before the memory is read
 constexpr auto kIdleWindow = 10s; // wake-ups are counted over this long
 constexpr auto kStartDeadline = 60s;
+// The program's start-up and idle memory, each at most this many times the bare window's with its
+// line of text.
+constexpr double kTargetRatio = 1.3;
 
 [[noreturn]] void die(const std::string& why) {
     std::fprintf(stderr, "bench_startup_gui: %s\n", why.c_str());
@@ -361,15 +367,27 @@ int main() {
     const double startupBare = median(startBare);
     const double rss = median(rssRivelo);
     const double rssBareMb = median(rssBare);
+    const double startupText = median(startText);
+    const double rssTextMb = median(rssText);
     std::printf("startup_first_paint_ms %.1f\n", startup);
     std::printf("startup_bare_qt_ms %.1f\n", startupBare);
     std::printf("startup_vs_bare_qt_ratio %.2f\n", startup / startupBare);
-    std::printf("startup_bare_qt_text_ms %.1f\n", median(startText));
+    std::printf("startup_bare_qt_text_ms %.1f\n", startupText);
+    std::printf("startup_vs_bare_qt_text_ratio %.2f\n", startup / startupText);
     std::printf("idle_rss_mb %.1f\n", rss);
     std::printf("bare_qt_rss_mb %.1f\n", rssBareMb);
     std::printf("idle_rss_vs_bare_qt_ratio %.2f\n", rss / rssBareMb);
-    std::printf("bare_qt_text_rss_mb %.1f\n", median(rssText));
+    std::printf("bare_qt_text_rss_mb %.1f\n", rssTextMb);
+    std::printf("idle_rss_vs_bare_qt_text_ratio %.2f\n", rss / rssTextMb);
     std::fflush(stdout);
+    const auto summary = [](const char* what, double value, double floor, const char* unit) {
+        const double ratio = value / floor;
+        std::fprintf(stderr, "%-22s %7.1f %s  floor %7.1f %s  ratio %.2f  (target <= %.1f: %s)\n",
+                     what, value, unit, floor, unit, ratio, kTargetRatio,
+                     ratio <= kTargetRatio ? "holds" : "missed");
+    };
+    summary("start-up to first paint", startup, startupText, "ms");
+    summary("idle memory (RSS)", rss, rssTextMb, "MB");
 
     // Hidden in the tray, nothing happening.
     std::optional<Process> tray;

@@ -424,6 +424,46 @@ TEST_F(ComposeFrameTest, CachedImagesAreReloadedWhenTheirFileChanges) {
     EXPECT_EQ(uncached.decodeCount(), 8u); // normal, over, down and the slider, at every frame
 }
 
+TEST_F(ComposeFrameTest, TheLookUnderThePointerIsDecodedWhenThePointerComes) {
+    const auto over = frameImageName(MainView, FrameImage::Over);
+    world.view.mainHover = -1;
+    world.animation.blinkLit = false;
+    frame(MainView);
+    EXPECT_FALSE(images->holds(over));
+    EXPECT_TRUE(images->holds(frameImageName(MainView, FrameImage::Down)));
+
+    world.view.mainHover = 40;
+    const QImage f = frame(MainView);
+    EXPECT_TRUE(images->holds(over));
+    EXPECT_EQ(sourceAt(f, mainArea(40).x, mainArea(40).y).image, kOver);
+}
+
+TEST_F(ComposeFrameTest, PrefetchedImagesAreTheDecodedOnesAndCountOnce) {
+    const QImage expected = frame(MainView);
+    const auto decodes = images->decodeCount();
+
+    SkinImageCache fetched(synth.folder());
+    fetched.prefetch(frameImageNames(MainView));
+    fetched.prefetch(frameImageNames(MainView)); // already on their way: nothing more
+    const QImage f = composeFrame(MainView, world.sources(), skin, fetched, plan);
+    EXPECT_EQ(f, expected);
+    EXPECT_EQ(fetched.decodeCount(), decodes);
+    // The others were decoded all the same and are taken when asked for.
+    fetched.image(frameImageName(MainView, FrameImage::Over));
+    EXPECT_LE(fetched.decodeCount(), frameImageNames(MainView).size());
+}
+
+TEST_F(ComposeFrameTest, ImagesOfAViewLeftBehindAreDroppedAndDecodedAgainOnItsReturn) {
+    world.view.mainHover = 40;
+    const QImage before = frame(MainView);
+    images->keepOnly(frameImageNames(ColorView));
+    EXPECT_FALSE(images->holds(frameImageName(MainView, FrameImage::Normal)));
+    EXPECT_FALSE(images->holds(frameImageName(MainView, FrameImage::Over)));
+    const auto decodes = images->decodeCount();
+    EXPECT_EQ(frame(MainView), before);
+    EXPECT_GT(images->decodeCount(), decodes);
+}
+
 TEST(TextPlacement, DivisionTruncatesTowardZero) {
     const SkinArea a{10, 20, 10, 7, ""};
     EXPECT_EQ(placeText(a, TextAlign::Centred, 15, 13),
