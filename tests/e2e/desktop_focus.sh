@@ -48,6 +48,10 @@ shell() {
   e2e_spawn "shell-$1" "$RIVELO_DESKTOP_SHELL_FAKE" "$1" "$shell_log" "$focus_file" "$E2E_BUS_NAME"
   SHELL_PID=$SPAWNED
 }
+name_owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
 # focus CLASS TITLE PID: the shell reports a focus change (once its reporter runs).
 focus() { printf '%s|%s|%s\n' "$1" "$2" "$3" >>"$focus_file"; }
 shell_said() { [ "$(grep -c -- "$1" "$shell_log")" -ge "${2:-1}" ]; }
@@ -65,8 +69,7 @@ stop_program() {
 
 # ---- KWin, as Plasma 6 has it.
 shell kwin
-wait_for "$E2E_WAIT" "KWin on the bus" gdbus call --session --dest org.freedesktop.DBus \
-  --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetNameOwner org.kde.KWin
+wait_for "$E2E_WAIT" "KWin on the bus" name_owned org.kde.KWin
 e2e_spawn monitor gdbus monitor --session --dest "$E2E_BUS_NAME"
 # The window active when the script starts: the script reports it at once.
 focus RiveloEditor "notes - Editor" ""
@@ -105,8 +108,12 @@ rule_switch RiveloEditor "notes - Editor" "" 2 "the editor"
 n=$(log_lines "$sim/reports.log")
 check "a report from another client" "ERROR org.rivelo.Rivelo1.Error.NotAccepted" \
   "$(bus_call ReportFocusedWindow RiveloGame Game "'1'")"
-check "a report with a number for the process ID" "ERROR org.freedesktop.DBus.Error.InvalidArgs" \
-  "$(bus_call ReportFocusedWindow RiveloGame Game 1)"
+wrong_types=$(busctl --user call "$E2E_BUS_NAME" "$E2E_BUS_PATH" "$E2E_BUS_NAME" \
+  ReportFocusedWindow ssu RiveloGame Game 1 2>&1)
+case "$wrong_types" in
+  *"takes (sss), not (ssu)"*) ;;
+  *) e2e_fail "a report with a number for the process ID: $wrong_types" ;;
+esac
 focus RiveloGame "Game" "12ab"
 wait_for "$E2E_WAIT" "the bad report answered" shell_said "^report RiveloGame|Game|12ab -> "
 check "a process ID that is no number" "report RiveloGame|Game|12ab -> org.freedesktop.DBus.Error.InvalidArgs" \
@@ -159,8 +166,7 @@ uuid=rivelo-focus@rivelo.org
 for state in disabled missing; do
   : >"$shell_log"
   shell "gnome:$state"
-  wait_for "$E2E_WAIT" "GNOME Shell on the bus" gdbus call --session --dest org.freedesktop.DBus \
-    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetNameOwner org.gnome.Shell
+  wait_for "$E2E_WAIT" "GNOME Shell on the bus" name_owned org.gnome.Shell
   start_program "${gnome_env[@]}"
   wait_for "$E2E_WAIT" "the extension's state asked ($state)" shell_said "^GetExtensionInfo $uuid$"
   wait_for "$E2E_WAIT" "the advice ($state)" said "gnome-extensions enable $uuid"
@@ -178,8 +184,7 @@ done
 : >"$shell_log"
 : >"$focus_file"
 shell gnome:enabled
-wait_for "$E2E_WAIT" "GNOME Shell on the bus" gdbus call --session --dest org.freedesktop.DBus \
-  --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetNameOwner org.gnome.Shell
+wait_for "$E2E_WAIT" "GNOME Shell on the bus" name_owned org.gnome.Shell
 start_program "${gnome_env[@]}"
 wait_for "$E2E_WAIT" "the extension's state asked" shell_said "^GetExtensionInfo $uuid$"
 wait_for "$E2E_WAIT" "the GNOME source said" said "focus reported by the GNOME Shell extension"

@@ -112,11 +112,15 @@ private:
         QFile f(focusFile_);
         if (f.open(QIODevice::ReadOnly)) {
             f.seek(read_);
-            while (f.canReadLine()) {
-                const QString l = QString::fromUtf8(f.readLine()).chopped(1);
-                pending_.append(l);
+            // Whole lines only: the rest is read when its end has been written.
+            while (!f.atEnd()) {
+                const QByteArray l = f.readLine();
+                if (!l.endsWith('\n')) {
+                    break;
+                }
+                read_ += l.size();
+                pending_.append(QString::fromUtf8(l.chopped(1)));
             }
-            read_ = f.pos();
         }
         if (busy_ || pending_.isEmpty() || !reporting()) {
             return;
