@@ -81,7 +81,9 @@ void BusFocusSource::deliver(const FocusReport& report) {
 KWinFocusSource::KWinFocusSource(BusService& bus, ExeOf exeOf, std::string scriptPath)
     : BusFocusSource(bus, std::move(exeOf)), scriptPath_(std::move(scriptPath)) {}
 
-QString KWinFocusSource::reporterName() const { return kKWinService; }
+QString KWinFocusSource::reporterName() const {
+    return kKWinService;
+}
 
 bool KWinFocusSource::prepare() {
     const QString scripting = QStringLiteral("org.kde.kwin.Scripting");
@@ -112,8 +114,7 @@ bool KWinFocusSource::prepare() {
     QDBusMessage run = callShell(kKWinService, QStringLiteral("/Scripting/Script%1").arg(id),
                                  script, QStringLiteral("run"));
     if (run.type() == QDBusMessage::ErrorMessage) {
-        run = callShell(kKWinService, QStringLiteral("/%1").arg(id), script,
-                        QStringLiteral("run"));
+        run = callShell(kKWinService, QStringLiteral("/%1").arg(id), script, QStringLiteral("run"));
     }
     if (failed(run, "KWin did not run the focus script")) {
         release();
@@ -139,13 +140,15 @@ GnomeFocusSource::GnomeFocusSource(BusService& bus, ExeOf exeOf, Tell tell,
     : BusFocusSource(bus, std::move(exeOf)), tell_(std::move(tell)),
       systemFolder_(std::move(systemFolder)) {}
 
-QString GnomeFocusSource::reporterName() const { return kGnomeShellService; }
+QString GnomeFocusSource::reporterName() const {
+    return kGnomeShellService;
+}
 
 GnomeFocusSource::ExtensionState GnomeFocusSource::extensionState() {
-    const QDBusMessage info = callShell(
-        kGnomeShellService, QStringLiteral("/org/gnome/Shell"),
-        QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"),
-        {QString::fromLatin1(kGnomeExtensionUuid)});
+    const QDBusMessage info =
+        callShell(kGnomeShellService, QStringLiteral("/org/gnome/Shell"),
+                  QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"),
+                  {QString::fromLatin1(kGnomeExtensionUuid)});
     if (failed(info, "GNOME Shell did not tell the state of its extensions")) {
         return ExtensionState::Unknown;
     }

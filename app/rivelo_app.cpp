@@ -27,8 +27,8 @@
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/thread_priority.h"
 #include "platform/text/text_support.h"
-#include "rivelo_app_id.h"
 #include "ports/clock.h"
+#include "rivelo_app_id.h"
 #include "settings/profile_file.h"
 
 #include <QApplication>

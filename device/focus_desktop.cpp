@@ -37,8 +37,8 @@ FocusDesktop focusDesktopFor(const DesktopFacts& facts) {
     if (desktopNamed(facts.currentDesktop, "KDE") || facts.kwinOnBus) {
         return FocusDesktop::KWin;
     }
-    const bool wayland = facts.sessionType == "wayland" ||
-                         (facts.sessionType != "x11" && facts.waylandDisplay);
+    const bool wayland =
+        facts.sessionType == "wayland" || (facts.sessionType != "x11" && facts.waylandDisplay);
     if (wayland) {
         // Through XWayland the X11 source would see only the X11 windows.
         return desktopNamed(facts.currentDesktop, "GNOME") ? FocusDesktop::GnomeShell

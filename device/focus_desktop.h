@@ -19,8 +19,9 @@ enum class FocusDesktop {
 
 // What the session tells of itself.
 struct DesktopFacts {
-    std::string currentDesktop; // $XDG_CURRENT_DESKTOP: names separated by ':' ("KDE", "ubuntu:GNOME")
-    std::string sessionType;    // $XDG_SESSION_TYPE ("x11", "wayland", "tty", or nothing)
+    std::string
+        currentDesktop;      // $XDG_CURRENT_DESKTOP: names separated by ':' ("KDE", "ubuntu:GNOME")
+    std::string sessionType; // $XDG_SESSION_TYPE ("x11", "wayland", "tty", or nothing)
     bool waylandDisplay = false; // $WAYLAND_DISPLAY is set
     bool x11Display = false;     // $DISPLAY is set
     bool kwinOnBus = false;      // org.kde.KWin has an owner on the session bus

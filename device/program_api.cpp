@@ -106,8 +106,12 @@ const char* apiErrorName(ApiError e) {
 
 const std::vector<ApiMethodSpec>& apiMethods() {
     static const std::vector<ApiMethodSpec> specs{
-        {"ApplyProfile", "u"}, {"NextProfile", ""}, {"SetDpiLevel", "u"},
-        {"StopMacro", ""},     {"ShowWindow", ""},  {"Quit", ""},
+        {"ApplyProfile", "u"},
+        {"NextProfile", ""},
+        {"SetDpiLevel", "u"},
+        {"StopMacro", ""},
+        {"ShowWindow", ""},
+        {"Quit", ""},
         {"ReportFocusedWindow", "sss"},
     };
     return specs;
@@ -230,8 +234,8 @@ ApiResult ProgramApi::quit() {
 ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
                            std::string_view pid, FocusReport& out) {
     if (windowClass.size() > kFocusClassMax) {
-        return fail(ApiError::InvalidArgs, "the window class is longer than " +
-                                               std::to_string(kFocusClassMax) + " bytes");
+        return fail(ApiError::InvalidArgs,
+                    "the window class is longer than " + std::to_string(kFocusClassMax) + " bytes");
     }
     std::uint64_t number = 0;
     for (const char c : pid) {
@@ -248,7 +252,8 @@ ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
     // A long title is cut, not refused (browsers put whole page names in theirs), and at the
     // start of a character.
     std::size_t keep = std::min(title.size(), kFocusTitleMax);
-    while (keep < title.size() && keep > 0 && (static_cast<unsigned char>(title[keep]) & 0xC0) == 0x80) {
+    while (keep < title.size() && keep > 0 &&
+           (static_cast<unsigned char>(title[keep]) & 0xC0) == 0x80) {
         --keep;
     }
     out.title = std::string(title.substr(0, keep));

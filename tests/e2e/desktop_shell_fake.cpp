@@ -47,7 +47,9 @@ public:
         const QString member = m.member();
         if (member == "loadScript" && a.size() == 2) {
             ++lastId_;
-            line(QString("loadScript %1 %2 -> %3").arg(a[0].toString(), a[1].toString()).arg(lastId_));
+            line(QString("loadScript %1 %2 -> %3")
+                     .arg(a[0].toString(), a[1].toString())
+                     .arg(lastId_));
             loaded_ = a[1].toString();
             bus.send(m.createReply(QVariant(lastId_)));
             return true;
@@ -126,8 +128,8 @@ private:
             return;
         }
         const QString l = pending_.takeFirst();
-        QDBusMessage call = QDBusMessage::createMethodCall(busName_, busPath_, busName_,
-                                                           "ReportFocusedWindow");
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(busName_, busPath_, busName_, "ReportFocusedWindow");
         call.setArguments({l.section('|', 0, 0), l.section('|', 1, 1), l.section('|', 2, 2)});
         call.setAutoStartService(false);
         busy_ = true;

@@ -22,18 +22,23 @@ TEST(FocusDesktop, TheSessionDecidesTheSource) {
         {"KWin under another desktop name", {"", "x11", false, true, true}, FocusDesktop::KWin},
         {"kde in lower case", {"kde", "", false, true, false}, FocusDesktop::KWin},
         {"GNOME on Wayland", {"GNOME", "wayland", true, true, false}, FocusDesktop::GnomeShell},
-        {"Ubuntu's GNOME", {"ubuntu:GNOME", "wayland", true, true, false},
+        {"Ubuntu's GNOME",
+         {"ubuntu:GNOME", "wayland", true, true, false},
          FocusDesktop::GnomeShell},
         {"GNOME, no session type", {"GNOME", "", true, false, false}, FocusDesktop::GnomeShell},
         {"GNOME on X11", {"GNOME", "x11", false, true, false}, FocusDesktop::X11},
-        {"GNOME Classic on X11", {"GNOME-Classic:GNOME", "x11", false, true, false},
+        {"GNOME Classic on X11",
+         {"GNOME-Classic:GNOME", "x11", false, true, false},
          FocusDesktop::X11},
-        {"a name that only starts with GNOME", {"GNOMEish", "wayland", true, false, false},
+        {"a name that only starts with GNOME",
+         {"GNOMEish", "wayland", true, false, false},
          FocusDesktop::OtherWayland},
         {"Sway", {"sway", "wayland", true, true, false}, FocusDesktop::OtherWayland},
-        {"a Wayland socket, no session type", {"", "", true, false, false},
+        {"a Wayland socket, no session type",
+         {"", "", true, false, false},
          FocusDesktop::OtherWayland},
-        {"X11 says so though a socket is there", {"XFCE", "x11", true, true, false},
+        {"X11 says so though a socket is there",
+         {"XFCE", "x11", true, true, false},
          FocusDesktop::X11},
         {"Xfce", {"XFCE", "x11", false, true, false}, FocusDesktop::X11},
         {"a bare X server", {"", "", false, true, false}, FocusDesktop::X11},
@@ -41,7 +46,8 @@ TEST(FocusDesktop, TheSessionDecidesTheSource) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(focusDesktopFor(c.facts), c.expected) << focusDesktopName(focusDesktopFor(c.facts));
+        EXPECT_EQ(focusDesktopFor(c.facts), c.expected)
+            << focusDesktopName(focusDesktopFor(c.facts));
     }
 }
 

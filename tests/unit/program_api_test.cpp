@@ -105,9 +105,15 @@ TEST_F(ApiFixture, FocusReportsAreCheckedAndTakenOnlyFromTheFocusSource) {
     const std::string longClass(kFocusClassMax + 1, 'c');
     const std::string longTitle = std::string(kFocusTitleMax - 1, 't') + "\xC3\xA9xyz";
     const std::vector<ReportCase> cases{
-        {"a window", {"steam_app_570", "Dota 2", "4242"}, true, ApiError::None,
+        {"a window",
+         {"steam_app_570", "Dota 2", "4242"},
+         true,
+         ApiError::None,
          "focus steam_app_570|Dota 2|4242"},
-        {"no process ID", {"org.kde.dolphin", "Home", ""}, true, ApiError::None,
+        {"no process ID",
+         {"org.kde.dolphin", "Home", ""},
+         true,
+         ApiError::None,
          "focus org.kde.dolphin|Home|0"},
         {"process ID 0", {"xterm", "", "0"}, true, ApiError::None, "focus xterm||0"},
         {"the highest process ID", {"x", "", "4194304"}, true, ApiError::None, "focus x||4194304"},
@@ -115,18 +121,24 @@ TEST_F(ApiFixture, FocusReportsAreCheckedAndTakenOnlyFromTheFocusSource) {
         {"a process ID beyond Linux's", {"x", "", "4194305"}, true, ApiError::InvalidArgs, ""},
         {"a process ID of letters", {"x", "", "12ab"}, true, ApiError::InvalidArgs, ""},
         {"a negative process ID", {"x", "", "-1"}, true, ApiError::InvalidArgs, ""},
-        {"a process ID of 20 digits", {"x", "", "00000000000000000001"}, true,
-         ApiError::InvalidArgs, ""},
+        {"a process ID of 20 digits",
+         {"x", "", "00000000000000000001"},
+         true,
+         ApiError::InvalidArgs,
+         ""},
         {"a class too long", {longClass, "", "1"}, true, ApiError::InvalidArgs, ""},
         // Cut before the two-byte letter that would straddle the limit.
-        {"a title too long", {"x", longTitle, "1"}, true, ApiError::None,
+        {"a title too long",
+         {"x", longTitle, "1"},
+         true,
+         ApiError::None,
          "focus x|" + std::string(kFocusTitleMax - 1, 't') + "|1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         actions.done.clear();
-        const ApiResult r = api.call("ReportFocusedWindow", "sss", {}, true, c.texts,
-                                     c.fromFocusSource);
+        const ApiResult r =
+            api.call("ReportFocusedWindow", "sss", {}, true, c.texts, c.fromFocusSource);
         EXPECT_EQ(r.error, c.error) << r.message;
         const std::vector<std::string> expected =
             c.done.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.done};
@@ -135,8 +147,7 @@ TEST_F(ApiFixture, FocusReportsAreCheckedAndTakenOnlyFromTheFocusSource) {
     // Other argument types, and a program that ends takes none.
     EXPECT_EQ(api.call("ReportFocusedWindow", "ssu", {1}, true, {"a", "b"}, true).error,
               ApiError::InvalidArgs);
-    EXPECT_EQ(api.call("ReportFocusedWindow", "", {}, true, {}, true).error,
-              ApiError::InvalidArgs);
+    EXPECT_EQ(api.call("ReportFocusedWindow", "", {}, true, {}, true).error, ApiError::InvalidArgs);
     actions.closingNow = true;
     EXPECT_EQ(api.call("ReportFocusedWindow", "sss", {}, true, {"a", "b", "1"}, true).error,
               ApiError::Closing);
