@@ -19,7 +19,7 @@ constexpr int kShellCallMs = 5000;
 const QString kKWinService = QStringLiteral("org.kde.KWin");
 const QString kGnomeShellService = QStringLiteral("org.gnome.Shell");
 
-constexpr const char* kNoticeGnomeExtension = "启用 GNOME 扩展后才能按窗口切换配置";
+constexpr const char* kNoticeGnomeExtension = "按窗口切换需启用 GNOME 扩展";
 
 QDBusMessage callShell(const QString& service, const QString& path, const QString& interface,
                        const QString& method, const QList<QVariant>& args = {}) {
