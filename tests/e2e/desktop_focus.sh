@@ -12,7 +12,8 @@
 # - a report from any other client of the bus is refused (NotAccepted), a report with a process
 #   ID that is no number too (InvalidArgs), and neither sends anything.
 # GNOME Shell on Wayland (XDG_CURRENT_DESKTOP=GNOME, XDG_SESSION_TYPE=wayland):
-# - an extension switched off or missing is said once, with the command that enables it;
+# - an extension switched off, missing or not run by the Shell is said once, with the command
+#   that enables it (or tells why);
 # - enabled, its reports switch profiles as KWin's do.
 # Usage: desktop_focus.sh BIN_DIR (RIVELO_DESKTOP_SHELL_FAKE: the fake's program)
 source "$(dirname "$0")/lib.sh"
@@ -43,8 +44,9 @@ shell_log=$T/shell.log
 focus_file=$T/focus.lines
 : >"$shell_log"
 : >"$focus_file"
-# shell MODE: the desktop's shell on the bus.
+# shell MODE: the desktop's shell on the bus, with no focus change to report yet.
 shell() {
+  : >"$focus_file"
   e2e_spawn "shell-$1" "$RIVELO_DESKTOP_SHELL_FAKE" "$1" "$shell_log" "$focus_file" "$E2E_BUS_NAME"
   SHELL_PID=$SPAWNED
 }
@@ -155,6 +157,7 @@ focus RiveloGame "Game" 4242
 start_program XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-9
 wait_for "$E2E_WAIT" "the script run at /1" shell_said "^run /1$"
 wait_for "$E2E_WAIT" "Plasma 5's report answered" shell_said "^report RiveloGame|Game|4242 -> ok"
+wait_for "$E2E_WAIT" "profile 3 (Plasma 5)" said '"RiveloGame".*profile 3 sent'
 stop_program
 check "the script unloaded (Plasma 5)" "unloadScript rivelo-focus" "$(tail -n 1 "$shell_log")"
 kill "$SHELL_PID"
@@ -163,34 +166,33 @@ wait_for "$E2E_WAIT" "KWin's end" not_running "$SHELL_PID"
 # ---- GNOME Shell on Wayland: the extension switched off, missing, enabled.
 gnome_env=(XDG_CURRENT_DESKTOP=ubuntu:GNOME XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-9)
 uuid=rivelo-focus@rivelo.org
-for state in disabled missing; do
+for state in disabled missing error; do
   : >"$shell_log"
   shell "gnome:$state"
   wait_for "$E2E_WAIT" "GNOME Shell on the bus" name_owned org.gnome.Shell
   start_program "${gnome_env[@]}"
   wait_for "$E2E_WAIT" "the extension's state asked ($state)" shell_said "^GetExtensionInfo $uuid$"
-  wait_for "$E2E_WAIT" "the advice ($state)" said "gnome-extensions enable $uuid"
-  check "the advice said once ($state)" 1 "$(grep -c "gnome-extensions enable" "$T/rivelo.err")"
   case $state in
-    missing) said "not installed: copy $T/bin/focus/gnome-shell/$uuid into" ||
-      e2e_fail "the missing extension's advice: $(grep gnome-extensions "$T/rivelo.err")" ;;
-    disabled) said "is switched off" || e2e_fail "the switched-off extension's advice" ;;
+    disabled) advice="extension $uuid that reports the focused window is switched off: enable it with \`gnome-extensions enable $uuid\`" ;;
+    missing) advice="not installed: copy $T/bin/focus/gnome-shell/$uuid into" ;;
+    error) advice="does not run the extension $uuid .*\`gnome-extensions info $uuid\` tells why" ;;
   esac
+  wait_for "$E2E_WAIT" "the advice ($state)" said "$advice"
+  check "the advice said once ($state)" 1 "$(grep -c "rivelo: .*$uuid" "$T/rivelo.err")"
   stop_program
   kill "$SHELL_PID"
   wait_for "$E2E_WAIT" "GNOME Shell's end" not_running "$SHELL_PID"
 done
 
 : >"$shell_log"
-: >"$focus_file"
 shell gnome:enabled
 wait_for "$E2E_WAIT" "GNOME Shell on the bus" name_owned org.gnome.Shell
 start_program "${gnome_env[@]}"
 wait_for "$E2E_WAIT" "the extension's state asked" shell_said "^GetExtensionInfo $uuid$"
 wait_for "$E2E_WAIT" "the GNOME source said" said "focus reported by the GNOME Shell extension"
 grep -q "gnome-extensions enable" "$T/rivelo.err" && e2e_fail "advice for an enabled extension"
-check "ActiveProfile at the start (GNOME)" "u 2" "$(bus_property ActiveProfile)"
-rule_switch RiveloGame "Game" 4242 3 "GNOME: the game"
+check "ActiveProfile at the start (GNOME)" "u 3" "$(bus_property ActiveProfile)"
+rule_switch RiveloEditor "notes" "" 2 "GNOME: the editor"
 rule_switch org.example.Tool "a tool" "$tool" 4 "GNOME: the tool by its executable"
 stop_program
 e2e_end
