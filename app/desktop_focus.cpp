@@ -195,12 +195,19 @@ std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state,
     case GnomeFocusSource::ExtensionState::Unknown:
         break;
     }
-    return "the GNOME Shell extension " + uuid +
-           " that reports the focused window is not installed: copy " + packagedFolder +
+    const std::string extension =
+        "the GNOME Shell extension " + uuid + " that reports the focused window";
+    const std::string enable = "log in again and run `gnome-extensions enable " + uuid + "`";
+    // Installed by the package where the Shell looks for the system's extensions: the Shell
+    // reads it at the next login.
+    if (packagedFolder.find("/gnome-shell/extensions/") != std::string::npos) {
+        return extension + " is not known to GNOME Shell yet (the package put it in " +
+               packagedFolder + "): " + enable;
+    }
+    return extension + " is not installed: copy " + packagedFolder +
            " into ~/.local/share/gnome-shell/extensions/ (or install the package, which puts it "
-           "in /usr/share/gnome-shell/extensions/), log in again and run "
-           "`gnome-extensions enable " +
-           uuid + "`";
+           "in /usr/share/gnome-shell/extensions/), " +
+           enable;
 }
 
 bool GnomeFocusSource::prepare() {
