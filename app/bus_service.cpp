@@ -1,5 +1,6 @@
 #include "app/bus_service.h"
 
+#include "app/desktop_focus.h"
 #include "app/main_window.h"
 #include "rivelo_app_id.h"
 
@@ -82,7 +83,7 @@ QString errorName(const ApiResult& r) {
 // The window side of the calls.
 class BusService::WindowActions final : public ProgramActions {
 public:
-    explicit WindowActions(CRiveloDlg& window) : window_(window) {}
+    WindowActions(CRiveloDlg& window, BusService& bus) : window_(window), bus_(bus) {}
 
     bool busy() const override {
         // A modal box or dialog runs its own event loop: a call now would run inside it.
@@ -96,9 +97,15 @@ public:
         // After the reply has gone out.
         QTimer::singleShot(0, &window_, &CRiveloDlg::closeSequence);
     }
+    void focusReported(const FocusReport& report) override {
+        if (bus_.focusSource_ != nullptr) {
+            bus_.focusSource_->deliver(report);
+        }
+    }
 
 private:
     CRiveloDlg& window_;
+    BusService& bus_;
 };
 
 BusService::BusService(QObject* parent)
@@ -154,7 +161,7 @@ void BusService::attach(CRiveloDlg& window, const std::string& version) {
         return;
     }
     window_ = &window;
-    actions_ = std::make_unique<WindowActions>(window);
+    actions_ = std::make_unique<WindowActions>(window, *this);
     api_ = std::make_unique<ProgramApi>(window.session().settings, window.session().driver,
                                         window.session().event, *actions_, version);
     changes_.update(snapshot());
@@ -248,13 +255,30 @@ void BusService::dispatch(const QDBusMessage& message) {
     callMethod(message);
 }
 
+bool BusService::fromFocusReporter(const QDBusMessage& message) const {
+    if (focusSource_ == nullptr) {
+        return false;
+    }
+    // Any client of the session bus may call; the reporter runs inside the desktop's shell, whose
+    // connection owns the shell's own name.
+    const QDBusReply<QString> owner = bus_.interface()->serviceOwner(focusSource_->reporterName());
+    return owner.isValid() && !message.service().isEmpty() && owner.value() == message.service();
+}
+
 void BusService::callMethod(const QDBusMessage& message) {
     std::vector<std::uint32_t> args;
+    std::vector<std::string> texts;
     for (const QVariant& a : message.arguments()) {
-        args.push_back(a.typeId() == QMetaType::UInt ? a.toUInt() : 0);
+        if (a.typeId() == QMetaType::QString) {
+            texts.push_back(a.toString().toStdString());
+        } else {
+            args.push_back(a.typeId() == QMetaType::UInt ? a.toUInt() : 0);
+        }
     }
-    const ApiResult r = api_->call(message.member().toStdString(),
-                                   message.signature().toStdString(), args, snapshot().connected);
+    const bool report = message.member() == QLatin1String("ReportFocusedWindow");
+    const ApiResult r =
+        api_->call(message.member().toStdString(), message.signature().toStdString(), args,
+                   snapshot().connected, texts, report && fromFocusReporter(message));
     if (!r) {
         reply(message.createErrorReply(errorName(r), QString::fromStdString(r.message)));
         return;

@@ -18,6 +18,7 @@
 
 namespace rivelo {
 
+class BusFocusSource;
 class CRiveloDlg;
 
 class BusService final : public QDBusVirtualObject {
@@ -43,6 +44,10 @@ public:
     // The program ends: the name is given up and calls are refused from now on.
     void detach();
 
+    // The focus source whose reporter may call ReportFocusedWindow (null: none may). A report is
+    // taken only from the connection that owns the source's reporterName() at that moment.
+    void setFocusSource(BusFocusSource* source) { focusSource_ = source; }
+
     // QDBusVirtualObject
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -52,6 +57,8 @@ private:
     void dispatch(const QDBusMessage& message);
     void callMethod(const QDBusMessage& message);
     void callProperties(const QDBusMessage& message);
+    // The call comes from the focus source's reporter.
+    bool fromFocusReporter(const QDBusMessage& message) const;
     void reply(const QDBusMessage& answer);
     // Announces the properties that changed since the last look.
     void checkChanges();
@@ -67,6 +74,7 @@ private:
     std::unique_ptr<WindowActions> actions_;
     std::unique_ptr<ProgramApi> api_;
     ApiChangeTracker changes_;
+    BusFocusSource* focusSource_ = nullptr;
 };
 
 } // namespace rivelo

@@ -1,6 +1,7 @@
 #include "app/rivelo_app.h"
 
 #include "app/bus_service.h"
+#include "app/desktop_focus.h"
 #include "app/desktop_notifier.h"
 #include "app/focus_switch.h"
 #include "app/main_window.h"
@@ -9,8 +10,10 @@
 #include "app/tray_icon.h"
 #include "app/unix_signals.h"
 #include "app/virtual_mouse_window.h"
+#include "device/focus_desktop.h"
 #include "device/simulated_mouse.h"
 #include "macro/key_layout.h"
+#include "platform/focus/process_exe.h"
 #include "platform/focus/x11_focus_source.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/fs/posix_path_system.h"
@@ -25,19 +28,81 @@
 #include "platform/shell/thread_priority.h"
 #include "platform/text/text_support.h"
 #include "ports/clock.h"
+#include "rivelo_app_id.h"
 #include "settings/profile_file.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace rivelo {
 
 namespace {
+
+std::string envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+// Where the desktops' focus reporters (resources/focus) lie: beside the program in a build tree,
+// under share/ when installed (the GNOME Shell extension where the Shell looks for it).
+struct FocusReporters {
+    std::string kwinScript;
+    std::string gnomeExtension;
+};
+
+FocusReporters focusReportersOf(const PathDecision& where) {
+    if (where.mode == PathMode::Installed) {
+        return {where.factoryFolder + "/focus/kwin/" + kKWinScriptName + ".js",
+                where.factoryFolder + "/../gnome-shell/extensions/" + kGnomeExtensionUuid};
+    }
+    const std::string folder = where.paths.programFolder + "/focus";
+    return {folder + "/kwin/" + kKWinScriptName + ".js",
+            folder + "/gnome-shell/" + kGnomeExtensionUuid};
+}
+
+// The focus source of this desktop; null where none applies.
+std::unique_ptr<FocusSource> makeFocusSource(BusService& bus, CRiveloDlg& window,
+                                             const FocusReporters& reporters) {
+    DesktopFacts facts;
+    facts.currentDesktop = envText("XDG_CURRENT_DESKTOP");
+    facts.sessionType = envText("XDG_SESSION_TYPE");
+    facts.waylandDisplay = !envText("WAYLAND_DISPLAY").empty();
+    facts.x11Display = !envText("DISPLAY").empty();
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    facts.kwinOnBus = session.isConnected() &&
+                      session.interface()->isServiceRegistered(QStringLiteral("org.kde.KWin"));
+    const FocusDesktop desktop = focusDesktopFor(facts);
+    const auto exeOf = [](std::uint32_t pid) { return platform::executableOfProcess(pid); };
+    switch (desktop) {
+    case FocusDesktop::X11:
+        return platform::makeX11FocusSource();
+    case FocusDesktop::KWin:
+        if (!bus.available()) {
+            break; // the script reports over the bus
+        }
+        return std::make_unique<KWinFocusSource>(bus, exeOf, reporters.kwinScript);
+    case FocusDesktop::GnomeShell:
+        if (!bus.available()) {
+            break;
+        }
+        return std::make_unique<GnomeFocusSource>(
+            bus, exeOf, [&window](const FileNotice& n) { window.showNotice(n); },
+            reporters.gnomeExtension);
+    case FocusDesktop::OtherWayland:
+    case FocusDesktop::None:
+        break;
+    }
+    std::fprintf(stderr, "rivelo: no focus source for the %s desktop\n", focusDesktopName(desktop));
+    return nullptr;
+}
 
 // The name of the one running copy.
 constexpr const char* kInstanceKey = "CRiveloApp";
@@ -240,6 +305,10 @@ int CRiveloApp::InitInstance() {
     if (platform::missesWaylandPrograms(platform::isWaylandSession(), sinkKind)) {
         dlg.showNotice({kNoticeNoWaylandInput, platform::waylandInputAdvice()});
     }
+    // Profiles that follow the focused window, reported by the desktop's source; before the bus
+    // calls are performed, so that a report waiting since the start finds its source.
+    FocusSwitch focusSwitch(dlg, rulesPathFor(paths.configPath),
+                            makeFocusSource(bus, dlg, focusReportersOf(where)));
     bus.attach(dlg, kProgramVersion);
     // The user's own settings, beside config.ini.
     DesktopNotifier notifier;
@@ -247,11 +316,6 @@ int CRiveloApp::InitInstance() {
     dlg.addWindowMenuCheck(
         QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier.enabled(); },
         [&notifier](bool on) { notifier.setEnabled(on); });
-    // Profiles that follow the focused window: X11 only for now.
-    FocusSwitch focusSwitch(dlg, rulesPathFor(paths.configPath),
-                            QGuiApplication::platformName() == QLatin1String("xcb")
-                                ? platform::makeX11FocusSource()
-                                : nullptr);
     if (d.options.startInTray) {
         if (!TrayIcon::available() && bus.ownsName()) {
             // No notification area: the window stays hidden, and the bus (riveloctl show, the

@@ -2,6 +2,8 @@
 
 #include "settings/cell.h"
 
+#include <algorithm>
+
 namespace rivelo {
 
 const std::vector<ApiPropertySpec>& apiProperties() {
@@ -96,14 +98,21 @@ const char* apiErrorName(ApiError e) {
         return "org.freedesktop.DBus.Error.UnknownMethod";
     case ApiError::InvalidArgs:
         return "org.freedesktop.DBus.Error.InvalidArgs";
+    case ApiError::NotAccepted:
+        return "NotAccepted";
     }
     return "";
 }
 
 const std::vector<ApiMethodSpec>& apiMethods() {
     static const std::vector<ApiMethodSpec> specs{
-        {"ApplyProfile", "u"}, {"NextProfile", ""}, {"SetDpiLevel", "u"},
-        {"StopMacro", ""},     {"ShowWindow", ""},  {"Quit", ""},
+        {"ApplyProfile", "u"},
+        {"NextProfile", ""},
+        {"SetDpiLevel", "u"},
+        {"StopMacro", ""},
+        {"ShowWindow", ""},
+        {"Quit", ""},
+        {"ReportFocusedWindow", "sss"},
     };
     return specs;
 }
@@ -222,8 +231,56 @@ ApiResult ProgramApi::quit() {
     return {};
 }
 
+ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
+                           std::string_view pid, FocusReport& out) {
+    if (windowClass.size() > kFocusClassMax) {
+        return fail(ApiError::InvalidArgs,
+                    "the window class is longer than " + std::to_string(kFocusClassMax) + " bytes");
+    }
+    std::uint64_t number = 0;
+    for (const char c : pid) {
+        if (c < '0' || c > '9' || pid.size() > 7) {
+            return fail(ApiError::InvalidArgs,
+                        "the process ID \"" + std::string(pid.substr(0, 16)) + "\" is no number");
+        }
+        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (number > kFocusPidMax) {
+        return fail(ApiError::InvalidArgs, "there is no process " + std::string(pid));
+    }
+    out.windowClass = std::string(windowClass);
+    // A long title is cut, not refused (browsers put whole page names in theirs), and at the
+    // start of a character.
+    std::size_t keep = std::min(title.size(), kFocusTitleMax);
+    while (keep < title.size() && keep > 0 &&
+           (static_cast<unsigned char>(title[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    out.title = std::string(title.substr(0, keep));
+    out.pid = static_cast<std::uint32_t>(number);
+    return {};
+}
+
+ApiResult ProgramApi::reportFocusedWindow(std::string_view windowClass, std::string_view title,
+                                          std::string_view pid, bool fromFocusSource) {
+    if (actions_.closing()) {
+        return fail(ApiError::Closing, "the program is ending");
+    }
+    if (!fromFocusSource) {
+        return fail(ApiError::NotAccepted,
+                    "focus reports are taken only from the desktop's window manager");
+    }
+    FocusReport report;
+    if (ApiResult r = checkFocusReport(windowClass, title, pid, report); !r) {
+        return r;
+    }
+    actions_.focusReported(report);
+    return {};
+}
+
 ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
-                           const std::vector<std::uint32_t>& args, bool connected) {
+                           const std::vector<std::uint32_t>& args, bool connected,
+                           const std::vector<std::string>& texts, bool fromFocusSource) {
     const ApiMethodSpec* entry = nullptr;
     for (const auto& m : apiMethods()) {
         if (method == m.name) {
@@ -233,7 +290,11 @@ ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
     if (entry == nullptr) {
         return fail(ApiError::UnknownMethod, "no method " + std::string(method));
     }
-    if (signature != entry->inSignature || args.size() != signature.size()) {
+    const auto count = [signature](char type) {
+        return static_cast<std::size_t>(std::count(signature.begin(), signature.end(), type));
+    };
+    if (signature != entry->inSignature || args.size() != count('u') ||
+        texts.size() != count('s')) {
         return fail(ApiError::InvalidArgs, std::string(method) + " takes (" + entry->inSignature +
                                                "), not (" + std::string(signature) + ")");
     }
@@ -252,6 +313,9 @@ ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
     }
     if (method == "ShowWindow") {
         return showWindow();
+    }
+    if (method == "ReportFocusedWindow") {
+        return reportFocusedWindow(texts[0], texts[1], texts[2], fromFocusSource);
     }
     return quit();
 }

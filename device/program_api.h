@@ -85,6 +85,7 @@ enum class ApiError {
     Closing,        // the program is ending
     UnknownMethod,  // no such method (the bus's own error name)
     InvalidArgs,    // arguments of other types than the method's (the bus's own error name)
+    NotAccepted,    // a focus report from a client that is not the desktop's reporting part
 };
 // The error's name within the interface ("InvalidProfile"); "" for None. UnknownMethod and
 // InvalidArgs are the bus's own: "org.freedesktop.DBus.Error.UnknownMethod" and "...InvalidArgs".
@@ -98,11 +99,24 @@ struct ApiResult {
 
 struct ApiMethodSpec {
     const char* name;
-    const char* inSignature; // "" or "u"
+    const char* inSignature; // "", "u" or "sss"
 };
 // Every method: ApplyProfile(u), NextProfile(), SetDpiLevel(u), StopMacro(), ShowWindow(),
-// Quit().
+// Quit(), ReportFocusedWindow(sss).
 const std::vector<ApiMethodSpec>& apiMethods();
+
+// The focused window as the desktop's reporting part (the KWin script, the Shell extension) tells
+// it, checked: the class or application ID, the title (cut to kFocusTitleMax bytes) and the
+// process ID (0: not given).
+struct FocusReport {
+    std::string windowClass;
+    std::string title;
+    std::uint32_t pid = 0;
+};
+inline constexpr std::size_t kFocusClassMax = 512;
+inline constexpr std::size_t kFocusTitleMax = 1024;
+// Process IDs above this do not exist on Linux (PID_MAX_LIMIT).
+inline constexpr std::uint32_t kFocusPidMax = 4194304;
 
 // What the window side does for an accepted call, on the thread that owns the window.
 class ProgramActions {
@@ -121,6 +135,8 @@ public:
     virtual void showWindow() = 0;
     // Starts the close sequence (after the reply has gone out).
     virtual void quit() = 0;
+    // The desktop reported the focused window; the rules decide what follows.
+    virtual void focusReported(const FocusReport& report) = 0;
 };
 
 // The calls, checked and performed. Every reference outlives the object.
@@ -142,11 +158,18 @@ public:
     ApiResult stopMacro();
     ApiResult showWindow();
     ApiResult quit();
+    // A report of the focused window: the window's class or application ID, its title and its
+    // process ID as decimal text ("" or "0": not given). Taken only from the desktop's reporting
+    // part (fromFocusSource, which the bus side decides from the caller); nothing in it names a
+    // profile, so a caller can at most claim a window is focused.
+    ApiResult reportFocusedWindow(std::string_view windowClass, std::string_view title,
+                                  std::string_view pid, bool fromFocusSource);
 
-    // Calls by name, with the signature of the arguments the bus delivered and their values
-    // (only unsigned integers occur; args holds them when the signature is "u").
+    // Calls by name, with the signature of the arguments the bus delivered and their values:
+    // args holds the unsigned integers and texts the strings, each in the order of the signature.
     ApiResult call(std::string_view method, std::string_view signature,
-                   const std::vector<std::uint32_t>& args, bool connected);
+                   const std::vector<std::uint32_t>& args, bool connected,
+                   const std::vector<std::string>& texts = {}, bool fromFocusSource = false);
 
 private:
     ApiResult checkSend(bool connected) const;
@@ -157,6 +180,11 @@ private:
     ProgramActions& actions_;
     std::string version_;
 };
+
+// The report's fields checked and the title cut; an error for a class that is too long or a
+// process ID that is not one.
+ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
+                           std::string_view pid, FocusReport& out);
 
 // The profile that follows `current` (profile 5, none or a number out of range: profile 1).
 int profileAfter(int current);

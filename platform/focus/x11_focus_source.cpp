@@ -1,5 +1,7 @@
 #include "platform/focus/x11_focus_source.h"
 
+#include "platform/focus/process_exe.h"
+
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -43,25 +45,6 @@ std::uint32_t cardinal(const std::string& bytes) {
         std::memcpy(&v, bytes.data(), sizeof v);
     }
     return v;
-}
-
-std::string exeOfProcess(std::uint32_t pid) {
-    if (pid == 0) {
-        return {};
-    }
-    char target[4096];
-    const auto link = "/proc/" + std::to_string(pid) + "/exe";
-    const auto n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) {
-        return {};
-    }
-    std::string path(target, static_cast<std::size_t>(n));
-    const auto deleted = path.rfind(" (deleted)");
-    if (deleted != std::string::npos && deleted + 10 == path.size()) {
-        path.resize(deleted);
-    }
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 class X11FocusSource final : public FocusSource {
@@ -135,7 +118,7 @@ private:
         if (window.title.empty()) {
             window.title = property(c_, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
         }
-        window.exe = exeOfProcess(cardinal(property(c_, w, netPid_, XCB_ATOM_ANY)));
+        window.exe = executableOfProcess(cardinal(property(c_, w, netPid_, XCB_ATOM_ANY)));
         handler_(window);
     }
 

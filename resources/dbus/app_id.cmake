@@ -5,6 +5,10 @@ set(RIVELO_APP_ID "org.rivelo.Rivelo" CACHE STRING "The application ID (reverse 
 set(RIVELO_BUS_NAME "${RIVELO_APP_ID}1")
 set(RIVELO_BUS_INTERFACE "${RIVELO_BUS_NAME}")
 string(REPLACE "." "/" RIVELO_BUS_PATH "/${RIVELO_BUS_NAME}")
+# The focus reporters of the desktops (resources/focus): the KWin script's plugin name and the
+# GNOME Shell extension's UUID.
+set(RIVELO_KWIN_SCRIPT_NAME "rivelo-focus")
+set(RIVELO_GNOME_EXTENSION_UUID "rivelo-focus@rivelo.org")
 
 set(RIVELO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(RIVELO_BUS_XML_FILE ${RIVELO_GENERATED_DIR}/${RIVELO_BUS_INTERFACE}.xml)

@@ -74,8 +74,10 @@ e2e_begin() { # BIN_DIR
   chmod 0700 "$T/runtime"
   export HOME=$T/home XDG_CONFIG_HOME=$T/home/.config XDG_RUNTIME_DIR=$T/runtime
   export QT_QPA_PLATFORM=xcb
-  # No session bus, no session manager, no Wayland compositor of the machine's own desktop.
-  unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY DISPLAY XAUTHORITY
+  # No session bus, no session manager, no Wayland compositor, no desktop name of the machine's
+  # own desktop.
+  unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY DISPLAY XAUTHORITY \
+    XDG_CURRENT_DESKTOP XDG_SESSION_TYPE
   CTL=$T/bin/riveloctl
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package: the desktop entry and AppStream file validate, lintian finds no
-# error, and the package installs into a fresh Debian root where its udev rules are where udev
+# error, the focus reporters (KWin script, GNOME Shell extension) are in place, and the package
+# installs into a fresh Debian root where its udev rules are where udev
 # reads them and udev gives /dev/uinput to the user at the seat, a new user runs
 # `rivelo --version` and `riveloctl paths`, and a first start of the window (on the simulated
 # mouse, shown on a private Xvfb) makes the user's files from the factory copies.
@@ -72,6 +73,21 @@ if command -v systemd-analyze >/dev/null 2>&1; then
     "$work/unit/rivelo.service" || fail "systemd-analyze --user verify"
 fi
 step "D-Bus service file, user unit and introspection file installed and valid"
+
+# --- The focus reporters: the KWin script the program loads from share/rivelo, and the GNOME Shell
+# extension where the Shell finds the system's own, both calling the program's bus name.
+kwin_script=$usr/share/rivelo/focus/kwin/rivelo-focus.js
+uuid=rivelo-focus@rivelo.org
+extension=$usr/share/gnome-shell/extensions/$uuid
+grep -q "\"$bus_name\"" "$kwin_script" || fail "the KWin script"
+grep -q "'$bus_name'" "$extension/extension.js" || fail "the GNOME Shell extension"
+grep -q "\"uuid\": \"$uuid\"" "$extension/metadata.json" || fail "the extension's metadata"
+if command -v node >/dev/null 2>&1; then
+  node --check "$kwin_script" && node --check "$extension/extension.js" &&
+    node -e 'JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"))' \
+      "$extension/metadata.json" || fail "the focus reporters do not parse"
+fi
+step "KWin script and GNOME Shell extension installed"
 
 # --- lintian: no error (warnings and notes are printed).
 rc=0

@@ -21,6 +21,9 @@ public:
     void setDpiLevel(int level) override { done.push_back("level " + std::to_string(level)); }
     void showWindow() override { done.push_back("show"); }
     void quit() override { done.push_back("quit"); }
+    void focusReported(const FocusReport& r) override {
+        done.push_back("focus " + r.windowClass + "|" + r.title + "|" + std::to_string(r.pid));
+    }
 
     bool busyNow = false;
     bool closingNow = false;
@@ -86,6 +89,68 @@ TEST_F(ApiFixture, CallsAreCheckedAndPerformed) {
             *c.done ? std::vector<std::string>{c.done} : std::vector<std::string>{};
         EXPECT_EQ(actions.done, expected);
     }
+}
+
+struct ReportCase {
+    const char* name;
+    std::vector<std::string> texts;
+    bool fromFocusSource;
+    ApiError error;
+    std::string done;
+};
+
+// A focus report is taken only from the desktop's reporting part and only with fields that can
+// be a window's; it names no profile, so nothing else than the rules decides what follows.
+TEST_F(ApiFixture, FocusReportsAreCheckedAndTakenOnlyFromTheFocusSource) {
+    const std::string longClass(kFocusClassMax + 1, 'c');
+    const std::string longTitle = std::string(kFocusTitleMax - 1, 't') + "\xC3\xA9xyz";
+    const std::vector<ReportCase> cases{
+        {"a window",
+         {"steam_app_570", "Dota 2", "4242"},
+         true,
+         ApiError::None,
+         "focus steam_app_570|Dota 2|4242"},
+        {"no process ID",
+         {"org.kde.dolphin", "Home", ""},
+         true,
+         ApiError::None,
+         "focus org.kde.dolphin|Home|0"},
+        {"process ID 0", {"xterm", "", "0"}, true, ApiError::None, "focus xterm||0"},
+        {"the highest process ID", {"x", "", "4194304"}, true, ApiError::None, "focus x||4194304"},
+        {"another client", {"steam_app_570", "Dota 2", "4242"}, false, ApiError::NotAccepted, ""},
+        {"a process ID beyond Linux's", {"x", "", "4194305"}, true, ApiError::InvalidArgs, ""},
+        {"a process ID of letters", {"x", "", "12ab"}, true, ApiError::InvalidArgs, ""},
+        {"a negative process ID", {"x", "", "-1"}, true, ApiError::InvalidArgs, ""},
+        {"a process ID of 20 digits",
+         {"x", "", "00000000000000000001"},
+         true,
+         ApiError::InvalidArgs,
+         ""},
+        {"a class too long", {longClass, "", "1"}, true, ApiError::InvalidArgs, ""},
+        // Cut before the two-byte letter that would straddle the limit.
+        {"a title too long",
+         {"x", longTitle, "1"},
+         true,
+         ApiError::None,
+         "focus x|" + std::string(kFocusTitleMax - 1, 't') + "|1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.done.clear();
+        const ApiResult r =
+            api.call("ReportFocusedWindow", "sss", {}, true, c.texts, c.fromFocusSource);
+        EXPECT_EQ(r.error, c.error) << r.message;
+        const std::vector<std::string> expected =
+            c.done.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.done};
+        EXPECT_EQ(actions.done, expected);
+    }
+    // Other argument types, and a program that ends takes none.
+    EXPECT_EQ(api.call("ReportFocusedWindow", "ssu", {1}, true, {"a", "b"}, true).error,
+              ApiError::InvalidArgs);
+    EXPECT_EQ(api.call("ReportFocusedWindow", "", {}, true, {}, true).error, ApiError::InvalidArgs);
+    actions.closingNow = true;
+    EXPECT_EQ(api.call("ReportFocusedWindow", "sss", {}, true, {"a", "b", "1"}, true).error,
+              ApiError::Closing);
 }
 
 struct StateCase {
@@ -230,13 +295,15 @@ TEST(ProgramApiSpec, IntrospectionFileMatchesTheModel) {
         const std::size_t tagEnd = xml.find('>', at);
         const std::size_t end = xml[tagEnd - 1] == '/' ? tagEnd : xml.find("</method>", at);
         const std::string body = xml.substr(at, end - at);
-        if (*m.inSignature) {
-            EXPECT_NE(body.find(std::string("type=\"") + m.inSignature + "\" direction=\"in\""),
-                      std::string::npos)
-                << m.name;
-        } else {
-            EXPECT_EQ(body.find("<arg"), std::string::npos) << m.name;
+        // One <arg> per letter of the signature, in its order.
+        std::string types;
+        for (std::size_t a = body.find("<arg "); a != std::string::npos;
+             a = body.find("<arg ", a + 1)) {
+            const std::size_t type = body.find("type=\"", a) + 6;
+            EXPECT_NE(body.find("direction=\"in\"", a), std::string::npos) << m.name;
+            types += body.substr(type, body.find('"', type) - type);
         }
+        EXPECT_EQ(types, m.inSignature) << m.name;
     }
     for (const auto& p : apiProperties()) {
         EXPECT_NE(xml.find(std::string("<property name=\"") + p.name + "\" type=\"" + p.signature +

@@ -1,0 +1,89 @@
+#pragma once
+// The focus sources whose desktop reports over the session bus: a part of the program that runs
+// inside the desktop's shell (the KWin script, the GNOME Shell extension; resources/focus) calls
+// ReportFocusedWindow on the program's interface. BusService takes such a call only from the
+// connection that owns the shell's own bus name (org.kde.KWin, org.gnome.Shell), and only while a
+// source is started; the source hands the report on, with the executable read from the process.
+#include "device/program_api.h"
+#include "ports/focus_source.h"
+#include "settings/file_access.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace rivelo {
+
+class BusService;
+
+class BusFocusSource : public FocusSource {
+public:
+    // The executable's file name of a process ("" when it cannot be read).
+    using ExeOf = std::function<std::string(std::uint32_t pid)>;
+    BusFocusSource(BusService& bus, ExeOf exeOf) : bus_(bus), exeOf_(std::move(exeOf)) {}
+    ~BusFocusSource() override;
+
+    // The bus name whose owner alone may report.
+    virtual QString reporterName() const = 0;
+    // A report BusService accepted.
+    void deliver(const FocusReport& report);
+
+    bool start(Handler handler) override;
+    void stop() override;
+
+protected:
+    // What the desktop needs before reports come; false when it cannot report.
+    virtual bool prepare() = 0;
+    virtual void release() {}
+    BusService& bus() { return bus_; }
+
+private:
+    BusService& bus_;
+    ExeOf exeOf_;
+    Handler handler_;
+    bool started_ = false;
+};
+
+// KWin (Plasma, Wayland and X11): the script is loaded through KWin's scripting interface
+// (org.kde.KWin /Scripting loadScript, then run() on the script's object) and unloaded at stop.
+class KWinFocusSource final : public BusFocusSource {
+public:
+    KWinFocusSource(BusService& bus, ExeOf exeOf, std::string scriptPath);
+    QString reporterName() const override;
+
+private:
+    bool prepare() override;
+    void release() override;
+
+    std::string scriptPath_;
+    bool loaded_ = false;
+};
+
+// GNOME Shell on Wayland: the extension reports once the user has enabled it. Missing or
+// switched off, the user is told once how to enable it (tell: the status line and stderr);
+// reports count from whenever it is enabled.
+class GnomeFocusSource final : public BusFocusSource {
+public:
+    using Tell = std::function<void(const FileNotice&)>;
+    GnomeFocusSource(BusService& bus, ExeOf exeOf, Tell tell, std::string systemFolder);
+    QString reporterName() const override;
+
+    // Broken: GNOME Shell has it but does not run it (an error, or made for another version).
+    enum class ExtensionState { Enabled, Disabled, Broken, Missing, Unknown };
+    // What org.gnome.Shell.Extensions GetExtensionInfo says of the extension.
+    ExtensionState extensionState();
+
+private:
+    bool prepare() override;
+
+    Tell tell_;
+    std::string systemFolder_; // where the package installs the extension
+};
+
+// The advice for a missing or switched-off extension (English; stderr and the notice's full text).
+std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state,
+                                 const std::string& packagedFolder);
+
+} // namespace rivelo

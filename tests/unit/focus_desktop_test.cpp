@@ -1,0 +1,63 @@
+// Which desktop reports the focused window, from what the session says of itself.
+#include "device/focus_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace rivelo {
+namespace {
+
+struct DesktopCase {
+    const char* name;
+    DesktopFacts facts;
+    FocusDesktop expected;
+};
+
+TEST(FocusDesktop, TheSessionDecidesTheSource) {
+    const std::vector<DesktopCase> cases{
+        {"Plasma on Wayland", {"KDE", "wayland", true, true, true}, FocusDesktop::KWin},
+        {"Plasma on X11", {"KDE", "x11", false, true, true}, FocusDesktop::KWin},
+        {"Plasma, the bus not asked", {"KDE", "wayland", true, false, false}, FocusDesktop::KWin},
+        {"KWin under another desktop name", {"", "x11", false, true, true}, FocusDesktop::KWin},
+        {"kde in lower case", {"kde", "", false, true, false}, FocusDesktop::KWin},
+        {"GNOME on Wayland", {"GNOME", "wayland", true, true, false}, FocusDesktop::GnomeShell},
+        {"Ubuntu's GNOME",
+         {"ubuntu:GNOME", "wayland", true, true, false},
+         FocusDesktop::GnomeShell},
+        {"GNOME, no session type", {"GNOME", "", true, false, false}, FocusDesktop::GnomeShell},
+        {"GNOME on X11", {"GNOME", "x11", false, true, false}, FocusDesktop::X11},
+        {"GNOME Classic on X11",
+         {"GNOME-Classic:GNOME", "x11", false, true, false},
+         FocusDesktop::X11},
+        {"a name that only starts with GNOME",
+         {"GNOMEish", "wayland", true, false, false},
+         FocusDesktop::OtherWayland},
+        {"Sway", {"sway", "wayland", true, true, false}, FocusDesktop::OtherWayland},
+        {"a Wayland socket, no session type",
+         {"", "", true, false, false},
+         FocusDesktop::OtherWayland},
+        {"X11 says so though a socket is there",
+         {"XFCE", "x11", true, true, false},
+         FocusDesktop::X11},
+        {"Xfce", {"XFCE", "x11", false, true, false}, FocusDesktop::X11},
+        {"a bare X server", {"", "", false, true, false}, FocusDesktop::X11},
+        {"a console", {"", "tty", false, false, false}, FocusDesktop::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(focusDesktopFor(c.facts), c.expected)
+            << focusDesktopName(focusDesktopFor(c.facts));
+    }
+}
+
+TEST(FocusDesktop, DesktopNamesAreTheColonSeparatedParts) {
+    EXPECT_TRUE(desktopNamed("ubuntu:GNOME", "gnome"));
+    EXPECT_TRUE(desktopNamed("GNOME", "GNOME"));
+    EXPECT_TRUE(desktopNamed("a::KDE", "KDE"));
+    EXPECT_FALSE(desktopNamed("", "KDE"));
+    EXPECT_FALSE(desktopNamed("KDEX:XKDE", "KDE"));
+}
+
+} // namespace
+} // namespace rivelo
