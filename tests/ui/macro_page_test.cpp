@@ -450,6 +450,11 @@ TEST_F(MacroPageTest, NothingIsWrittenAtCloseWhenNothingChanged) {
     const auto before = fs::last_write_time(paths().macroFilePath);
     std::ifstream in(paths().macroFilePath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // A recording the end cuts short changes nothing either.
+    page().macroList()->setCurrentRow(0);
+    clickMacroArea(advanced_area::kRecord);
+    keys.type(kKeyDown, 0x42);
+    ASSERT_TRUE(macros().unsaved());
     dlg->closeSequence();
     std::ifstream again(paths().macroFilePath, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), bytes);
