@@ -1,10 +1,11 @@
 #pragma once
 // Shared test doubles of the unit and UI tests: the file store of the whole test program, a
-// store that counts replacements, a recording UiHost, a clock whose time of day the test sets and
-// a temporary folder.
+// store that counts replacements, a recording UiHost, a clock whose time of day the test sets,
+// scripted power events and a temporary folder.
 #include "platform/fs/durable_file_store.h"
 #include "ports/clock.h"
 #include "ports/file_store.h"
+#include "ports/power_events.h"
 #include "ports/ui_host.h"
 #include "settings/private_profile.h"
 
@@ -91,6 +92,29 @@ public:
     void sleepUntil(TimePoint) override {}
     std::uint32_t timeOfDayMs() override { return ms; }
     std::uint32_t ms = 0;
+};
+
+// Sleep and resume as the test says; it can also offer no notifications at all.
+class ScriptedPowerEvents final : public PowerEvents {
+public:
+    bool available = true;
+    bool start(Handler h) override {
+        if (!available) {
+            return false;
+        }
+        handler_ = std::move(h);
+        return true;
+    }
+    void stop() override { handler_ = nullptr; }
+    void fire(PowerEvent e) {
+        if (handler_) {
+            handler_(e);
+        }
+    }
+    bool started() const { return static_cast<bool>(handler_); }
+
+private:
+    Handler handler_;
 };
 
 class TempDir {
