@@ -517,23 +517,7 @@ void MacroPage::CommitDelayEdit() {
 // ---- Saving
 
 void MacroPage::noteSaved() {
-    savedCount_ = c_.macros.count();
-    for (int i = 0; i < kMacroSlots; ++i) {
-        saved_[static_cast<std::size_t>(i)] = c_.macros.record(i).bytes;
-    }
-}
-
-bool MacroPage::unsaved() const {
-    const int n = c_.macros.count();
-    if (n != savedCount_) {
-        return true;
-    }
-    for (int i = 0; i < n; ++i) {
-        if (c_.macros.record(i).bytes != saved_[static_cast<std::size_t>(i)]) {
-            return true;
-        }
-    }
-    return false;
+    c_.macros.markSaved();
 }
 
 bool MacroPage::saveUnsaved() {
@@ -542,7 +526,7 @@ bool MacroPage::saveUnsaved() {
         recorder_.cancel();
         capture().stop();
     }
-    if (!unsaved()) {
+    if (!c_.macros.unsaved()) {
         return true;
     }
     const auto r = saveMacros(c_.macros, c_.macroFilePath);

@@ -20,7 +20,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,8 +132,8 @@ private:
     void CommitDelayEdit();
     void buildMenu();
     void repaint();
+    // The table holds what Macro.dat holds (MacroTable::markSaved).
     void noteSaved();
-    bool unsaved() const;
     KeyCapture& capture();
 
     Context c_;
@@ -149,9 +148,6 @@ private:
     QPointer<CEditableListBox> stepList_;
     QPointer<QLabel> notice_;
     std::unique_ptr<QMenu> menu_;
-    // The table as Macro.dat was last read or written.
-    int savedCount_ = 0;
-    std::array<std::array<std::uint8_t, 1064>, 12> saved_{};
 };
 
 } // namespace rivelo

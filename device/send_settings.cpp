@@ -30,11 +30,6 @@ DeviceSender::Outcome DeviceSender::send() {
         Sending& operator=(const Sending&) = delete;
     } sending(sending_);
     Outcome out;
-    auto keepFirstFailure = [&](ini::WriteResult r) {
-        if (!r && out.files) {
-            out.files = std::move(r);
-        }
-    };
     ProfileSettings& p = settings_.profile;
 
     // A profile without the left click (a missing or foreign file reads as all zeros) would leave
@@ -46,15 +41,14 @@ DeviceSender::Outcome DeviceSender::send() {
     // 1. A new send re-arms the confirmation for its own first host-handled button.
     driver_.driverRunning.store(true);
 
-    // 2. The profile in use and the copy of what is about to be sent (not while the profile in
-    // memory did not come whole from config.ini and the user has not saved or applied yet).
+    // 2. The profile in use and the copy of what is about to be sent, taken now (before a
+    // colour-picker code is replaced) and written with the profile at the end (not while the
+    // profile in memory did not come whole from config.ini and the user has not saved or applied
+    // yet).
     const std::int32_t current = settings_.currentProfile;
     driver_.sentProfile = current;
     const bool writeFiles = !settings_.holdConfigWrites.load();
-    if (writeFiles) {
-        keepFirstFailure(writeCurrentProfile(configPath_, current));
-        keepFirstFailure(saveProfile(settings_, configPath_, kLastSentProfile));
-    }
+    const ProfileValues lastSent = writeFiles ? profileValues(p) : ProfileValues{};
 
     // 3..5. The reports, in the plan's order.
     const SendPlan plan = planSend(p);
@@ -87,9 +81,14 @@ DeviceSender::Outcome DeviceSender::send() {
         }
     }
 
-    // 8. The profile in use (with a color-picker code already replaced).
+    // 8. config.ini in one replacement: "CurConfig", the last-sent copy as it was before the
+    // reports, and the profile in use (with a colour-picker code already replaced).
     if (writeFiles) {
-        keepFirstFailure(saveProfile(settings_, configPath_, current));
+        ini::Batch file(configPath_);
+        setCurrentProfile(file, current);
+        setProfile(file, kLastSentProfile, lastSent);
+        setProfile(file, current, profileValues(p));
+        out.files = file.commit();
     }
     return out;
 }

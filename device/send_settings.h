@@ -45,13 +45,14 @@ public:
         std::vector<CommandReport> reports; // every report of the send, in order
         std::vector<bool> written;          // per report: the link took it
         std::size_t reportsWritten = 0;     // how many the link took
-        ini::WriteResult files;             // the first config.ini write that failed, if any
+        ini::WriteResult files;             // how the write of config.ini went
     };
 
-    // The full send, in order: driverRunning; "CurConfig" and Config6; SetButton for buttons 1..7
-    // (19 replaced by 12 with a message, the first host-handled button
-    // arms the confirmation); SetWheel; dpiApplied and ledApplied, SetDpi; repaint; pointer speed;
-    // the current profile.
+    // The full send, in order: driverRunning; the values for Config6 taken; SetButton for
+    // buttons 1..7 (19 replaced by 12 with a message, the first host-handled
+    // button arms the confirmation); SetWheel; dpiApplied and ledApplied, SetDpi;
+    // repaint; pointer speed; config.ini written once: "CurConfig", Config6 as taken before the
+    // reports and the current profile.
     Outcome send();
     // SettingsSender: send() with a failed file write passed to the write-failure handler.
     void sendSettings() override;

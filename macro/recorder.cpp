@@ -48,13 +48,14 @@ void MacroRecorder::start(int m, std::u16string_view name) {
     lastMessage_ = 0;
     lastKey_ = 0;
     before_ = macros_.record(m);
+    revisionBefore_ = macros_.revision();
     macros_.clearMacro(m, name);
     recording_ = true;
 }
 
 void MacroRecorder::cancel() {
     if (recording_) {
-        macros_.modify(recordMacro_, [this](MacroRecord& r) { r = before_; });
+        macros_.restore(recordMacro_, before_, revisionBefore_);
     }
     recording_ = false;
 }

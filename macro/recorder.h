@@ -53,7 +53,8 @@ public:
     // returned.
     int stop();
     // Ends the recording and puts the slot back as it was before start(): a recording cut short
-    // (the program ends in the middle of it) never replaces the macro it was recording over.
+    // (the program ends in the middle of it) never replaces the macro it was recording over, and
+    // leaves the table as much in need of saving as it was before start().
     void cancel();
 
     // One key event while recording. Returns the index of the step it recorded, or -1 when it
@@ -78,7 +79,8 @@ private:
     std::array<std::uint8_t, kMaxHeldKeys> heldKeys_{};
     int heldCount_ = 0;
     std::uint32_t lastTimeMs_ = 0;
-    MacroRecord before_{}; // the slot as it was when the recording started
+    MacroRecord before_{};             // the slot as it was when the recording started
+    std::uint64_t revisionBefore_ = 0; // and the table's revision then
 };
 
 } // namespace rivelo

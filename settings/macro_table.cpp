@@ -65,6 +65,49 @@ void MacroRecord::resetHeader() {
     setStepCount(0);
 }
 
+void MacroTable::changedLocked(int slot) {
+    revision_ = ++changes_;
+    if (slot >= 0 && slot < kMacroSlots) {
+        slotChanged_[static_cast<std::size_t>(slot)] = revision_;
+    } else {
+        countChanged_ = revision_;
+    }
+}
+
+std::uint64_t MacroTable::revision() const {
+    std::lock_guard lock(mu_);
+    return revision_;
+}
+
+void MacroTable::markSaved() {
+    std::lock_guard lock(mu_);
+    savedRevision_ = revision_;
+}
+
+bool MacroTable::unsaved() const {
+    std::lock_guard lock(mu_);
+    return revision_ != savedRevision_;
+}
+
+void MacroTable::restore(int slot, const MacroRecord& r, std::uint64_t since) {
+    std::lock_guard lock(mu_);
+    if (slot < 0 || slot >= kMacroSlots) {
+        return;
+    }
+    const auto at = static_cast<std::size_t>(slot);
+    slots_[at] = r;
+    bool othersKept = countChanged_ <= since;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        othersKept = othersKept && (i == at || slotChanged_[i] <= since);
+    }
+    if (othersKept) {
+        revision_ = since;
+        slotChanged_[at] = std::min(slotChanged_[at], since);
+    } else {
+        changedLocked(slot);
+    }
+}
+
 int MacroTable::count() const {
     std::lock_guard lock(mu_);
     return count_;
@@ -72,7 +115,11 @@ int MacroTable::count() const {
 
 void MacroTable::setCount(int n) {
     std::lock_guard lock(mu_);
-    count_ = static_cast<std::int16_t>(n >= 0 && n <= kMacroSlots ? n : 0);
+    const auto count = static_cast<std::int16_t>(n >= 0 && n <= kMacroSlots ? n : 0);
+    if (count != count_) {
+        count_ = count;
+        changedLocked(-1);
+    }
 }
 
 int MacroTable::selected() const {
@@ -124,6 +171,7 @@ void MacroTable::addMacro(std::u16string_view name) {
     r.resetHeader();
     selected_ = count_;
     ++count_;
+    changedLocked(-1);
 }
 
 void MacroTable::deleteMacro(int index) {
@@ -137,6 +185,7 @@ void MacroTable::deleteMacro(int index) {
     slots_[static_cast<std::size_t>(count_ - 1)].resetHeader();
     --count_;
     selected_ = index > 0 ? index - 1 : 0;
+    changedLocked(-1);
 }
 
 void MacroTable::clearMacro(int index, std::u16string_view name) {
@@ -145,10 +194,14 @@ void MacroTable::clearMacro(int index, std::u16string_view name) {
         return;
     }
     auto& r = slots_[static_cast<std::size_t>(index)];
+    const MacroRecord before = r;
     r = MacroRecord{};
     r.setName(name);
     r.resetHeader();
     selected_ = index;
+    if (r.bytes != before.bytes) {
+        changedLocked(index);
+    }
 }
 
 bool MacroTable::insertStep(int slot, int a, std::uint8_t code, std::uint8_t action) {
@@ -167,6 +220,7 @@ bool MacroTable::insertStep(int slot, int a, std::uint8_t code, std::uint8_t act
         r.setStep(i, r.step(i - 1));
     }
     r.setStep(a, MacroStep{code, action, kInsertedStepDelayMs});
+    changedLocked(slot);
     return true;
 }
 
@@ -184,6 +238,7 @@ void MacroTable::deleteStep(int slot, int c) {
         r.setStep(i, r.step(i + 1));
     }
     r.setStepCount(static_cast<std::uint8_t>(n - 1));
+    changedLocked(slot);
 }
 
 void MacroTable::reset() {
@@ -191,6 +246,7 @@ void MacroTable::reset() {
     slots_ = {};
     count_ = 0;
     selected_ = 0;
+    changedLocked(-1);
 }
 
 } // namespace rivelo

@@ -82,8 +82,24 @@ private:
 // All operations take the table's lock, so the action executor can copy a record while the UI
 // thread edits another (or the same) one without a torn read. Slot arguments are clamped into
 // 0..11 (see indexIn); operations on slots outside the table change nothing.
+//
+// The table counts its changes: every operation that changes the count or a record's bytes gives
+// it a new revision, and the revision of the last read or write of Macro.dat is kept, so whether
+// the macros need saving is the table's own answer (the selection is no stored content).
 class MacroTable {
 public:
+    // Names one state of the table: a new number for every change (never one given before), or
+    // an earlier one when restore() puts that state back.
+    std::uint64_t revision() const;
+    // The table now holds what Macro.dat holds (just read or written).
+    void markSaved();
+    // Changed since markSaved().
+    bool unsaved() const;
+    // Puts slot back to r, as it was at revision `since` (a recording cut short). When nothing
+    // else in the table changed since then, the table is at revision `since` again, so changes
+    // undone this way leave nothing to save.
+    void restore(int slot, const MacroRecord& r, std::uint64_t since);
+
     int count() const;
     // Sets macroCount, refusing values outside 0..12 (then 0 is taken).
     void setCount(int n);
@@ -96,7 +112,12 @@ public:
     template <class F> void modify(int slot, F&& fn) {
         std::lock_guard lock(mu_);
         if (slot >= 0 && slot < kMacroSlots) {
-            fn(slots_[static_cast<std::size_t>(slot)]);
+            auto& r = slots_[static_cast<std::size_t>(slot)];
+            const MacroRecord before = r;
+            fn(r);
+            if (r.bytes != before.bytes) {
+                changedLocked(slot);
+            }
         }
     }
 
@@ -118,10 +139,18 @@ public:
 
 private:
     int findLocked(std::u16string_view name) const;
+    // A change to slot (-1: to the count or to every slot): a new revision.
+    void changedLocked(int slot);
     mutable std::mutex mu_;
     std::array<MacroRecord, kMacroSlots> slots_{};
     std::int16_t count_ = 0;
     std::int32_t selected_ = 0;
+    std::uint64_t changes_ = 0;  // revisions given so far
+    std::uint64_t revision_ = 0; // the table's state
+    std::uint64_t savedRevision_ = 0;
+    // The revision of the last change to each slot, and to the count.
+    std::array<std::uint64_t, kMacroSlots> slotChanged_{};
+    std::uint64_t countChanged_ = 0;
 };
 
 } // namespace rivelo

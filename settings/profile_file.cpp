@@ -105,22 +105,38 @@ ProfileSource loadProfile(SettingsState& s, const std::string& path, int n, bool
     return ProfileSource::Factory;
 }
 
-ini::WriteResult saveProfile(const SettingsState& s, const std::string& path, int n) {
-    const auto section = profileSection(n);
-    const auto& p = s.profile;
-    ini::Batch b(path);
+ProfileValues profileValues(const ProfileSettings& p) {
+    ProfileValues out;
+    out.reserve(kButtonCount + 3 + 2 * kDpiLevels + 2);
     for (int i = 1; i <= kButtonCount; ++i) {
-        b.set(section, key("K", i), std::to_string(p.buttonFunction[i - 1].load()));
+        out.emplace_back(key("K", i), std::to_string(p.buttonFunction[i - 1].load()));
     }
-    b.set(section, "DPI_LEVEL", std::to_string(p.dpiLevel.load()));
-    b.set(section, "WHEEL_STATUS", std::to_string(p.wheelStatus.load()));
-    b.set(section, "MACRO_MODE2", std::to_string(p.macroMode2.load()));
+    out.emplace_back("DPI_LEVEL", std::to_string(p.dpiLevel.load()));
+    out.emplace_back("WHEEL_STATUS", std::to_string(p.wheelStatus.load()));
+    out.emplace_back("MACRO_MODE2", std::to_string(p.macroMode2.load()));
     for (int i = 1; i <= kDpiLevels; ++i) {
-        b.set(section, key("DPI_SET", i), std::to_string(p.dpiSet[i - 1].load()));
-        b.set(section, key("DPI_SET_EN", i), p.dpiSetEnabled[i - 1].load() != 0 ? "1" : "0");
+        out.emplace_back(key("DPI_SET", i), std::to_string(p.dpiSet[i - 1].load()));
+        out.emplace_back(key("DPI_SET_EN", i), p.dpiSetEnabled[i - 1].load() != 0 ? "1" : "0");
     }
-    b.set(section, "LED_STATUS", std::to_string(p.ledStatus.load()));
-    b.set(section, "DPI_SPEED", std::to_string(p.dpiSpeed.load()));
+    out.emplace_back("LED_STATUS", std::to_string(p.ledStatus.load()));
+    out.emplace_back("DPI_SPEED", std::to_string(p.dpiSpeed.load()));
+    return out;
+}
+
+void setProfile(ini::Batch& b, int n, const ProfileValues& values) {
+    const auto section = profileSection(n);
+    for (const auto& [k, v] : values) {
+        b.set(section, k, v);
+    }
+}
+
+void setCurrentProfile(ini::Batch& b, int n) {
+    b.set("Init", "CurConfig", std::to_string(n));
+}
+
+ini::WriteResult saveProfile(const SettingsState& s, const std::string& path, int n) {
+    ini::Batch b(path);
+    setProfile(b, n, profileValues(s.profile));
     return b.commit();
 }
 
@@ -134,7 +150,9 @@ int readCurrentProfile(const std::string& path) {
 }
 
 ini::WriteResult writeCurrentProfile(const std::string& path, int n) {
-    return ini::writeString(path, "Init", "CurConfig", std::to_string(n));
+    ini::Batch b(path);
+    setCurrentProfile(b, n);
+    return b.commit();
 }
 
 StartupProfile loadStartupProfile(SettingsState& s, const std::string& path) {

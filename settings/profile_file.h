@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rivelo {
 
@@ -39,6 +41,14 @@ void setFactoryConfigPath(std::string path);
 ProfileSource loadProfile(SettingsState& s, const std::string& path, int n, bool factory = false);
 // The same from a file already read; false (nothing changed) when the section is missing.
 bool loadProfileSection(SettingsState& s, const ini::Document& doc, const std::string& section);
+// The 20 keys of a profile section in their fixed order ("K1".."K7", "DPI_LEVEL", ...,
+// "DPI_SPEED") with the values of p as they are stored.
+using ProfileValues = std::vector<std::pair<std::string, std::string>>;
+ProfileValues profileValues(const ProfileSettings& p);
+// Sets those keys of section Config<n> in a batch (written when the batch commits).
+void setProfile(ini::Batch& b, int n, const ProfileValues& values);
+// Sets "CurConfig" of section "Init" in a batch.
+void setCurrentProfile(ini::Batch& b, int n);
 // Writes the 20 keys of Config<n> in their fixed order, as one atomic replacement of the file.
 ini::WriteResult saveProfile(const SettingsState& s, const std::string& path, int n);
 ini::WriteResult saveDpiLevel(const SettingsState& s, const std::string& path, int n);

@@ -6,7 +6,6 @@
 #include "app/window_key_capture.h"
 #include "device/simulated_mouse.h"
 #include "macro/step_text.h"
-#include "platform/fs/durable_file_store.h"
 #include "settings/import_export.h"
 #include "settings/macro_file.h"
 #include "settings/profile_file.h"
@@ -51,20 +50,11 @@ public:
     bool refuse = false;
 };
 
-class FixedClock final : public Clock {
-public:
-    TimePoint now() override { return {}; }
-    void sleepUntil(TimePoint) override {}
-    std::uint32_t timeOfDayMs() override { return ms; }
-    std::uint32_t ms = 1000;
-};
-
 class MacroPageTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { platform::installFileStore(); }
-
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        clock.ms = 1000;
         copyBuiltProgram(folder());
         ProgramPorts ports{mouse, input, shell, clock, &mouse, nullptr};
         ports.keys = &keys;
@@ -127,7 +117,7 @@ protected:
     SimulatedMouse mouse;
     NullInputSink input;
     NullHostShell shell;
-    FixedClock clock;
+    TimeOfDayClock clock;
     ScriptedKeys keys;
     std::vector<std::string> boxes;
     std::vector<std::pair<FileKind, bool>> chosen;
@@ -450,6 +440,11 @@ TEST_F(MacroPageTest, NothingIsWrittenAtCloseWhenNothingChanged) {
     const auto before = fs::last_write_time(paths().macroFilePath);
     std::ifstream in(paths().macroFilePath, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // A recording the end cuts short changes nothing either.
+    page().macroList()->setCurrentRow(0);
+    clickMacroArea(advanced_area::kRecord);
+    keys.type(kKeyDown, 0x42);
+    ASSERT_TRUE(macros().unsaved());
     dlg->closeSequence();
     std::ifstream again(paths().macroFilePath, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), bytes);
@@ -528,7 +523,6 @@ namespace {
 // Without a capture of the whole desktop, the page says above the step list that only the keys
 // typed into the window are recorded.
 TEST(MacroPageWithoutGrab, SaysOnlyTheWindowsKeysAreRecorded) {
-    platform::installFileStore();
     QTemporaryDir dir;
     const fs::path bin(RIVELO_BIN_DIR);
     const auto paths = Paths::forFolder(dir.path().toStdString());

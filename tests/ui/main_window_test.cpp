@@ -10,12 +10,13 @@
 #include "device/report_encoder.h"
 #include "device/simulated_mouse.h"
 #include "macro/vk_table.h"
-#include "platform/fs/durable_file_store.h"
 #include "settings/profile_file.h"
 #include "skin/layout_record.h"
 #include "skin/panel_rules.h"
 #include "skin_fixture.h"
 #include "tests/support/recording_shell.h"
+#include "tests/ui/wait_until.h"
+#include "tests/unit/action_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,78 +42,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Waits for a condition, running the event loop meanwhile; false after 10 s.
-template <class Pred> bool eventually(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button,
                Qt::MouseButtons held) {
     QMouseEvent e(type, QPointF(at), QPointF(w.mapToGlobal(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &e);
 }
 
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Key events as "VK+" / "VK-" (hex); the Alt releases of a close are "12-".
-class KeySink final : public InputSink {
-public:
-    void key(std::uint8_t vk, bool down) override {
-        std::lock_guard lock(mu_);
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%02X%c", vk, down ? '+' : '-');
-        events_.emplace_back(buf);
-    }
-    void mouseButton(MouseButton, bool) override {}
-    std::vector<std::string> events() {
-        std::lock_guard lock(mu_);
-        return events_;
-    }
-
-private:
-    std::mutex mu_;
-    std::vector<std::string> events_;
-};
-
-// Sleep and resume as the test says.
-class ScriptedPower final : public PowerEvents {
-public:
-    bool start(Handler h) override {
-        handler = std::move(h);
-        return true;
-    }
-    void stop() override { handler = nullptr; }
-    void fire(PowerEvent e) {
-        if (handler) {
-            handler(e);
-        }
-    }
-    Handler handler;
-};
-
 // A copy of the built program folder (skins, config.ini, Macro.dat) with the window on the
 // simulated mouse. Message boxes are recorded instead of shown.
 class ProgramWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { platform::installFileStore(); }
-
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         copyBuiltProgram(folder());
@@ -158,9 +97,9 @@ protected:
 
     QTemporaryDir dir;
     SimulatedMouse mouse;
-    KeySink sink;
+    RecordingSink sink;       // the Alt releases of a close are "12-"
     RecordingShell shell{14}; // the desktop's pointer speed is 14
-    ScriptedPower power;
+    ScriptedPowerEvents power;
     std::vector<std::string> boxes;
     std::unique_ptr<CRiveloDlg> dlg;
 };
@@ -203,19 +142,19 @@ TEST_F(ProgramWindow, StartUpSendsTheStoredProfileOnceWithoutAMessage) {
 
 TEST_F(ProgramWindow, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheWindow) {
     fs::remove(paths().skinFile("skin_color.ini"));
-    const std::string config = readText(paths().configPath);
+    const std::string config = readFile(paths().configPath);
     EXPECT_FALSE(window().OnInitDialog());
     EXPECT_EQ(boxes, std::vector<std::string>{std::string(kMsgFileMissing) + "\n" +
                                               paths().skinFile("skin_color.ini")});
     EXPECT_TRUE(window().ended());
     EXPECT_FALSE(window().isVisible());
     EXPECT_TRUE(reports().empty()); // the mouse was never opened
-    EXPECT_EQ(readText(paths().configPath), config);
+    EXPECT_EQ(readFile(paths().configPath), config);
 }
 
 TEST_F(ProgramWindow, ALayoutRecordWithTooManyCommasIsReportedAndStartUpGoesOn) {
     const std::string layout = paths().skinFile("skin_advance.ini");
-    std::string text = readText(layout);
+    std::string text = readFile(layout);
     const auto at = text.find("\n0=");
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 1, "0=button,1,2,3,4,a,b,c,d\r\n");
@@ -227,12 +166,12 @@ TEST_F(ProgramWindow, ALayoutRecordWithTooManyCommasIsReportedAndStartUpGoesOn) 
 
 TEST_F(ProgramWindow, WithoutTheMouseTheUserIsToldAndNothingIsWritten) {
     mouse.unplug();
-    const std::string config = readText(paths().configPath);
+    const std::string config = readFile(paths().configPath);
     EXPECT_FALSE(window().OnInitDialog());
     EXPECT_EQ(boxes, std::vector<std::string>{kMsgInsertMouse});
     EXPECT_TRUE(window().ended());
     EXPECT_TRUE(reports().empty());
-    EXPECT_EQ(readText(paths().configPath), config);
+    EXPECT_EQ(readFile(paths().configPath), config);
 }
 
 TEST_F(ProgramWindow, TheCloseSequenceReleasesAltSaysGoodbyeAndGivesTheSpeedBack) {
@@ -257,7 +196,7 @@ TEST_F(ProgramWindow, UnpluggingTheMouseEndsTheProgramWithoutTheExitReport) {
     ASSERT_TRUE(window().OnInitDialog());
     const std::size_t sent = reports().size();
     mouse.unplug();
-    ASSERT_TRUE(eventually([&] { return window().ended(); }));
+    ASSERT_TRUE(waitUntil([&] { return window().ended(); }));
     EXPECT_EQ(reports().size(), sent);
     EXPECT_TRUE(sink.events().empty());
     EXPECT_EQ(shell.speed(), 14);
@@ -270,18 +209,18 @@ TEST_F(ProgramWindow, AfterSleepTheMouseGetsItsSettingsAgainAndIsWaitedForWhenIt
     // A resume sends the settings again.
     power.fire(PowerEvent::Suspending);
     power.fire(PowerEvent::Resumed);
-    ASSERT_TRUE(eventually([&] { return reports().size() == 2 * send; }));
+    ASSERT_TRUE(waitUntil([&] { return reports().size() == 2 * send; }));
 
     // The bus enumerates its devices again while the system sleeps: the program waits for the
     // mouse and sends it the settings when it is back.
     power.fire(PowerEvent::Suspending);
     mouse.unplug();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    eventually([&] { return std::chrono::steady_clock::now() > until; });
+    waitUntil([&] { return std::chrono::steady_clock::now() > until; });
     EXPECT_FALSE(window().ended());
     power.fire(PowerEvent::Resumed);
     mouse.plug();
-    ASSERT_TRUE(eventually([&] { return reports().size() >= 3 * send; }));
+    ASSERT_TRUE(waitUntil([&] { return reports().size() >= 3 * send; }));
     EXPECT_FALSE(window().ended());
     const auto log = reports();
     const auto n = static_cast<std::ptrdiff_t>(send);
@@ -471,10 +410,10 @@ TEST_F(ProgramWindow, AWorkersMessageBoxOpenWhenTheProgramClosesHoldsNothingUp) 
         });
     ASSERT_TRUE(window().OnInitDialog());
     mouse.press(5); // the confirmation of the start-up send
-    ASSERT_TRUE(eventually([&] { return window().session().driver.driverRunning.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return window().session().driver.driverRunning.load(); }));
     mouse.release(5);
     mouse.press(5);
-    ASSERT_TRUE(eventually([&] { return closedInBox; }));
+    ASSERT_TRUE(waitUntil([&] { return closedInBox; }));
     EXPECT_EQ(boxes, std::vector<std::string>{kMsgColorKeyInvalid});
     EXPECT_TRUE(window().ended());
     EXPECT_FALSE(window().session().executor().running());
@@ -503,7 +442,7 @@ TEST(QtUiHost, WorkHandedOverFromAThreadRunsOnTheUiThread) {
     QThread* ranOn = nullptr;
     std::thread t([&] { ui.runOnUi([&] { ranOn = QThread::currentThread(); }); });
     t.join();
-    ASSERT_TRUE(eventually([&] { return ranOn != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return ranOn != nullptr; }));
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
 }
 
@@ -522,7 +461,7 @@ TEST(TerminationSignals, ASignalArrivesOnTheUiThreadAsAQtSignal) {
     int received = 0;
     QObject::connect(&termination, &TerminationSignals::received, [&](int s) { received = s; });
     ::raise(SIGTERM);
-    ASSERT_TRUE(eventually([&] { return received != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return received != 0; }));
     EXPECT_EQ(received, SIGTERM);
 }
 

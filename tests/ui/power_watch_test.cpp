@@ -5,6 +5,7 @@
 #include "platform/power/logind_power_events.h"
 
 #include "tests/ui/wait_until.h"
+#include "tests/unit/test_support.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -23,29 +24,8 @@ namespace rivelo {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ScriptedPowerEvents;
 using test::waitUntil;
-
-class ScriptedPowerEvents final : public PowerEvents {
-public:
-    bool available = true;
-    bool start(Handler h) override {
-        if (!available) {
-            return false;
-        }
-        handler_ = std::move(h);
-        return true;
-    }
-    void stop() override { handler_ = nullptr; }
-    void fire(PowerEvent e) {
-        if (handler_) {
-            handler_(e);
-        }
-    }
-    bool started() const { return static_cast<bool>(handler_); }
-
-private:
-    Handler handler_;
-};
 
 // The window's side: counts what the watch asks for; the mouse is back when mouseThere says so.
 struct WindowSide {

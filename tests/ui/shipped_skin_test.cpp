@@ -25,7 +25,7 @@ protected:
 
     Paths paths = Paths::forFolder(RIVELO_BIN_DIR);
     std::string folder = paths.skinsFolder;
-    RecordingUi ui;
+    RecordingUiHost ui;
     SkinSet skin;
     WindowShape shape;
     SkinImageCache images{folder};

@@ -104,7 +104,7 @@ void SyntheticSkin::write(bool withImages) {
 
 SkinSet SyntheticSkin::load() {
     SkinSet skin;
-    RecordingUi ui;
+    RecordingUiHost ui;
     loadSkinLayout(skin, folder(), ui);
     loadWarningLayout(skin, folder(), ui);
     skin.maskWidth = kWidth;

@@ -11,6 +11,7 @@
 #include "settings/profile_settings.h"
 #include "skin/skin_frame.h"
 #include "skin/skin_set.h"
+#include "tests/unit/test_support.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -52,14 +53,6 @@ struct SyntheticSkin {
     void write(bool withImages = true);
     // Loads the written layout into a SkinSet (mask size set to the window's).
     SkinSet load();
-};
-
-class RecordingUi final : public UiHost {
-public:
-    void messageBox(const std::string& text) override { messages.push_back(text); }
-    void invalidate() override {}
-    void runOnUi(std::function<void()> fn) override { fn(); }
-    std::vector<std::string> messages;
 };
 
 // Everything a frame reads, at rest: factory profile 1, driver running, nothing pointed at.

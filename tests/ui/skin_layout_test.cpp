@@ -25,7 +25,7 @@ protected:
 
     SyntheticSkin synth;
     SkinSet skin;
-    RecordingUi ui;
+    RecordingUiHost ui;
 };
 
 TEST_F(SkinLayoutTest, AreaRecordFields) {

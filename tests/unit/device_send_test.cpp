@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace rivelo {
@@ -207,6 +209,60 @@ TEST(SendSettings, ColorPickerCodeIsReplacedWithAMessage) {
 
     rig.sender.send(); // now 12: no message
     EXPECT_TRUE(rig.ui.takeMessages().empty());
+}
+
+// A send writes config.ini in one replacement, and the file ends as the three writes of
+// "CurConfig", the last-sent copy (before the colour-picker code is replaced) and the profile in
+// use, one after the other, would leave it: whatever the file's encoding, line ends and sections.
+TEST(SendSettings, ConfigIniIsReplacedOnceWithTheBytesOfItsThreeWrites) {
+    const struct {
+        const char* name;
+        std::optional<std::string> file; // nothing: no config.ini yet
+        int profile;
+    } cases[] = {
+        {"no file", std::nullopt, 1},
+        {"only Init", "[Init]\r\nCurConfig=1\r\n", 2},
+        {"shipped", test::readFile(std::string(RIVELO_BIN_DIR) + "/config.ini"), 3},
+        {"LF, comments, odd case",
+         "; mine\n[init]\ncurconfig = 4\n\n[CONFIG4]\nk2=5\nDPI_SPEED=3\n[Config6]\nK1=1\n", 4},
+        {"UTF-16", test::utf16le("[Config5]\r\nK1=1\r\nLED_STATUS=2\r\n"), 5},
+        {"GBK name", "[Init]\r\nName=\xBA\xEA\r\n[Config1]\r\nK7=31\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendRig rig;
+        const std::string config = rig.dir.file("config.ini");
+        const std::string expected = rig.dir.file("expected.ini");
+        std::filesystem::remove(config);
+        if (c.file) {
+            test::writeFile(config, *c.file);
+            test::writeFile(expected, *c.file);
+        }
+        rig.settings.currentProfile = c.profile;
+        rig.buttons({1, 19, 3, 5, 4, 13, 31});
+        rig.settings.profile.dpiLevel = 2;
+        ASSERT_TRUE(writeCurrentProfile(expected, c.profile));
+        ASSERT_TRUE(saveProfile(rig.settings, expected, kLastSentProfile));
+
+        test::CountingFileStore store;
+        EXPECT_TRUE(rig.sender.send().files);
+        EXPECT_EQ(store.replaces(config), 1);
+
+        ASSERT_EQ(rig.settings.profile.buttonFunction[1], 12);
+        ASSERT_TRUE(saveProfile(rig.settings, expected, c.profile));
+        EXPECT_EQ(test::readFile(config), test::readFile(expected));
+        EXPECT_EQ(rig.ini("Config6", "K2"), "19");
+    }
+}
+
+TEST(SendSettings, HeldConfigWritesLeaveTheFileAlone) {
+    SendRig rig;
+    const std::string before = test::readFile(rig.dir.file("config.ini"));
+    rig.settings.holdConfigWrites = true;
+    test::CountingFileStore store;
+    EXPECT_TRUE(rig.sender.send().files);
+    EXPECT_EQ(store.replaces(rig.dir.file("config.ini")), 0);
+    EXPECT_EQ(test::readFile(rig.dir.file("config.ini")), before);
 }
 
 TEST(SendSettings, PointerSpeed) {

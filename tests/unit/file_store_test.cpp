@@ -1,8 +1,8 @@
-// The platform's file store, and the store of the whole test program: every settings write in
-// these tests goes through it, as in the program.
+// The platform's file store (installed for every test by test_support.h's FileStoreEnvironment):
+// permissions and owner kept, failures reported, no temporary file left behind.
 #include "platform/fs/durable_file_store.h"
 #include "settings/private_profile.h"
-#include "test_support.h"
+#include "tests/unit/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,6 @@
 
 namespace rivelo {
 namespace {
-
-class FileStoreEnvironment final : public testing::Environment {
-public:
-    void SetUp() override { platform::installFileStore(); }
-};
-[[maybe_unused]] testing::Environment* const kFileStore =
-    testing::AddGlobalTestEnvironment(new FileStoreEnvironment);
 
 using test::readFile;
 using test::TempDir;

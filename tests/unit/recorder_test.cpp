@@ -2,6 +2,7 @@
 #include "macro/vk_table.h"
 #include "ports/clock.h"
 #include "settings/macro_table.h"
+#include "tests/unit/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,7 @@
 namespace rivelo {
 namespace {
 
-// A clock whose time of day the test sets.
-class TimeOfDayClock final : public Clock {
-public:
-    TimePoint now() override { return {}; }
-    void sleepUntil(TimePoint) override {}
-    std::uint32_t timeOfDayMs() override { return ms; }
-    std::uint32_t ms = 0;
-};
+using test::TimeOfDayClock;
 
 constexpr std::uint32_t hms(int h, int m, int s, int ms) {
     return static_cast<std::uint32_t>(((h * 60 + m) * 60 + s) * 1000 + ms);
@@ -211,6 +205,25 @@ TEST(MacroRecorder, NotRecordingRecordsNothing) {
     // The slot was not touched.
     EXPECT_EQ(f.table.record(1).steps(), 1);
     EXPECT_EQ(f.table.record(1).repeatCount(), 9);
+}
+
+// A recording cut short puts its macro back and leaves the table as much in need of saving as it
+// was; a finished one is a change to save.
+TEST(MacroRecorder, ACancelledRecordingLeavesNothingToSave) {
+    Fixture f;
+    f.table.markSaved();
+    const auto before = f.table.record(1);
+    f.rec.start(1, u"second");
+    f.rec.recordKeyEvent(kKeyDown, A);
+    EXPECT_TRUE(f.table.unsaved());
+    f.rec.cancel();
+    EXPECT_FALSE(f.table.unsaved());
+    EXPECT_EQ(f.table.record(1).bytes, before.bytes);
+
+    f.rec.start(1, u"second");
+    f.rec.recordKeyEvent(kKeyDown, A);
+    f.rec.stop();
+    EXPECT_TRUE(f.table.unsaved());
 }
 
 TEST(MacroRecorder, PauseBetween) {

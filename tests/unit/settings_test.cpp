@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace rivelo {
 namespace {
 
@@ -185,6 +187,102 @@ TEST(MacroTable, ClearKeepsTheName) {
     EXPECT_EQ(r.stepCount(), 0);
     EXPECT_EQ(r.bytes[600], 0);
     EXPECT_EQ(t.selected(), 1);
+}
+
+// Whether the macros need saving is the table's answer: what changes a record's bytes or the
+// count is a change, what changes only the selection or nothing at all is none.
+TEST(MacroTable, CountsTheChangesSinceItWasSaved) {
+    const struct {
+        const char* name;
+        std::function<void(MacroTable&)> op;
+        bool changes;
+    } cases[] = {
+        {"add", [](MacroTable& t) { t.addMacro(u"new"); }, true},
+        {"add an existing name", [](MacroTable& t) { t.addMacro(u"M1"); }, false},
+        {"select", [](MacroTable& t) { t.setSelected(0); }, false},
+        {"modify", [](MacroTable& t) { t.modify(1, [](MacroRecord& r) { r.setRepeatMode(2); }); },
+         true},
+        {"modify to the same bytes",
+         [](MacroTable& t) { t.modify(1, [](MacroRecord& r) { r.setRepeatCount(1); }); }, false},
+        {"the same record", [](MacroTable& t) { t.setRecord(2, t.record(2)); }, false},
+        {"the same count", [](MacroTable& t) { t.setCount(3); }, false},
+        {"another count", [](MacroTable& t) { t.setCount(2); }, true},
+        {"insert a step", [](MacroTable& t) { t.insertStep(0, 0, 0x41, 1); }, true},
+        {"delete a step", [](MacroTable& t) { t.deleteStep(0, 0); }, true},
+        {"delete no step", [](MacroTable& t) { t.deleteStep(0, 5); }, false},
+        {"delete a macro", [](MacroTable& t) { t.deleteMacro(1); }, true},
+        {"delete no macro", [](MacroTable& t) { t.deleteMacro(7); }, false},
+        {"clear", [](MacroTable& t) { t.clearMacro(0, u"M0"); }, true},
+        {"reset", [](MacroTable& t) { t.reset(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MacroTable t;
+        fill(t, 3);
+        EXPECT_TRUE(t.unsaved());
+        t.markSaved();
+        EXPECT_FALSE(t.unsaved());
+        const auto before = t.revision();
+        c.op(t);
+        EXPECT_EQ(t.unsaved(), c.changes);
+        EXPECT_EQ(t.revision() != before, c.changes);
+        t.markSaved();
+        EXPECT_FALSE(t.unsaved());
+    }
+}
+
+// A slot put back as it was (a recording cut short) leaves nothing to save when nothing else
+// changed since; the revision it returns to is never given to another state.
+TEST(MacroTable, RestoringASlotReturnsToItsRevision) {
+    MacroTable t;
+    fill(t, 3);
+    t.markSaved();
+    const auto saved = t.revision();
+    const MacroRecord before = t.record(1);
+
+    t.clearMacro(1, u"M1");
+    t.insertStep(1, 0, 0x42, 1);
+    const auto recorded = t.revision();
+    t.restore(1, before, saved);
+    EXPECT_FALSE(t.unsaved());
+    EXPECT_EQ(t.revision(), saved);
+    EXPECT_EQ(t.record(1).bytes, before.bytes);
+    t.insertStep(1, 0, 0x43, 1);
+    EXPECT_GT(t.revision(), recorded); // a new number, not one the recording had
+    EXPECT_TRUE(t.unsaved());
+
+    // Another slot or the count changed meanwhile: that change is still to be saved.
+    const struct {
+        const char* name;
+        std::function<void(MacroTable&)> other;
+    } others[] = {
+        {"another slot", [](MacroTable& m) { m.insertStep(2, 0, 0x44, 1); }},
+        {"the count", [](MacroTable& m) { m.addMacro(u"new"); }},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.name);
+        MacroTable m;
+        fill(m, 3);
+        m.markSaved();
+        const auto at = m.revision();
+        const MacroRecord r = m.record(1);
+        m.clearMacro(1, u"M1");
+        o.other(m);
+        m.restore(1, r, at);
+        EXPECT_TRUE(m.unsaved());
+        EXPECT_EQ(m.record(1).bytes, r.bytes);
+    }
+
+    // Saved while the slot was changed: the file holds the change, so the restored slot is
+    // to be saved.
+    MacroTable m;
+    fill(m, 2);
+    const auto at = m.revision();
+    const MacroRecord r = m.record(0);
+    m.clearMacro(0, u"M0");
+    m.markSaved();
+    m.restore(0, r, at);
+    EXPECT_TRUE(m.unsaved());
 }
 
 TEST(IndexRule, ClampsIntoTheTable) {
