@@ -4,6 +4,7 @@
 #include "app/desktop_notifier.h"
 #include "app/focus_switch.h"
 #include "app/main_window.h"
+#include "app/rules_dialog.h"
 #include "app/single_instance.h"
 #include "app/skin_check.h"
 #include "app/tray_icon.h"
@@ -11,6 +12,7 @@
 #include "app/virtual_mouse_window.h"
 #include "device/simulated_mouse.h"
 #include "macro/key_layout.h"
+#include "platform/focus/wlr_focus_source.h"
 #include "platform/focus/x11_focus_source.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/fs/posix_path_system.h"
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -247,11 +250,32 @@ int CRiveloApp::InitInstance() {
     dlg.addWindowMenuCheck(
         QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier.enabled(); },
         [&notifier](bool on) { notifier.setEnabled(on); });
-    // Profiles that follow the focused window: X11 only for now.
-    FocusSwitch focusSwitch(dlg, rulesPathFor(paths.configPath),
-                            QGuiApplication::platformName() == QLatin1String("xcb")
-                                ? platform::makeX11FocusSource()
-                                : nullptr);
+    // The rules dialog of the window menu, made when first asked for.
+    QPointer<RulesDialog> rulesDialog;
+    // Profiles that follow the focused window: a wlroots compositor's toplevel list (whatever
+    // Qt's platform, since X programs run under it too), else the X11 window manager's.
+    std::unique_ptr<FocusSource> focusSource = platform::makeWlrFocusSource();
+    if (!focusSource && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        focusSource = platform::makeX11FocusSource();
+    }
+    FocusSwitch focusSwitch(dlg, rulesPathFor(paths.configPath), std::move(focusSource));
+    focusSwitch.addWatcher([&bus, &rulesDialog](const FocusedWindow& w) {
+        bus.announceFocus(w);
+        if (rulesDialog) {
+            rulesDialog->windowFocused(w);
+        }
+    });
+    dlg.addWindowMenuItem(RulesDialog::menuText(), [&dlg, &rulesDialog, &focusSwitch, &paths] {
+        if (!rulesDialog) {
+            rulesDialog =
+                new RulesDialog(rulesPathFor(paths.configPath), focusSwitch.following(), &dlg);
+        } else {
+            rulesDialog->refresh();
+        }
+        rulesDialog->show();
+        rulesDialog->raise();
+        rulesDialog->activateWindow();
+    });
     if (d.options.startInTray) {
         if (!TrayIcon::available() && bus.ownsName()) {
             // No notification area: the window stays hidden, and the bus (riveloctl show, the
