@@ -192,8 +192,8 @@ void BusService::announceFocus(const FocusedWindow& window) {
     if (!registered_ || ended_ || api_ == nullptr) {
         return;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(
-        QString::fromLatin1(kBusPath), busInterface(), QString::fromLatin1(kFocusChangedSignal));
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kBusPath), busInterface(),
+                                                     QString::fromLatin1(kFocusChangedSignal));
     signal << QString::fromStdString(window.windowClass) << QString::fromStdString(window.exe)
            << QString::fromStdString(window.title);
     bus_.send(signal);

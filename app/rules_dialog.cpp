@@ -10,8 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -150,8 +150,7 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
     heading->addWidget(accent);
     heading->addWidget(title, 1);
     auto* caption =
-        new QLabel(tr("某程序的窗口获得焦点时，自动应用为它设定的配置；按列表顺序，先符合者优先。"),
-                   this);
+        new QLabel(tr("程序的窗口获得焦点时，自动应用为它设定的配置；先符合的规则优先。"), this);
     caption->setProperty("role", "caption");
     caption->setWordWrap(true);
 
@@ -164,6 +163,7 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list_->setMinimumHeight(150);
+    list_->setFont(font());
 
     profile_ = new QComboBox(this);
     for (int p = 1; p <= kProfileCount; ++p) {
@@ -204,7 +204,7 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
     layout->addLayout(addRow);
     layout->addWidget(status_);
     layout->addLayout(defaultRow);
-    resize(460, 400);
+    resize(480, 400);
 
     pickTimer_.setSingleShot(true);
     connect(&pickTimer_, &QTimer::timeout, this, [this] {

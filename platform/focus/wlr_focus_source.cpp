@@ -145,8 +145,7 @@ private:
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
         t->source->toplevels_.remove_if([t](const Toplevel& x) { return &x == t; });
     }
-    static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {
-    }
+    static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
     static constexpr zwlr_foreign_toplevel_handle_v1_listener kToplevelListener{
         &title, &appId, &outputEnter, &outputLeave, &state, &done, &closed, &parent};
 

@@ -71,13 +71,13 @@ window() {
 }
 focus() { swaymsg "[app_id=\"$1\"] focus" >/dev/null || e2e_fail "swaymsg could not focus $1"; }
 
-# switched WHAT APP_ID PROFILE COUNT: waits for the switch said the COUNTth time, then checks that
-# the reports since are that profile's, once.
+# switched LINES APP_ID PROFILE COUNT: waits for the switch to PROFILE said the COUNTth time for
+# APP_ID, then checks that the reports written after the log had LINES lines are that profile's,
+# once.
 switched() {
-  local n=$1
-  wait_for "$E2E_WAIT" "profile $4 for $2" said "\"$2\".*profile $4 sent" "$5"
-  wait_for "$E2E_WAIT" "profile $4's reports" log_has "$sim/reports.log" $((n + per_send))
-  check "profile $4 for $2" "$(cat "$T/profile$4")" "$(sent_since "$n")"
+  wait_for "$E2E_WAIT" "profile $3 for $2" said "\"$2\".*profile $3 sent" "$4"
+  wait_for "$E2E_WAIT" "profile $3's reports" log_has "$sim/reports.log" $(($1 + per_send))
+  check "profile $3 for $2" "$(cat "$T/profile$3")" "$(sent_since "$1")"
 }
 
 n=$(log_lines "$sim/reports.log")
@@ -110,7 +110,7 @@ said '"org.rivelo.test.[a-z]*".*profile 1 ' && e2e_fail "the rule on an executab
 # ---- The picker: the next window focused gets a rule on its application ID.
 e2e_spawn pick "$CTL" rule add --pick 5
 pick_pid=$SPAWNED
-wait_for "$E2E_WAIT" "the picker's prompt" grep -q 'within 10 s' "$T/pick.err"
+wait_for "$E2E_WAIT" "the picker's prompt" grep -q 'within 10 s, focus a window' "$T/pick.err"
 window tool org.rivelo.test.tool "Rivelo test tool"
 wait_exit "$pick_pid" "the picker"
 check "the picker's exit status" 0 "$RC"

@@ -89,7 +89,7 @@ TEST_F(RulesDialogTest, ModelNeverWritesOverABrokenFile) {
 
 TEST_F(RulesDialogTest, PickerTakesTheNextWindowThatIsNotTheProgramsOwn) {
     RulesDialog dialog(path_, true);
-    dialog.profileBox()->setCurrentIndex(2); // 配置 3
+    dialog.profileBox()->setCurrentIndex(2);       // 配置 3
     dialog.windowFocused({"steam_app_1", "", ""}); // not picking: nothing
     EXPECT_EQ(dialog.list()->topLevelItemCount(), 0);
 

@@ -58,8 +58,14 @@ TEST(FocusRulesTest, PickedWindowGetsARuleOnItsClassElseItsExecutable) {
         std::optional<FocusRule> rule;
     };
     const Case cases[] = {
-        {"class", {"steam_app_730", "hl2_linux", "Counter"}, 2, {{RuleMatch::Class, "steam_app_730", 2}}},
-        {"application ID, no process", {"org.gnome.Nautilus", "", "Home"}, 5, {{RuleMatch::Class, "org.gnome.Nautilus", 5}}},
+        {"class",
+         {"steam_app_730", "hl2_linux", "Counter"},
+         2,
+         {{RuleMatch::Class, "steam_app_730", 2}}},
+        {"application ID, no process",
+         {"org.gnome.Nautilus", "", "Home"},
+         5,
+         {{RuleMatch::Class, "org.gnome.Nautilus", 5}}},
         {"no class", {"", "factorio", "Factorio"}, 3, {{RuleMatch::Exe, "factorio", 3}}},
         {"a class that cannot be stored", {"a\nb", "game", ""}, 1, {{RuleMatch::Exe, "game", 1}}},
         {"only a title", {"", "", "Untitled"}, 1, std::nullopt},

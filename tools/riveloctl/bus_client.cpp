@@ -196,7 +196,8 @@ BusAnswer BusClient::properties(std::vector<std::pair<std::string, std::string>>
     return answerOf(0, c.error);
 }
 
-BusAnswer BusClient::nextFocus(std::chrono::milliseconds timeout, const std::function<void()>& ready,
+BusAnswer BusClient::nextFocus(std::chrono::milliseconds timeout,
+                               const std::function<void()>& ready,
                                std::optional<FocusedWindow>& window) {
     if (bus_ == nullptr) {
         return BusAnswer{false, true, connectError_, ""};
@@ -220,14 +221,14 @@ BusAnswer BusClient::nextFocus(std::chrono::milliseconds timeout, const std::fun
         std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
                     "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
         kBusName + "'";
-    rc = sd_bus_match_signal(bus_, &focus.slot, owner, kBusPath, kBusInterface,
-                             kFocusChangedSignal, &onFocusChanged, &wait);
+    rc = sd_bus_match_signal(bus_, &focus.slot, owner, kBusPath, kBusInterface, kFocusChangedSignal,
+                             &onFocusChanged, &wait);
     if (rc >= 0) {
         rc = sd_bus_add_match(bus_, &ended.slot, endRule.c_str(), &onOwnerChanged, &wait);
     }
     if (rc < 0) {
-        return BusAnswer{false, false, std::string("cannot listen on the session bus: ") +
-                                           std::strerror(-rc),
+        return BusAnswer{false, false,
+                         std::string("cannot listen on the session bus: ") + std::strerror(-rc),
                          ""};
     }
     ready();
@@ -235,9 +236,8 @@ BusAnswer BusClient::nextFocus(std::chrono::milliseconds timeout, const std::fun
     while (!window && !wait.ended) {
         rc = sd_bus_process(bus_, nullptr);
         if (rc < 0) {
-            return BusAnswer{false, false, std::string("the session bus failed: ") +
-                                               std::strerror(-rc),
-                             ""};
+            return BusAnswer{false, false,
+                             std::string("the session bus failed: ") + std::strerror(-rc), ""};
         }
         if (rc > 0) {
             continue;
@@ -249,9 +249,8 @@ BusAnswer BusClient::nextFocus(std::chrono::milliseconds timeout, const std::fun
         }
         rc = sd_bus_wait(bus_, static_cast<std::uint64_t>(left.count()));
         if (rc < 0 && rc != -EINTR) {
-            return BusAnswer{false, false, std::string("the session bus failed: ") +
-                                               std::strerror(-rc),
-                             ""};
+            return BusAnswer{false, false,
+                             std::string("the session bus failed: ") + std::strerror(-rc), ""};
         }
     }
     if (wait.ended && !window) {

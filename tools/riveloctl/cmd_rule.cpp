@@ -66,9 +66,14 @@ int pick(const std::string& path, int profile) {
     }
     BusClient bus;
     std::optional<FocusedWindow> window;
-    const BusAnswer a = bus.nextFocus(std::chrono::seconds(kPickSeconds), [] {
-        std::fprintf(stderr, "riveloctl: focus the program's window within %d s\n", kPickSeconds);
-    }, window);
+    const BusAnswer a = bus.nextFocus(
+        std::chrono::seconds(kPickSeconds),
+        [] {
+            std::fprintf(stderr,
+                         "riveloctl: within %d s, focus a window of the program the rule is for\n",
+                         kPickSeconds);
+        },
+        window);
     if (!a.ok) {
         std::fprintf(stderr, "riveloctl: %s%s\n", a.error.c_str(),
                      a.notRunning ? " (the picker needs the running program: start rivelo)" : "");
