@@ -208,8 +208,7 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
 
     pickTimer_.setSingleShot(true);
     connect(&pickTimer_, &QTimer::timeout, this, [this] {
-        tickTimer_.stop();
-        add_->setText(tr("添加…"));
+        stopPicking();
         say(tr("%1 秒内没有窗口获得焦点，未添加规则。").arg(kPickSeconds), true);
     });
     tickTimer_.setInterval(1000);
@@ -280,11 +279,23 @@ void RulesDialog::refresh() {
     }
 }
 
+void RulesDialog::stopPicking() {
+    pickTimer_.stop();
+    tickTimer_.stop();
+    add_->setText(tr("添加…"));
+}
+
+void RulesDialog::hideEvent(QHideEvent* e) {
+    if (picking()) {
+        stopPicking();
+        say({});
+    }
+    QDialog::hideEvent(e);
+}
+
 void RulesDialog::startOrStopPicking() {
     if (picking()) {
-        pickTimer_.stop();
-        tickTimer_.stop();
-        add_->setText(tr("添加…"));
+        stopPicking();
         say(tr("已取消。"));
         return;
     }
@@ -304,9 +315,7 @@ void RulesDialog::windowFocused(const FocusedWindow& window) {
     if (!picking() || ownWindow(window)) {
         return;
     }
-    pickTimer_.stop();
-    tickTimer_.stop();
-    add_->setText(tr("添加…"));
+    stopPicking();
     const int profile = profile_->currentData().toInt();
     const auto rule = ruleForWindow(window, profile);
     if (!rule) {

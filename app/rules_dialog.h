@@ -72,7 +72,12 @@ public:
     QPushButton* removeButton() const { return remove_; }
     QString statusText() const;
 
+protected:
+    // A dialog closed while it picks stops picking.
+    void hideEvent(QHideEvent* e) override;
+
 private:
+    void stopPicking();
     void startOrStopPicking();
     void tick();
     void removeSelected();

@@ -121,6 +121,15 @@ TEST_F(RulesDialogTest, PickerTakesTheNextWindowThatIsNotTheProgramsOwn) {
     EXPECT_FALSE(dialog.picking());
     dialog.windowFocused({"late", "", ""});
     EXPECT_EQ(onDisk().rules.size(), 2u);
+
+    // Closing the dialog stops the picking too.
+    dialog.show();
+    dialog.addButton()->click();
+    ASSERT_TRUE(dialog.picking());
+    dialog.close();
+    EXPECT_FALSE(dialog.picking());
+    dialog.windowFocused({"after", "", ""});
+    EXPECT_EQ(onDisk().rules.size(), 2u);
 }
 
 TEST_F(RulesDialogTest, RemoveAndDefaultReachTheFile) {
