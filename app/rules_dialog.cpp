@@ -163,7 +163,6 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list_->setMinimumHeight(150);
-    list_->setFont(font());
 
     profile_ = new QComboBox(this);
     for (int p = 1; p <= kProfileCount; ++p) {
@@ -217,8 +216,12 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
     connect(remove_, &QPushButton::clicked, this, [this] { removeSelected(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(default_, &QComboBox::currentIndexChanged, this, [this](int i) { defaultChosen(i); });
-    connect(list_, &QTreeWidget::itemSelectionChanged, this,
-            [this] { remove_->setEnabled(!list_->selectedItems().isEmpty()); });
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        // Not while the list is filled again: a button disabled for a moment loses the focus.
+        if (!filling_) {
+            remove_->setEnabled(!list_->selectedItems().isEmpty());
+        }
+    });
 
     add_->setText(tr("添加…"));
     add_->setEnabled(following_);
@@ -247,7 +250,7 @@ void RulesDialog::say(const QString& text, bool problem) {
     status_->setText(text);
 }
 
-void RulesDialog::refresh() {
+void RulesDialog::refresh(int chosen) {
     const bool readable = model_.reload();
     filling_ = true;
     list_->clear();
@@ -265,6 +268,9 @@ void RulesDialog::refresh() {
         }
         auto* item = new QTreeWidgetItem(list_, {program, profileName(rule.profile)});
         item->setToolTip(0, fromUtf8(rule.pattern));
+    }
+    if (const int count = list_->topLevelItemCount(); chosen >= 0 && count > 0) {
+        list_->setCurrentItem(list_->topLevelItem(std::min(chosen, count - 1)));
     }
     default_->setCurrentIndex(std::max(0, default_->findData(model_.rules().defaultProfile)));
     filling_ = false;
@@ -328,8 +334,7 @@ void RulesDialog::windowFocused(const FocusedWindow& window) {
         say(tr("无法写入规则文件：%1").arg(fromUtf8(model_.problem())), true);
         return;
     }
-    refresh();
-    list_->setCurrentItem(list_->topLevelItem(list_->topLevelItemCount() - 1));
+    refresh(list_->topLevelItemCount()); // the new rule, last
     say(tr("已添加：%1 → %2").arg(fromUtf8(rule->pattern), profileName(profile)));
 }
 
@@ -351,7 +356,8 @@ void RulesDialog::removeSelected() {
         say(tr("无法删除规则：%1").arg(fromUtf8(model_.problem())), true);
         return;
     }
-    refresh();
+    // The rule that took its place (or the last one) is chosen next.
+    refresh(index);
     say(tr("已删除：%1").arg(program));
 }
 

@@ -60,8 +60,8 @@ public:
     // the program's own gets the rule.
     void windowFocused(const FocusedWindow& window);
 
-    // Shows the file's rules again.
-    void refresh();
+    // Shows the file's rules again, rule `chosen` (0-based; past the end: the last) chosen.
+    void refresh(int chosen = -1);
 
     // For tests.
     bool picking() const { return pickTimer_.isActive(); }

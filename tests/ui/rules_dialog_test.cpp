@@ -150,6 +150,8 @@ TEST_F(RulesDialogTest, RemoveAndDefaultReachTheFile) {
     EXPECT_EQ(onDisk().rules,
               (std::vector<FocusRule>{{RuleMatch::Class, "a", 1}, {RuleMatch::Exe, "code", 2}}));
     EXPECT_EQ(dialog.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.list()->currentItem(), dialog.list()->topLevelItem(1)); // the next rule
+    EXPECT_TRUE(dialog.removeButton()->isEnabled());
 
     dialog.defaultBox()->setCurrentIndex(0); // 保持当前配置
     EXPECT_EQ(onDisk().defaultProfile, 0);
