@@ -99,8 +99,9 @@ window notes org.rivelo.test.notes "wl notes"
 switched "$n" org.rivelo.test.notes 4 1
 
 # ---- Nothing when the profile is already the one sent.
+n=$(log_lines "$sim/reports.log")
 focus org.rivelo.test.editor
-wait_for "$E2E_WAIT" "the editor again" said '"org.rivelo.test.editor".*profile 2 sent' 2
+switched "$n" org.rivelo.test.editor 2 2
 n=$(log_lines "$sim/reports.log")
 window editor2 org.rivelo.test.editor "Rivelo test editor 2"
 wait_for "$E2E_WAIT" "a second editor window" said '"org.rivelo.test.editor".*profile 2 already sent'
@@ -118,8 +119,9 @@ grep -q '^picked: class "org.rivelo.test.tool" (title "Rivelo test tool")$' "$T/
   e2e_fail "the picker did not name the window: $(cat "$T/pick.out" "$T/pick.err")"
 grep -q '^5  class  org.rivelo.test.tool  -> profile 5$' "$T/pick.out" ||
   e2e_fail "the picked rule is not listed: $(cat "$T/pick.out")"
+n=$(log_lines "$sim/reports.log")
 focus org.rivelo.test.game
-wait_for "$E2E_WAIT" "the game once more" said '"org.rivelo.test.game".*profile 3 sent' 3
+switched "$n" org.rivelo.test.game 3 3
 n=$(log_lines "$sim/reports.log")
 focus org.rivelo.test.tool
 switched "$n" org.rivelo.test.tool 5 1
