@@ -195,6 +195,17 @@ void BusService::detach() {
     }
 }
 
+void BusService::announceFocus(const FocusedWindow& window) {
+    if (!registered_ || ended_ || api_ == nullptr) {
+        return;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kBusPath), busInterface(),
+                                                     QString::fromLatin1(kFocusChangedSignal));
+    signal << QString::fromStdString(window.windowClass) << QString::fromStdString(window.exe)
+           << QString::fromStdString(window.title);
+    bus_.send(signal);
+}
+
 QString BusService::introspect(const QString& path) const {
     if (path != QLatin1String(kBusPath)) {
         return {};

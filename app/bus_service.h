@@ -7,6 +7,7 @@
 // is ready wait for it: a call that started the program through activation is answered once the
 // program can perform it.
 #include "device/program_api.h"
+#include "ports/focus_source.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -43,6 +44,8 @@ public:
     void attach(CRiveloDlg& window, const std::string& version);
     // The program ends: the name is given up and calls are refused from now on.
     void detach();
+    // The FocusChanged signal: the desktop focused this window.
+    void announceFocus(const FocusedWindow& window);
 
     // The focus source whose reporter may call ReportFocusedWindow (null: none may). A report is
     // taken only from the connection that owns the source's reporterName() at that moment.

@@ -78,9 +78,16 @@ void FocusSwitch::focused(const FocusedWindow& window) {
     if (window_.ended()) {
         return;
     }
+    for (const auto& watcher : watchers_) {
+        watcher(window);
+    }
     reloadRules();
     switcher_.focusChanged(window);
     schedule();
+}
+
+void FocusSwitch::addWatcher(std::function<void(const FocusedWindow&)> watcher) {
+    watchers_.push_back(std::move(watcher));
 }
 
 void FocusSwitch::schedule() {

@@ -11,8 +11,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rivelo {
 
@@ -24,6 +26,12 @@ public:
     // line says once when the user has rules.
     FocusSwitch(CRiveloDlg& window, std::string rulesPath, std::unique_ptr<FocusSource> source);
     ~FocusSwitch() override;
+
+    // Called on the UI thread with every window the source reports (the bus's FocusChanged, the
+    // rules dialog's picker), before the switch looks at it.
+    void addWatcher(std::function<void(const FocusedWindow&)> watcher);
+    // A source watches the desktop's focus.
+    bool following() const { return source_ != nullptr; }
 
 private:
     class WindowTarget;
@@ -41,6 +49,7 @@ private:
     RulesLoadResult loaded_;
     std::string lastProblem_;
     QTimer timer_;
+    std::vector<std::function<void(const FocusedWindow&)>> watchers_;
 };
 
 } // namespace rivelo

@@ -5,6 +5,7 @@
 #include "app/desktop_notifier.h"
 #include "app/focus_switch.h"
 #include "app/main_window.h"
+#include "app/rules_dialog.h"
 #include "app/single_instance.h"
 #include "app/skin_check.h"
 #include "app/tray_icon.h"
@@ -14,6 +15,7 @@
 #include "device/simulated_mouse.h"
 #include "macro/key_layout.h"
 #include "platform/focus/process_exe.h"
+#include "platform/focus/wlr_focus_source.h"
 #include "platform/focus/x11_focus_source.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/fs/posix_path_system.h"
@@ -37,6 +39,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -97,6 +100,12 @@ std::unique_ptr<FocusSource> makeFocusSource(BusService& bus, CRiveloDlg& window
             bus, exeOf, [&window](const FileNotice& n) { window.showNotice(n); },
             reporters.gnomeExtension);
     case FocusDesktop::OtherWayland:
+        // wlroots compositors list their toplevels, whatever Qt's platform (X programs run
+        // under XWayland there too); others give nothing.
+        if (auto wlr = platform::makeWlrFocusSource()) {
+            return wlr;
+        }
+        break;
     case FocusDesktop::None:
         break;
     }
@@ -316,6 +325,25 @@ int CRiveloApp::InitInstance() {
     dlg.addWindowMenuCheck(
         QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier.enabled(); },
         [&notifier](bool on) { notifier.setEnabled(on); });
+    // The rules dialog of the window menu, made when first asked for.
+    QPointer<RulesDialog> rulesDialog;
+    focusSwitch.addWatcher([&bus, &rulesDialog](const FocusedWindow& w) {
+        bus.announceFocus(w);
+        if (rulesDialog) {
+            rulesDialog->windowFocused(w);
+        }
+    });
+    dlg.addWindowMenuItem(RulesDialog::menuText(), [&dlg, &rulesDialog, &focusSwitch, &paths] {
+        if (!rulesDialog) {
+            rulesDialog =
+                new RulesDialog(rulesPathFor(paths.configPath), focusSwitch.following(), &dlg);
+        } else {
+            rulesDialog->refresh();
+        }
+        rulesDialog->show();
+        rulesDialog->raise();
+        rulesDialog->activateWindow();
+    });
     if (d.options.startInTray) {
         if (!TrayIcon::available() && bus.ownsName()) {
             // No notification area: the window stays hidden, and the bus (riveloctl show, the

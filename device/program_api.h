@@ -189,4 +189,10 @@ ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
 // The profile that follows `current` (profile 5, none or a number out of range: profile 1).
 int profileAfter(int current);
 
+// ---- Signals
+
+// FocusChanged(s windowClass, s exe, s title): the desktop focused a window (a field the desktop
+// does not give is empty), sent for every focus change the program's focus source reports.
+inline constexpr const char* kFocusChangedSignal = "FocusChanged";
+
 } // namespace rivelo

@@ -88,6 +88,19 @@ std::optional<int> profileForWindow(const FocusRules& rules, const FocusedWindow
     return std::nullopt;
 }
 
+std::optional<FocusRule> ruleForWindow(const FocusedWindow& window, int profile) {
+    if (profile < 1 || profile > kProfileCount) {
+        return std::nullopt;
+    }
+    if (!window.windowClass.empty() && storable(window.windowClass)) {
+        return FocusRule{RuleMatch::Class, window.windowClass, profile};
+    }
+    if (!window.exe.empty() && storable(window.exe)) {
+        return FocusRule{RuleMatch::Exe, window.exe, profile};
+    }
+    return std::nullopt;
+}
+
 const char* ruleMatchName(RuleMatch match) {
     switch (match) {
     case RuleMatch::Class:

@@ -51,6 +51,10 @@ bool ruleMatches(const FocusRule& rule, const FocusedWindow& window);
 // current profile is to be kept.
 std::optional<int> profileForWindow(const FocusRules& rules, const FocusedWindow& window);
 
+// The rule a picked window gets: on its class (or application ID), else on its executable;
+// nothing when the desktop gave neither, or only text that cannot be stored.
+std::optional<FocusRule> ruleForWindow(const FocusedWindow& window, int profile);
+
 // "class", "exe", "title"; parseRuleMatch takes them in any ASCII case.
 const char* ruleMatchName(RuleMatch match);
 std::optional<RuleMatch> parseRuleMatch(std::string_view name);

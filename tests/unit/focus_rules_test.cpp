@@ -48,6 +48,35 @@ TEST(FocusRulesTest, DefaultProfileWhenNoRuleMatches) {
     EXPECT_EQ(profileForWindow(rules, {"steam_app_730", "", ""}), 2);
 }
 
+// A picked window's rule: its class, else its executable (a wlroots compositor gives no
+// process), never its title alone.
+TEST(FocusRulesTest, PickedWindowGetsARuleOnItsClassElseItsExecutable) {
+    struct Case {
+        const char* what;
+        FocusedWindow window;
+        int profile;
+        std::optional<FocusRule> rule;
+    };
+    const Case cases[] = {
+        {"class",
+         {"steam_app_730", "hl2_linux", "Counter"},
+         2,
+         {{RuleMatch::Class, "steam_app_730", 2}}},
+        {"application ID, no process",
+         {"org.gnome.Nautilus", "", "Home"},
+         5,
+         {{RuleMatch::Class, "org.gnome.Nautilus", 5}}},
+        {"no class", {"", "factorio", "Factorio"}, 3, {{RuleMatch::Exe, "factorio", 3}}},
+        {"a class that cannot be stored", {"a\nb", "game", ""}, 1, {{RuleMatch::Exe, "game", 1}}},
+        {"only a title", {"", "", "Untitled"}, 1, std::nullopt},
+        {"profile out of range", {"xterm", "", ""}, 6, std::nullopt},
+        {"profile 0", {"xterm", "", ""}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ruleForWindow(c.window, c.profile), c.rule) << c.what;
+    }
+}
+
 TEST(FocusRulesTest, SavedRulesReadBackTheSame) {
     TempDir dir;
     const auto path = rulesPathFor(dir.file("config.ini"));

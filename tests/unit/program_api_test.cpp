@@ -313,5 +313,22 @@ TEST(ProgramApiSpec, IntrospectionFileMatchesTheModel) {
     }
 }
 
+// The signal the program sends on every focus change, with its three strings.
+TEST(ProgramApiSpec, IntrospectionFileNamesTheFocusSignal) {
+    std::ifstream in(RIVELO_DBUS_INTERFACE_FILE);
+    ASSERT_TRUE(in) << RIVELO_DBUS_INTERFACE_FILE;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const std::size_t at = xml.find(std::string("<signal name=\"") + kFocusChangedSignal + "\">");
+    ASSERT_NE(at, std::string::npos);
+    const std::string body = xml.substr(at, xml.find("</signal>", at) - at);
+    for (const char* arg : {"window_class", "exe", "title"}) {
+        EXPECT_NE(body.find(std::string("<arg name=\"") + arg + "\" type=\"s\"/>"),
+                  std::string::npos)
+            << arg;
+    }
+}
+
 } // namespace
 } // namespace rivelo

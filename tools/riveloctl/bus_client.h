@@ -1,6 +1,10 @@
 #pragma once
 // riveloctl's side of the running program's session-bus interface (sd-bus; no Qt, no display).
+#include "ports/focus_source.h"
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +41,12 @@ public:
 
     // Every property as "Name value" (b as yes/no), in the order the program gives them.
     BusAnswer properties(std::vector<std::pair<std::string, std::string>>& out);
+
+    // The next window the running program reports focused (its FocusChanged signal), waited for
+    // up to `timeout`; `ready` is called once the program listens for it. `window` stays empty
+    // when the time ran out; notRunning when no program runs or it ended meanwhile.
+    BusAnswer nextFocus(std::chrono::milliseconds timeout, const std::function<void()>& ready,
+                        std::optional<FocusedWindow>& window);
 
 private:
     sd_bus* bus_ = nullptr;

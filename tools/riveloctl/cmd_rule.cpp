@@ -1,9 +1,11 @@
 // riveloctl rule: the rules that choose a profile for the focused window (rules.ini beside
-// config.ini).
+// config.ini). `rule add --pick` takes the window the running program reports focused next.
 #include "settings/focus_rules.h"
 #include "settings/profile_settings.h"
+#include "tools/riveloctl/bus_client.h"
 #include "tools/riveloctl/command.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -15,6 +17,7 @@ int run(const std::vector<std::string>& args);
 const Command kCommand{"rule",
                        "rule list\n"
                        "rule add --class NAME|--exe NAME|--title TEXT PROFILE\n"
+                       "rule add --pick PROFILE   (the next window focused within 10 s)\n"
                        "rule remove NUMBER\n"
                        "rule default PROFILE|keep",
                        &run};
@@ -53,6 +56,56 @@ int save(const std::string& path, const FocusRules& rules) {
     return 0;
 }
 
+// How long the picker waits for the user to focus the window.
+constexpr int kPickSeconds = 10;
+
+// The next window the running program sees focused gets a rule for the profile.
+int pick(const std::string& path, int profile) {
+    if (!current(path)) {
+        return 1; // said; no use waiting for a window when the rules cannot be written
+    }
+    BusClient bus;
+    std::optional<FocusedWindow> window;
+    const BusAnswer a = bus.nextFocus(
+        std::chrono::seconds(kPickSeconds),
+        [] {
+            std::fprintf(stderr,
+                         "riveloctl: within %d s, focus a window of the program the rule is for\n",
+                         kPickSeconds);
+        },
+        window);
+    if (!a.ok) {
+        std::fprintf(stderr, "riveloctl: %s%s\n", a.error.c_str(),
+                     a.notRunning ? " (the picker needs the running program: start rivelo)" : "");
+        return 1;
+    }
+    if (!window) {
+        std::fprintf(stderr,
+                     "riveloctl: no window was focused within %d s; nothing added (where the "
+                     "desktop does not tell Rivelo the focused window, nothing is seen: see "
+                     "rivelo(1))\n",
+                     kPickSeconds);
+        return 1;
+    }
+    const auto rule = ruleForWindow(*window, profile);
+    if (!rule) {
+        std::fprintf(stderr,
+                     "riveloctl: the desktop gave no class, application ID or executable for "
+                     "the window \"%s\"; add a rule with --title instead\n",
+                     window->title.c_str());
+        return 1;
+    }
+    std::printf("picked: %s \"%s\" (title \"%s\")\n", ruleMatchName(rule->match),
+                rule->pattern.c_str(), window->title.c_str());
+    // Read again: the file may have changed while the picker waited.
+    auto rules = current(path);
+    if (!rules) {
+        return 1;
+    }
+    rules->rules.push_back(*rule);
+    return save(path, *rules);
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) {
         return usageError(kCommand);
@@ -73,6 +126,13 @@ int run(const std::vector<std::string>& args) {
         }
         std::printf("%s", describeFocusRules(*rules).c_str());
         return 0;
+    }
+    if (verb == "add" && args.size() == 3 && args[1] == "--pick") {
+        const auto profile = number(args[2], 1, kProfileCount);
+        if (!profile) {
+            return usageError(kCommand);
+        }
+        return pick(path, *profile);
     }
     if (verb == "add" && args.size() == 4 && args[1].starts_with("--")) {
         const auto match = parseRuleMatch(std::string_view(args[1]).substr(2));
