@@ -16,7 +16,7 @@ set -u
 
 readonly E2E_SKIP=77                  # ctest's SKIP_RETURN_CODE
 readonly E2E_WAIT=${E2E_WAIT:-30}     # deadline of one wait, in seconds
-readonly E2E_TITLE='Brenic宏编程游戏鼠' # the main window's title
+E2E_TITLE='Brenic宏编程游戏鼠'          # the main window's title (e2e_language)
 readonly E2E_MOUSE_TITLE='Rivelo virtual mouse' # the simulated mouse's window
 readonly E2E_FEATURE_LEN=9            # bytes of a command report as reports.log shows it
 
@@ -70,13 +70,26 @@ e2e_begin() { # BIN_DIR
   # The shipped settings, whatever a developer's runs left in bin/.
   cp "$E2E_SOURCE/resources/config.ini" "$T/bin/config.ini"
   cp "$E2E_SOURCE/resources/defMacro.dat" "$T/bin/Macro.dat"
+  rm -f "$T/bin/settings.ini"
   mkdir -p "$T/home/.config" "$T/runtime"
   chmod 0700 "$T/runtime"
   export HOME=$T/home XDG_CONFIG_HOME=$T/home/.config XDG_RUNTIME_DIR=$T/runtime
   export QT_QPA_PLATFORM=xcb
+  # The Chinese face, as a zh_CN desktop gets it; e2e_language switches a script to another.
+  export LANG=zh_CN.UTF-8
+  unset LANGUAGE LC_ALL LC_MESSAGES
   # No session bus, no session manager, no Wayland compositor of the machine's own desktop.
   unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY DISPLAY XAUTHORITY
   CTL=$T/bin/riveloctl
+}
+
+# The locale the programs started from now on run in (LANG=LOCALE); E2E_TITLE follows it.
+e2e_language() { # LOCALE
+  export LANG=$1
+  case $1 in
+  zh*) E2E_TITLE='Brenic宏编程游戏鼠' ;;
+  *) E2E_TITLE='Brenic Macro Gaming Mouse' ;;
+  esac
 }
 
 e2e_cleanup() {

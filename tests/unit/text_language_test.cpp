@@ -1,0 +1,81 @@
+// The window's language: from the locale the way gettext reads it, the user's stored choice, and
+// the core's texts in each language.
+#include "settings/text_language.h"
+#include "skin/desktop_notices.h"
+#include "skin/skin_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace rivelo {
+namespace {
+
+struct LocaleCase {
+    std::map<std::string, std::string> env;
+    TextLanguage expected;
+};
+
+TEST(TextLanguage, FollowsTheLocale) {
+    using enum TextLanguage;
+    const LocaleCase cases[] = {
+        {{{"LANG", "zh_CN.UTF-8"}}, Chinese},
+        {{{"LANG", "zh_TW.Big5"}}, Chinese},
+        {{{"LANG", "en_US.UTF-8"}}, English},
+        {{{"LANG", "de_DE.UTF-8"}}, English},
+        {{}, English},
+        {{{"LANG", "C.UTF-8"}}, English},
+        // LC_ALL over LC_MESSAGES over LANG.
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "zh_CN.UTF-8"}}, Chinese},
+        {{{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", "en_GB.UTF-8"}}, English},
+        {{{"LC_MESSAGES", "en_US.UTF-8"}, {"LC_ALL", "zh_CN.UTF-8"}}, Chinese},
+        // LANGUAGE's first entry, unless the locale is C.
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "zh_CN:en"}}, Chinese},
+        {{{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "fr:zh_CN"}}, English},
+        {{{"LANG", "C"}, {"LANGUAGE", "zh_CN"}}, English},
+        {{{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", ""}}, Chinese},
+    };
+    for (const auto& c : cases) {
+        const auto getenv = [&](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        };
+        std::string env;
+        for (const auto& [k, v] : c.env) {
+            env += k + "=" + v + " ";
+        }
+        EXPECT_EQ(localeLanguage(getenv), c.expected) << env;
+    }
+}
+
+TEST(TextLanguage, StoredChoice) {
+    EXPECT_EQ(parseLanguageChoice("zh"), TextLanguage::Chinese);
+    EXPECT_EQ(parseLanguageChoice("en"), TextLanguage::English);
+    EXPECT_EQ(parseLanguageChoice(""), std::nullopt);
+    EXPECT_EQ(parseLanguageChoice("fr"), std::nullopt);
+    for (auto l : {TextLanguage::Chinese, TextLanguage::English}) {
+        EXPECT_EQ(parseLanguageChoice(languageChoiceName(l)), l);
+    }
+}
+
+class WindowLanguage : public ::testing::Test {
+protected:
+    void TearDown() override { setWindowLanguage(TextLanguage::Chinese); }
+};
+
+TEST_F(WindowLanguage, StatusLineAndNoticesSpeakIt) {
+    EXPECT_EQ(windowLanguage(), TextLanguage::Chinese);
+    EXPECT_EQ(statusLineText(true, 7, true), "驱动运行中...");
+    EXPECT_EQ(statusLineText(false, 7, true), "配置完成，请点击鼠标第[7]键运行驱动");
+    setWindowLanguage(TextLanguage::English);
+    EXPECT_EQ(statusLineText(true, 7, true), "Driver running...");
+    EXPECT_EQ(statusLineText(false, 7, true),
+              "Configured: press button [7] of the mouse to run the driver");
+    EXPECT_EQ(statusLineText(false, 7, false),
+              "Configured: press button [ ] of the mouse to run the driver");
+    EXPECT_EQ(statusLineText(true, 7, true, "notice"), "notice");
+}
+
+} // namespace
+} // namespace rivelo
