@@ -408,7 +408,9 @@ void CRiveloDlg::switchLanguage(TextLanguage language) {
             images_ = SkinImageCache(folder);
             shape_ = buildWindowShape(skin_, toQString(paths_.maskPath),
                                       toQString(paths_.skinFile(viewImageNames(MainView).normal)));
-            applyShape();
+            // Where the user put it.
+            setFixedSize(skin_.maskWidth, skin_.maskHeight);
+            setMask(shape_.windowShape);
         }
     }
     update();

@@ -1,6 +1,7 @@
 // rivelo: the configuration tool and host companion of the mouse.
 #include "app/rivelo_app.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,13 @@ int main(int argc, char** argv) {
             std::printf("%s", rivelo::usageText().c_str());
             return 0;
         }
+    }
+    // A locale the system has not made (LANG=zh_CN.UTF-8 without its locale data) leaves the C
+    // locale, in which the window's Chinese title reaches the window manager as Latin-1 bytes.
+    // The language is read from the variables themselves (settings/text_language.h); the texts
+    // exchanged with the system stay UTF-8 either way.
+    if (std::setlocale(LC_ALL, "") == nullptr) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     }
     rivelo::CRiveloApp app(argc, argv);
     return app.InitInstance();

@@ -75,17 +75,17 @@ e2e_begin() { # BIN_DIR
   chmod 0700 "$T/runtime"
   export HOME=$T/home XDG_CONFIG_HOME=$T/home/.config XDG_RUNTIME_DIR=$T/runtime
   export QT_QPA_PLATFORM=xcb
-  # The Chinese face, as a zh_CN desktop gets it; e2e_language switches a script to another.
-  export LANG=zh_CN.UTF-8
-  unset LANGUAGE LC_ALL LC_MESSAGES
   # No session bus, no session manager, no Wayland compositor of the machine's own desktop.
   unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY DISPLAY XAUTHORITY
   CTL=$T/bin/riveloctl
 }
 
-# The locale the programs started from now on run in (LANG=LOCALE); E2E_TITLE follows it.
+# The locale the programs started by e2e_spawn from now on run in (LANG=LOCALE, no other locale
+# variable): zh_CN.UTF-8, the Chinese face, unless a script says otherwise. The script's own tools
+# keep the machine's locale. E2E_TITLE follows it.
+E2E_LANG=zh_CN.UTF-8
 e2e_language() { # LOCALE
-  export LANG=$1
+  E2E_LANG=$1
   case $1 in
   zh*) E2E_TITLE='Brenic宏编程游戏鼠' ;;
   *) E2E_TITLE='Brenic Macro Gaming Mouse' ;;
@@ -123,7 +123,7 @@ e2e_end() {
 e2e_spawn() {
   local name=$1
   shift
-  "$@" >"$T/$name.out" 2>"$T/$name.err" &
+  LANG=$E2E_LANG LANGUAGE= LC_ALL= LC_MESSAGES= "$@" >"$T/$name.out" 2>"$T/$name.err" &
   SPAWNED=$!
   E2E_PIDS+=("$SPAWNED")
 }
