@@ -4,14 +4,15 @@
 // in the window menu, kept in the user's settings.ini (never in config.ini), wins over both.
 // Files and the mouse see no difference: config.ini, Macro.dat and every report are the same in
 // both languages.
-#include "settings/file_access.h"
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace rivelo {
+
+// The window speaks either; the command-line tools speak English.
+enum class TextLanguage { Chinese, English };
 
 // The window's language now (Chinese until the program chooses). Any thread.
 TextLanguage windowLanguage();

@@ -1,8 +1,14 @@
 // The window's language: from the locale the way gettext reads it, the user's stored choice, and
 // the core's texts in each language.
 #include "settings/text_language.h"
+
+#include "settings/macro_file.h"
+#include "settings/profile_file.h"
+#include "settings/profile_settings.h"
 #include "skin/desktop_notices.h"
 #include "skin/skin_frame.h"
+
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,28 @@ TEST_F(WindowLanguage, StatusLineAndNoticesSpeakIt) {
     EXPECT_EQ(statusLineText(false, 7, false),
               "Configured: press button [ ] of the mouse to run the driver");
     EXPECT_EQ(statusLineText(true, 7, true, "notice"), "notice");
+}
+
+// What the status line is told about the user's files, in the window's language; the same file
+// loads the same profile in both.
+TEST_F(WindowLanguage, FileNoticesSpeakIt) {
+    test::TempDir dir;
+    const auto path = dir.file("config.ini");
+    test::writeFile(path, "[Init]\r\nCurConfig=9\r\n");
+    SettingsState zh;
+    const FileNotice chinese = loadStartupProfile(zh, path).notice;
+    EXPECT_EQ(chinese.brief, "config.ini 不可用，已载入配置1的出厂设置");
+    setWindowLanguage(TextLanguage::English);
+    SettingsState en;
+    const FileNotice english = loadStartupProfile(en, path).notice;
+    EXPECT_EQ(english.brief, "config.ini unusable; profile 1 loaded with its factory settings");
+    EXPECT_EQ(english.full, path + ": the profile in use (CurConfig=9) is not 1 to 5; " + path +
+                                " has no profile 1 ([Config1]); profile 1 loaded with its factory "
+                                "settings");
+    EXPECT_EQ(en.currentProfile, zh.currentProfile);
+    EXPECT_EQ(en.profile.buttonFunction[0].load(), zh.profile.buttonFunction[0].load());
+    EXPECT_EQ(readFailureMessage(dir.file("none"), ReadResult{}),
+              dir.file("none") + ": no such file");
 }
 
 } // namespace
