@@ -367,7 +367,9 @@ CONF
   : >"$T/bus.address"
   # Set before the daemon starts, so the programs it starts find the bus too.
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$T/runtime/bus
-  dbus-daemon --config-file="$T/bus.conf" --nofork --print-address=3 3>"$T/bus.address" \
+  # What it starts runs in the locale of e2e_spawn's programs.
+  LANG=$E2E_LANG LANGUAGE= LC_ALL= LC_MESSAGES= \
+    dbus-daemon --config-file="$T/bus.conf" --nofork --print-address=3 3>"$T/bus.address" \
     >"$T/bus.out" 2>&1 &
   E2E_PIDS+=("$!")
   wait_for "$E2E_WAIT" "the session bus" grep -q . "$T/bus.address"
