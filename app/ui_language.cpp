@@ -20,9 +20,8 @@ namespace {
 constexpr const char* kContext = "rivelo";
 
 // Messages built from a fixed start and a path or a reason: their starts.
-constexpr std::array<std::string_view, 5> kMessageStarts{
-    "保存失败：", "无法录制：键盘被占用（", "无法读取文件 ", "皮肤不可用，已使用自带皮肤",
-    "已保留原文件副本："};
+constexpr std::array<std::string_view, 3> kMessageStarts{"保存失败：", "无法录制：键盘被占用（",
+                                                         "皮肤不可用，已使用自带皮肤"};
 
 QTranslator& translator() {
     static QTranslator t;

@@ -123,15 +123,5 @@
         <extracomment>Status line</extracomment>
         <translation>This desktop cannot switch profiles by window</translation>
     </message>
-    <message>
-        <source>无法读取文件 </source>
-        <extracomment>Message box; a path and a reason follow</extracomment>
-        <translation>Cannot read the file </translation>
-    </message>
-    <message>
-        <source>已保留原文件副本：</source>
-        <extracomment>Status line; a file name follows</extracomment>
-        <translation>A copy of the old file was kept: </translation>
-    </message>
 </context>
 </TS>

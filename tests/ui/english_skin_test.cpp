@@ -9,6 +9,7 @@
 #include "settings/paths.h"
 #include "settings/text_language.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -130,6 +131,33 @@ TEST_F(EnglishSkin, GeneratorPaintsEveryCaptionInItsRoom) {
               {QStringLiteral(RIVELO_SOURCE_DIR "/resources/skin/en"), out.path()});
     ASSERT_TRUE(gen.waitForFinished(120000));
     EXPECT_EQ(gen.exitCode(), 0) << gen.readAll().toStdString();
+}
+
+// A caption too wide for its room fails the run and names the text.
+TEST_F(EnglishSkin, GeneratorRefusesACaptionWiderThanItsRoom) {
+    QTemporaryDir src;
+    QTemporaryDir out;
+    ASSERT_TRUE(src.isValid() && out.isValid());
+    const QString from = QStringLiteral(RIVELO_SOURCE_DIR "/resources/skin/en/");
+    for (const char* f : {"skin_main.ini", "skin_advance.ini", "skin_color.ini", "LBWarning.ini"}) {
+        ASSERT_TRUE(QFile::copy(from + QLatin1String(f), src.filePath(QLatin1String(f))));
+    }
+    QFile main(src.filePath(QStringLiteral("skin_main.ini")));
+    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
+    QByteArray text = main.readAll();
+    main.close();
+    const QByteArray on = "27=check,700,106,72,24,,On";
+    ASSERT_TRUE(text.contains(on));
+    text.replace(on, "27=check,700,106,72,24,,Enabled for this level");
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    main.write(text);
+    main.close();
+    QProcess gen;
+    gen.setProcessChannelMode(QProcess::MergedChannels);
+    gen.start(QStringLiteral(RIVELO_SKINGEN), {src.path(), out.path()});
+    ASSERT_TRUE(gen.waitForFinished(120000));
+    EXPECT_NE(gen.exitCode(), 0);
+    EXPECT_TRUE(gen.readAll().contains("'Enabled for this level'"));
 }
 
 } // namespace
