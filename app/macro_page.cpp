@@ -2,6 +2,7 @@
 
 #include "app/compose_frame.h"
 #include "app/osk_menu_style.h"
+#include "app/ui_language.h"
 #include "app/window_key_capture.h"
 #include "macro/step_text.h"
 #include "ports/ui_host.h"
@@ -135,7 +136,7 @@ void MacroPage::makeControls() {
 
     if (!capture().wholeDesktop()) {
         const QRect r = toQRect(c_.skin.stepListRect);
-        notice_ = new QLabel(QString::fromUtf8(kMsgWindowKeysOnly), c_.window);
+        notice_ = new QLabel(uiText(kMsgWindowKeysOnly), c_.window);
         notice_->setFont(font);
         notice_->setStyleSheet(kControlStyle);
         // In the list's title row, right of its title.
@@ -426,17 +427,15 @@ void MacroPage::onKey(std::uint32_t message, std::uint8_t vk) {
 
 void MacroPage::buildMenu() {
     using namespace step_menu;
-    menu_ = std::make_unique<QMenu>(QString::fromUtf8(kTitle));
-    auto item = [](QMenu* m, const char* text, int id) {
-        m->addAction(QString::fromUtf8(text))->setData(id);
-    };
+    menu_ = std::make_unique<QMenu>(uiText(kTitle));
+    auto item = [](QMenu* m, const char* text, int id) { m->addAction(uiText(text))->setData(id); };
     const std::pair<const char*, int> places[] = {{kBefore, kCmdInsertBeforeFirst},
                                                   {kAfter, kCmdInsertAfterFirst}};
     const char* const buttons[] = {kLeft, kRight, kMiddle};
     for (const auto& [place, first] : places) {
-        QMenu* sub = menu_->addMenu(QString::fromUtf8(place));
+        QMenu* sub = menu_->addMenu(uiText(place));
         for (int b = 0; b < 3; ++b) {
-            QMenu* button = sub->addMenu(QString::fromUtf8(buttons[b]));
+            QMenu* button = sub->addMenu(uiText(buttons[b]));
             item(button, kPress, first + 2 * b);
             item(button, kRelease, first + 2 * b + 1);
         }

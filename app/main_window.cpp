@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/ui_language.h"
+
 #include "app/about_dialog.h"
 #include "app/first_paint_mark.h"
 #include "app/free_memory.h"
@@ -72,6 +74,13 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), paths_(std::move(paths)),
       ports_(std::move(ports)), ui_(std::move(boxes)), icon_(programIcon()),
       images_(paths_.skinsFolder) {
+    baseSkins_ = paths_.skinsFolder;
+    if (const std::string folder = skinsFolderFor(baseSkins_, windowLanguage());
+        folder != baseSkins_) {
+        paths_.skinsFolder = folder;
+        paths_.maskPath = paths_.skinFile(skin_file::kMainMask);
+        images_.setSkinsFolder(folder);
+    }
     // The images of the first frame are decoded on a thread of their own while the window is
     // built and the start-up reads the files and talks to the mouse; the look under the pointer
     // waits for the pointer.
@@ -96,7 +105,7 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
         session_->workerUi().messageBox(kMsgSaveFailed + r.error);
     });
 
-    tray_ = std::make_unique<TrayIcon>(icon_, QString::fromUtf8(kWindowTitle));
+    tray_ = std::make_unique<TrayIcon>(icon_, uiText(kWindowTitle));
     connect(tray_.get(), &TrayIcon::showRequested, this, &CRiveloDlg::showFromTray);
     connect(tray_.get(), &TrayIcon::exitRequested, this, &CRiveloDlg::closeSequence);
 
@@ -148,7 +157,7 @@ bool CRiveloDlg::OnInitDialog() {
     session_->animations().startWaitBlinker();
 
     setWindowIcon(icon_);
-    setWindowTitle(QString::fromUtf8(kWindowTitle));
+    setWindowTitle(uiText(kWindowTitle));
     // A copy of a file kept aside by a write on any thread is told in the status line.
     setFileNoticeHandler(
         [this](const FileNotice& n) { ui_.runOnUi([this, n] { showNotice(n); }); });
@@ -226,8 +235,10 @@ void CRiveloDlg::showNotice(const FileNotice& notice) {
         return;
     }
     std::fprintf(stderr, "rivelo: %s\n", notice.full.c_str());
-    setStatusNotice(view_.statusNotice.empty() ? notice.brief
-                                               : view_.statusNotice + "；" + notice.brief);
+    const std::string brief = uiText(notice.brief).toStdString();
+    setStatusNotice(view_.statusNotice.empty()
+                        ? brief
+                        : view_.statusNotice + coreTexts().noticeSeparator + brief);
 }
 
 // ---- Painting
@@ -399,6 +410,30 @@ void CRiveloDlg::showWindowMenu(QPoint globalPos) {
             std::fprintf(stderr, "rivelo: %s\n", written.error.c_str());
         }
     }
+}
+
+void CRiveloDlg::switchLanguage(TextLanguage language) {
+    applyLanguage(language);
+    setWindowTitle(uiText(kWindowTitle));
+    tray_->retranslate(uiText(kWindowTitle));
+    const std::string folder = skinsFolderFor(baseSkins_, language);
+    if (folder != paths_.skinsFolder && initialised_ && !closing_) {
+        // Same layout, other texts: the new set's areas and names, its images, its outline.
+        SkinSet next;
+        if (loadSkinLayout(next, folder, ui_) && loadWarningLayout(next, folder, ui_)) {
+            closeFunctionPanel();
+            skin_ = std::move(next);
+            paths_.skinsFolder = folder;
+            paths_.maskPath = paths_.skinFile(skin_file::kMainMask);
+            images_.setSkinsFolder(folder);
+            shape_ = buildWindowShape(skin_, toQString(paths_.maskPath),
+                                      toQString(paths_.skinFile(viewImageNames(MainView).normal)));
+            // Where the user put it.
+            setFixedSize(skin_.maskWidth, skin_.maskHeight);
+            setMask(shape_.windowShape);
+        }
+    }
+    update();
 }
 
 void CRiveloDlg::setStatusNotice(const std::string& text) {

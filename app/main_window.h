@@ -16,6 +16,7 @@
 #include "settings/file_access.h"
 #include "settings/paths.h"
 #include "settings/private_profile.h"
+#include "settings/text_language.h"
 #include "skin/skin_frame.h"
 #include "skin/skin_set.h"
 #include "skin/window_rules.h"
@@ -120,6 +121,9 @@ public:
     // checked now, and what (un)checking it does.
     void addWindowMenuCheck(const QString& text, std::function<bool()> checked,
                             std::function<void(bool)> set);
+    // Speaks language from now on: the translation, the skin set of the language (same layout,
+    // its own texts), the title and the tray. config.ini, Macro.dat and the mouse see nothing.
+    void switchLanguage(TextLanguage language);
     // Where the last openFunctionPanel call asked for a panel (button 0: none yet).
     int configuredButton() const { return configuredButton_; }
     QPoint functionPanelPos() const { return panelPos_; }
@@ -167,6 +171,7 @@ private:
     void restorePointerSpeed();
 
     Paths paths_;
+    std::string baseSkins_; // the skins folder the program was given (the Chinese set)
     ProgramPorts ports_;
     QtUiHost ui_;
     QIcon icon_;

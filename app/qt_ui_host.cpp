@@ -1,5 +1,7 @@
 #include "app/qt_ui_host.h"
 
+#include "app/ui_language.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -37,7 +39,7 @@ void QtUiHost::present(const QString& text) {
 }
 
 void QtUiHost::messageBox(const std::string& text) {
-    const QString q = QString::fromStdString(text);
+    const QString q = uiText(text);
     if (QThread::currentThread() == thread()) {
         present(q);
         return;

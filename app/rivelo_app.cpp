@@ -9,6 +9,7 @@
 #include "app/single_instance.h"
 #include "app/skin_check.h"
 #include "app/tray_icon.h"
+#include "app/ui_language.h"
 #include "app/unix_signals.h"
 #include "app/virtual_mouse_window.h"
 #include "device/focus_desktop.h"
@@ -44,6 +45,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace rivelo {
 
@@ -232,6 +234,10 @@ int CRiveloApp::InitInstance() {
         std::fprintf(stderr, "rivelo: made %s from the factory copy\n", file.c_str());
     }
     Paths paths = where.paths;
+    // The user's own settings, beside config.ini: the language chosen in the window menu, the
+    // desktop notices.
+    const std::string userSettings = paths.programFolder + "/settings.ini";
+    applyLanguage(startLanguage(userSettings));
     if (where.mode == PathMode::Installed) {
         setFactoryConfigPath(where.factoryFolder + "/config.ini");
     }
@@ -319,12 +325,24 @@ int CRiveloApp::InitInstance() {
     FocusSwitch focusSwitch(dlg, rulesPathFor(paths.configPath),
                             makeFocusSource(bus, dlg, focusReportersOf(where)));
     bus.attach(dlg, kProgramVersion);
-    // The user's own settings, beside config.ini.
     DesktopNotifier notifier;
-    notifier.attach(dlg, paths.programFolder + "/settings.ini");
+    notifier.attach(dlg, userSettings);
     dlg.addWindowMenuCheck(
         QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier.enabled(); },
         [&notifier](bool on) { notifier.setEnabled(on); });
+    // The language, each item named in its own: the one in use is checked; choosing the other
+    // switches at once and is remembered.
+    for (const auto& [item, language] : {std::pair{kChineseMenuItem, TextLanguage::Chinese},
+                                         std::pair{kEnglishMenuItem, TextLanguage::English}}) {
+        dlg.addWindowMenuCheck(
+            QString::fromUtf8(item), [language] { return windowLanguage() == language; },
+            [&dlg, &userSettings, language](bool) {
+                if (windowLanguage() != language) {
+                    dlg.switchLanguage(language);
+                    rememberLanguage(userSettings, language);
+                }
+            });
+    }
     // The rules dialog of the window menu, made when first asked for.
     QPointer<RulesDialog> rulesDialog;
     focusSwitch.addWatcher([&bus, &rulesDialog](const FocusedWindow& w) {

@@ -1,6 +1,7 @@
 // rivelo: the configuration tool and host companion of the mouse.
 #include "app/rivelo_app.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,13 @@ int main(int argc, char** argv) {
             std::printf("%s", rivelo::usageText().c_str());
             return 0;
         }
+    }
+    // A locale the system has not made (LANG=zh_CN.UTF-8 without its locale data) leaves the C
+    // locale, in which the window's Chinese title reaches the window manager as Latin-1 bytes.
+    // The language is read from the variables themselves (settings/text_language.h); the texts
+    // exchanged with the system stay UTF-8 either way.
+    if (std::setlocale(LC_ALL, "") == nullptr) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     }
 #if defined(__GLIBC__)
     // Decoded skin images and composed frames (1.7 MB each) come from the system and go back to it

@@ -137,4 +137,9 @@ void SkinImageCache::clear() {
     entries_.clear();
 }
 
+void SkinImageCache::setSkinsFolder(std::string skinsFolder) {
+    clear();
+    folder_ = std::move(skinsFolder);
+}
+
 } // namespace rivelo

@@ -51,6 +51,8 @@ public:
     Mode mode() const { return mode_; }
     // Forget every decoded image.
     void clear();
+    // Forget every decoded image and take them from another skins folder from now on.
+    void setSkinsFolder(std::string skinsFolder);
     // Number of decodes done so far (for checks and figures).
     std::uint64_t decodeCount() const { return decodes_; }
 

@@ -1,6 +1,7 @@
 #include "app/tray_icon.h"
 
 #include "app/osk_menu_style.h"
+#include "app/ui_language.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,8 +12,8 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& tip, QObject* parent)
     : QObject(parent), menu_(std::make_unique<QMenu>()) {
     menu_->setObjectName(QStringLiteral("trayMenu"));
     applyOskMenu(menu_.get());
-    QAction* show = menu_->addAction(QString::fromUtf8(kTrayShowItem));
-    QAction* exit = menu_->addAction(QString::fromUtf8(kTrayExitItem));
+    QAction* show = menu_->addAction(uiText(kTrayShowItem));
+    QAction* exit = menu_->addAction(uiText(kTrayExitItem));
     // Queued: the program may end on the exit item, after the menu has closed.
     connect(show, &QAction::triggered, this, &TrayIcon::showRequested, Qt::QueuedConnection);
     connect(exit, &QAction::triggered, this, &TrayIcon::exitRequested, Qt::QueuedConnection);
@@ -22,6 +23,15 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& tip, QObject* parent)
     // The icon opens the menu itself on a right-click (Context).
     icon_->setContextMenu(menu_.get());
     connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+}
+
+void TrayIcon::retranslate(const QString& tip) {
+    const QList<QAction*> items = menu_->actions();
+    if (items.size() >= 2) {
+        items[0]->setText(uiText(kTrayShowItem));
+        items[1]->setText(uiText(kTrayExitItem));
+    }
+    icon_->setToolTip(tip);
 }
 
 TrayIcon::~TrayIcon() {

@@ -28,6 +28,8 @@ public:
     void add();
     void remove();
     bool visible() const;
+    // The menu's items and the tip in the window's language now.
+    void retranslate(const QString& tip);
 
     // The context menu (object name "trayMenu") and the system icon, for tests and for the
     // menu's drawing.

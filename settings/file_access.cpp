@@ -177,8 +177,9 @@ void FileNotice::add(const FileNotice& more) {
     if (more.empty()) {
         return;
     }
-    brief += (brief.empty() ? "" : "；") + more.brief;
-    full += (full.empty() ? "" : "；") + more.full;
+    const char* between = windowLanguage() == TextLanguage::English ? "; " : "；";
+    brief += (brief.empty() ? "" : between) + more.brief;
+    full += (full.empty() ? "" : between) + more.full;
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -195,7 +196,9 @@ WriteResult beforeOverwrite(FileStore& store, const std::string& path) {
             return {};
         }
         if (!it->second.keepCopy) {
-            return WriteResult::failure(it->second.why + "；未改写该文件");
+            return WriteResult::failure(it->second.why + (windowLanguage() == TextLanguage::English
+                                                              ? "; the file was not rewritten"
+                                                              : "；未改写该文件"));
         }
         // Nothing there any more (the user removed it): nothing to keep.
         if (readWholeFile(path, 0).status == ReadResult::Status::Missing) {
@@ -213,11 +216,20 @@ WriteResult beforeOverwrite(FileStore& store, const std::string& path) {
             copy = base + "-" + std::to_string(n);
         }
         if (!kept) {
-            return WriteResult::failure(path + "：无法保留原文件的副本，未改写该文件（" +
-                                        kept.error + "）");
+            return WriteResult::failure(
+                windowLanguage() == TextLanguage::English
+                    ? path +
+                          ": no copy of the old file could be kept; the file was not rewritten (" +
+                          kept.error + ")"
+                    : path + "：无法保留原文件的副本，未改写该文件（" + kept.error + "）");
         }
-        notice.full = it->second.why + "；原文件已保留为 " + copy;
-        notice.brief = "已保留原文件副本：" + fileNameOf(copy);
+        if (windowLanguage() == TextLanguage::English) {
+            notice.full = it->second.why + "; the old file was kept as " + copy;
+            notice.brief = "Old file kept as " + fileNameOf(copy);
+        } else {
+            notice.full = it->second.why + "；原文件已保留为 " + copy;
+            notice.brief = "已保留原文件副本：" + fileNameOf(copy);
+        }
         marks().erase(it);
     }
     fileNotice(notice);

@@ -12,6 +12,7 @@
 // so once. A file that cannot be read at all (no permission, not a regular file) is never
 // rewritten.
 #include "ports/file_store.h"
+#include "settings/text_language.h"
 
 #include <cstddef>
 #include <functional>
@@ -29,14 +30,12 @@ inline constexpr std::size_t kSkinImageLimit = 16 * 1024 * 1024;
 // plain read of a regular file only.
 ReadResult readWholeFile(const std::string& path, std::size_t limit = kSettingsFileLimit);
 
-// The window speaks Chinese; the command-line tools speak English.
-enum class TextLanguage { Chinese, English };
-
-// Why a read failed ("这是一个文件夹，不是文件", "is a folder, not a file"); "" for Ok.
-std::string readFailureReason(const ReadResult& r, TextLanguage language = TextLanguage::Chinese);
+// Why a read failed ("这是一个文件夹，不是文件", "is a folder, not a file"); "" for Ok. The
+// window's texts are in the window's language; the command-line tools ask for English.
+std::string readFailureReason(const ReadResult& r, TextLanguage language = windowLanguage());
 // "无法读取文件 <path>：<reason>", "<path>: <reason>".
 std::string readFailureMessage(const std::string& path, const ReadResult& r,
-                               TextLanguage language = TextLanguage::Chinese);
+                               TextLanguage language = windowLanguage());
 
 // Marks the file at path as read incompletely (why: what was wrong, for the notice): before the
 // next write over it, it is kept under a new name. Until then every write waits for that copy

@@ -44,7 +44,9 @@ RulesLoadResult failed(RulesLoad status, const std::string& path, const std::str
     r.status = status;
     r.problem = path + ": " + english + "; no rules are used";
     // Short enough for the status line; the whole story goes to the log.
-    r.notice.brief = "规则文件 " + fileNameOf(path) + " 有误，未用任何规则";
+    r.notice.brief = windowLanguage() == TextLanguage::English
+                         ? "The rules file " + fileNameOf(path) + " is wrong; no rule is used"
+                         : "规则文件 " + fileNameOf(path) + " 有误，未用任何规则";
     r.notice.full = r.problem;
     return r;
 }

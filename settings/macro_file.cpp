@@ -128,16 +128,27 @@ MacroLoadResult loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
         t.setCount(0);
         t.setSelected(0);
         out.status = MacroLoad::Unreadable;
-        out.notice = {fileNameOf(path) + " 无法读取，没有载入宏", why};
+        out.notice = {fileNameOf(path) + (windowLanguage() == TextLanguage::English
+                                              ? " cannot be read; no macros loaded"
+                                              : " 无法读取，没有载入宏"),
+                      why};
         return out;
     }
     out.status = loadMacros(t, doc);
     if (out.status != MacroLoad::Ok) {
         const auto raw = doc.find(kSection, "macroNum");
-        const std::string loaded = "已载入文件中的 " + std::to_string(t.count()) + " 个宏";
-        out.notice.full = path + " 中的宏数量（macroNum" + (raw ? "=" + raw->substr(0, 20) : "") +
-                          "）无法使用，" + loaded;
-        out.notice.brief = fileNameOf(path) + " 的宏数量不可用，" + loaded;
+        const std::string count = std::to_string(t.count());
+        const std::string stored = raw ? "=" + raw->substr(0, 20) : "";
+        if (windowLanguage() == TextLanguage::English) {
+            const std::string loaded = "the file's " + count + " macros loaded";
+            out.notice.full =
+                path + ": the number of macros (macroNum" + stored + ") is unusable; " + loaded;
+            out.notice.brief = fileNameOf(path) + ": number of macros unusable; " + loaded;
+        } else {
+            const std::string loaded = "已载入文件中的 " + count + " 个宏";
+            out.notice.full = path + " 中的宏数量（macroNum" + stored + "）无法使用，" + loaded;
+            out.notice.brief = fileNameOf(path) + " 的宏数量不可用，" + loaded;
+        }
         keepBeforeOverwrite(path, out.notice.full);
     }
     return out;

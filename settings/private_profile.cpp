@@ -413,7 +413,10 @@ WriteResult Batch::commit() {
         keepBeforeOverwrite(path_, readFailureMessage(path_, read_));
         break;
     default:
-        return WriteResult::failure(readFailureMessage(path_, read_) + "；未改写该文件");
+        return WriteResult::failure(readFailureMessage(path_, read_) +
+                                    (windowLanguage() == TextLanguage::English
+                                         ? "; the file was not rewritten"
+                                         : "；未改写该文件"));
     }
     auto result = storeFile(path_, doc_.serialize());
     if (lock_.owns_lock()) {

@@ -162,6 +162,7 @@ StartupProfile loadStartupProfile(SettingsState& s, const std::string& path) {
     const auto doc = ini::Document::load(path, &read);
     int n = 1;
     bool factory = false;
+    const bool en = windowLanguage() == TextLanguage::English;
     if (!read.ok()) {
         const auto why = readFailureMessage(path, read);
         out.notice.full = why;
@@ -175,16 +176,22 @@ StartupProfile loadStartupProfile(SettingsState& s, const std::string& path) {
         const auto stored = doc.find("Init", "CurConfig");
         const int named = ini::toNumber(doc.get("Init", "CurConfig", kShortLimit));
         if (!stored) {
-            out.notice.full = path + " 中没有当前配置（CurConfig）";
+            out.notice.full = en ? path + " has no profile in use (CurConfig)"
+                                 : path + " 中没有当前配置（CurConfig）";
         } else if (!isProfileNumber(named)) {
+            const std::string shown = stored->substr(0, 20);
             out.notice.full =
-                path + " 中的当前配置（CurConfig=" + stored->substr(0, 20) + "）不是1到5";
+                en ? path + ": the profile in use (CurConfig=" + shown + ") is not 1 to 5"
+                   : path + " 中的当前配置（CurConfig=" + shown + "）不是1到5";
         } else {
             n = named;
         }
         if (!doc.hasSection(profileSection(n))) {
-            out.notice.full += (out.notice.full.empty() ? "" : "，") + path + " 中没有配置" +
-                               std::to_string(n) + "（[" + profileSection(n) + "]）";
+            const std::string section = "[" + profileSection(n) + "]";
+            out.notice.full +=
+                (out.notice.full.empty() ? "" : (en ? "; " : "，")) +
+                (en ? path + " has no profile " + std::to_string(n) + " (" + section + ")"
+                    : path + " 中没有配置" + std::to_string(n) + "（" + section + "）");
             factory = true;
         }
     }
@@ -194,9 +201,12 @@ StartupProfile loadStartupProfile(SettingsState& s, const std::string& path) {
         loadProfileSection(s, doc, profileSection(n));
     }
     if (!out.notice.empty()) {
-        const std::string loaded = "已载入配置" + std::to_string(n) + (factory ? "的出厂设置" : "");
-        out.notice.full += "，" + loaded;
-        out.notice.brief = name + " 不可用，" + loaded;
+        const std::string loaded =
+            en ? "profile " + std::to_string(n) +
+                     (factory ? " loaded with its factory settings" : " loaded")
+               : "已载入配置" + std::to_string(n) + (factory ? "的出厂设置" : "");
+        out.notice.full += (en ? "; " : "，") + loaded;
+        out.notice.brief = name + (en ? " unusable; " : " 不可用，") + loaded;
     }
     s.currentProfile = n;
     s.holdConfigWrites = !out.notice.empty();

@@ -1,10 +1,36 @@
 #include "skin/desktop_notices.h"
 
 #include "settings/profile_settings.h"
+#include "settings/text_language.h"
 
+#include <array>
+#include <string_view>
 #include <utility>
 
 namespace rivelo {
+
+namespace {
+
+// A notice text in the window's language.
+std::string said(std::string_view chinese) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kEnglish{{
+        {notice_text::kMouseUnplugged, "Mouse unplugged"},
+        {notice_text::kMouseBack, "Mouse connected"},
+        {notice_text::kProfile, "Profile "},
+        {notice_text::kMacroPlaying, "Macro playing"},
+        {notice_text::kMacroEnded, "Macro finished"},
+    }};
+    if (windowLanguage() == TextLanguage::English) {
+        for (const auto& [zh, en] : kEnglish) {
+            if (zh == chinese) {
+                return std::string(en);
+            }
+        }
+    }
+    return std::string(chinese);
+}
+
+} // namespace
 
 int dpiLevelBar(int level) {
     if (level < 1) {
@@ -31,12 +57,13 @@ std::optional<Notice> DesktopNotices::update(const NoticeState& now, bool window
         }
     };
     if (now.connected != before.connected) {
-        tell({now.connected ? notice_text::kMouseBack : notice_text::kMouseUnplugged, "", -1});
+        tell(
+            {said(now.connected ? notice_text::kMouseBack : notice_text::kMouseUnplugged), "", -1});
     }
     // The start-up send is no switch.
     if (now.activeProfile != before.activeProfile && now.activeProfile > 0 &&
         before.activeProfile > 0) {
-        tell({notice_text::kProfile + std::to_string(now.activeProfile),
+        tell({said(notice_text::kProfile) + std::to_string(now.activeProfile),
               notice_text::kDpi + std::to_string(now.dpiLevel) + notice_text::kDpiSeparator +
                   std::to_string(now.dpiValue),
               dpiLevelBar(now.dpiLevel)});
@@ -53,12 +80,12 @@ std::optional<Notice> DesktopNotices::update(const NoticeState& now, bool window
     const bool longMacro = t - macroStart_ >= kLongMacro;
     if (now.macroPlaying && !macroTold_ && longMacro) {
         macroTold_ = true;
-        tell({notice_text::kMacroPlaying, "", -1});
+        tell({said(notice_text::kMacroPlaying), "", -1});
     }
     if (!now.macroPlaying && before.macroPlaying) {
         macroTold_ = true;
         if (longMacro) {
-            tell({notice_text::kMacroEnded, "", -1});
+            tell({said(notice_text::kMacroEnded), "", -1});
         }
     }
     if (quiet) {

@@ -6,6 +6,7 @@
 #include "settings/macro_table.h"
 #include "settings/profile_settings.h"
 #include "settings/text_codec.h"
+#include "settings/text_language.h"
 
 #include <limits>
 
@@ -174,10 +175,10 @@ View viewFromCell(std::uint8_t stored) {
 std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
                            std::string_view notice) {
     if (driverRunning) {
-        return notice.empty() ? std::string("驱动运行中...") : std::string(notice);
+        return notice.empty() ? std::string(coreTexts().driverRunning) : std::string(notice);
     }
-    return "配置完成，请点击鼠标第[" + (blinkLit ? std::to_string(blinkButton) : std::string(" ")) +
-           "]键运行驱动";
+    return coreTexts().waitBefore + (blinkLit ? std::to_string(blinkButton) : std::string(" ")) +
+           coreTexts().waitAfter;
 }
 
 int dpiValueForStop(int stop) {
@@ -315,7 +316,7 @@ void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
         }
         auto& a = skin.advancedAreas[indexIn(k, kAdvancedAreaCount)];
         if (k == advanced_area::kRecord) {
-            a.text = src.editor.recording ? "停止" : "录制";
+            a.text = src.editor.recording ? coreTexts().stopArea : coreTexts().recordArea;
         } else if (k == advanced_area::kPressCount) {
             a.text = "↓" + std::to_string(src.editor.pressCount);
         } else if (k == advanced_area::kReleaseCount) {

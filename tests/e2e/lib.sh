@@ -16,7 +16,7 @@ set -u
 
 readonly E2E_SKIP=77                  # ctest's SKIP_RETURN_CODE
 readonly E2E_WAIT=${E2E_WAIT:-30}     # deadline of one wait, in seconds
-readonly E2E_TITLE='Brenic宏编程游戏鼠' # the main window's title
+E2E_TITLE='Brenic宏编程游戏鼠'          # the main window's title (e2e_language)
 readonly E2E_MOUSE_TITLE='Rivelo virtual mouse' # the simulated mouse's window
 readonly E2E_FEATURE_LEN=9            # bytes of a command report as reports.log shows it
 
@@ -70,6 +70,7 @@ e2e_begin() { # BIN_DIR
   # The shipped settings, whatever a developer's runs left in bin/.
   cp "$E2E_SOURCE/resources/config.ini" "$T/bin/config.ini"
   cp "$E2E_SOURCE/resources/defMacro.dat" "$T/bin/Macro.dat"
+  rm -f "$T/bin/settings.ini"
   mkdir -p "$T/home/.config" "$T/runtime"
   chmod 0700 "$T/runtime"
   export HOME=$T/home XDG_CONFIG_HOME=$T/home/.config XDG_RUNTIME_DIR=$T/runtime
@@ -79,6 +80,18 @@ e2e_begin() { # BIN_DIR
   unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY DISPLAY XAUTHORITY \
     XDG_CURRENT_DESKTOP XDG_SESSION_TYPE
   CTL=$T/bin/riveloctl
+}
+
+# The locale the programs started by e2e_spawn from now on run in (LANG=LOCALE, no other locale
+# variable): zh_CN.UTF-8, the Chinese face, unless a script says otherwise. The script's own tools
+# keep the machine's locale. E2E_TITLE follows it.
+E2E_LANG=zh_CN.UTF-8
+e2e_language() { # LOCALE
+  E2E_LANG=$1
+  case $1 in
+  zh*) E2E_TITLE='Brenic宏编程游戏鼠' ;;
+  *) E2E_TITLE='Brenic Macro Gaming Mouse' ;;
+  esac
 }
 
 e2e_cleanup() {
@@ -112,7 +125,7 @@ e2e_end() {
 e2e_spawn() {
   local name=$1
   shift
-  "$@" >"$T/$name.out" 2>"$T/$name.err" &
+  LANG=$E2E_LANG LANGUAGE= LC_ALL= LC_MESSAGES= "$@" >"$T/$name.out" 2>"$T/$name.err" &
   SPAWNED=$!
   E2E_PIDS+=("$SPAWNED")
 }
@@ -356,7 +369,9 @@ CONF
   : >"$T/bus.address"
   # Set before the daemon starts, so the programs it starts find the bus too.
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$T/runtime/bus
-  dbus-daemon --config-file="$T/bus.conf" --nofork --print-address=3 3>"$T/bus.address" \
+  # What it starts runs in the locale of e2e_spawn's programs.
+  LANG=$E2E_LANG LANGUAGE= LC_ALL= LC_MESSAGES= \
+    dbus-daemon --config-file="$T/bus.conf" --nofork --print-address=3 3>"$T/bus.address" \
     >"$T/bus.out" 2>&1 &
   E2E_PIDS+=("$!")
   wait_for "$E2E_WAIT" "the session bus" grep -q . "$T/bus.address"

@@ -47,14 +47,25 @@ bus_name=${app_id}1
 desktop_entry=$usr/share/applications/$app_id.desktop
 desktop-file-validate "$desktop_entry" || fail "desktop-file-validate"
 grep -qx 'Actions=show;quit;' "$desktop_entry" || fail "the desktop entry's actions"
-grep -qx 'Name=显示界面' "$desktop_entry" && grep -qx 'Name=退出驱动' "$desktop_entry" ||
-  fail "the desktop entry's action names"
+# English, with the Chinese of a zh_CN desktop.
+for line in 'Name=Rivelo' 'Name[zh_CN]=Brenic宏编程游戏鼠' 'Name=Show window' 'Name[zh_CN]=显示界面' \
+  'Name=Exit driver' 'Name[zh_CN]=退出驱动'; do
+  grep -qxF "$line" "$desktop_entry" || fail "the desktop entry's $line"
+done
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml" ||
   fail "appstreamcli validate"
 grep -q '<project_license>GPL-3.0-or-later</project_license>' \
   "$usr/share/metainfo/$app_id.metainfo.xml" || fail "AppStream project_license"
+grep -q '<summary xml:lang="zh_CN">' "$usr/share/metainfo/$app_id.metainfo.xml" &&
+  grep -q '<p xml:lang="zh_CN">' "$usr/share/metainfo/$app_id.metainfo.xml" ||
+  fail "AppStream's zh_CN texts"
+# Both skin sets: the Chinese one in skins/, the English one in skins/en/.
+for f in skin_main.ini skin_advance.ini skin_color.ini LBWarning.ini main_normal.jpg; do
+  [ -f "$usr/share/rivelo/skins/$f" ] && [ -f "$usr/share/rivelo/skins/en/$f" ] ||
+    fail "the skin sets' $f"
+done
 grep -qx 'License: GPL-3.0+' "$usr/share/doc/rivelo/copyright" || fail "the copyright file's licence"
-step "desktop entry (with its actions), AppStream file and licence valid"
+step "desktop entry (with its actions), AppStream file (English and zh_CN), licence, both skin sets"
 
 # --- On the session bus: the activation file, the user unit, the introspection file.
 service=$usr/share/dbus-1/services/$bus_name.service

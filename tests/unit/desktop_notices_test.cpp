@@ -1,5 +1,7 @@
 #include "skin/desktop_notices.h"
 
+#include "settings/text_language.h"
+
 #include "action_support.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,21 @@ TEST(DesktopNotices, ProfileNoticeNamesItsDpi) {
     s.dpiLevel = 3;
     s.dpiValue = 2000;
     EXPECT_EQ(notices.update(s, false), (Notice{"配置 2", "DPI 3 · 2000", 75}));
+}
+
+TEST(DesktopNotices, SpeakTheWindowsLanguage) {
+    ManualClock clock;
+    DesktopNotices notices(clock);
+    notices.update(idle(), false);
+    setWindowLanguage(TextLanguage::English);
+    NoticeState s = idle();
+    s.activeProfile = 2;
+    EXPECT_EQ(notices.update(s, false), (Notice{"Profile 2", "DPI 1 · 1200", 25}));
+    s.connected = false;
+    EXPECT_EQ(notices.update(s, false), (Notice{"Mouse unplugged", "", -1}));
+    setWindowLanguage(TextLanguage::Chinese);
+    s.connected = true;
+    EXPECT_EQ(notices.update(s, false), (Notice{"鼠标已连接", "", -1}));
 }
 
 TEST(DesktopNotices, TurnedOffSaysNothingAndTellsNothingLater) {

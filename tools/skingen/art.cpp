@@ -92,22 +92,32 @@ void note(QPainter& p, const Rec& a) {
     }
 }
 
+// A light chip: caption "colour:name" (the colour's key in kLightColours, the name painted at
+// the right).
 void chip(QPainter& p, const Rec& a) {
-    const auto it = kLightColours.find(a.caption);
+    const std::size_t colon = a.caption.find(':');
+    const std::string key = a.caption.substr(0, colon);
+    const QString name = colon == std::string::npos
+                             ? QString()
+                             : QString::fromStdString(a.caption.substr(colon + 1));
+    const auto it = kLightColours.find(key);
+    if (it == kLightColours.end()) {
+        fail("unknown light colour '" + key + "'");
+    }
     const QColor c = it == kLightColours.end() ? kInkDim : it->second;
     roundBox(p, inset(a.rect(), 0.5), 5, QColor(0x13, 0x15, 0x1a), kCardBorder);
     const QPointF d(a.x + 18, a.rect().center().y() + 0.5);
     glow(p, d, 11, c, 150);
     dot(p, d, 5, c, c.lighter(140));
-    drawLeft(p, a.x + 34, a.rect(), a.qtext(), kInk, songFont());
-    const char* names[] = {"蓝色", "粉色", "红色", "紫色"};
-    const std::vector<std::string> keys{"blue", "pink", "red", "purple"};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == a.caption) {
-            drawRight(p, a.x + a.w - 12, a.rect(), QString::fromUtf8(names[i]), kInkDim,
-                      songFont());
-        }
+    // The level's name and the colour's name side by side, at least a space apart.
+    const QFontMetrics fm(songFont());
+    const int room = a.w - 34 - 12 - fm.horizontalAdvance(QLatin1Char(' '));
+    const QString both = a.qtext() + name;
+    if (fm.horizontalAdvance(both) > room) {
+        fail("chip '" + both.toStdString() + "' does not fit its " + std::to_string(room) + " px");
     }
+    drawLeft(p, a.x + 34, a.rect(), a.qtext(), kInk, songFont());
+    drawRight(p, a.x + a.w - 12, a.rect(), name, kInkDim, songFont());
 }
 
 } // namespace

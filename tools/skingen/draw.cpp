@@ -1,6 +1,7 @@
 #include "tools/skingen/draw.h"
 
 #include "app/compose_frame.h"
+#include "tools/skingen/failure.h"
 #include "tools/skingen/palette.h"
 
 #include <QFontMetrics>
@@ -8,6 +9,8 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QRadialGradient>
+
+#include <string>
 
 namespace rivelo::skingen {
 
@@ -19,6 +22,15 @@ QPen roundPen(const QColor& c, qreal width) {
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
+}
+
+// Every text painted into an image must fit the room it is given, in whatever language the
+// layout files speak: a wider one fails the run.
+void checkFits(const QString& s, int width, int room) {
+    if (!s.isEmpty() && width > room) {
+        fail("text '" + s.toStdString() + "' is " + std::to_string(width) + " px wide, its room " +
+             std::to_string(room) + " px");
+    }
 }
 
 } // namespace
@@ -41,6 +53,7 @@ void drawCentred(QPainter& p, const QRect& r, const QString& s, const QColor& c,
     p.setPen(c);
     const QFontMetrics fm(f);
     const int w = fm.horizontalAdvance(s);
+    checkFits(s, w, r.width());
     const int x = r.x() + (r.width() - w) / 2;
     const int y = r.y() + (r.height() - fm.height()) / 2 + fm.ascent();
     p.drawText(x, y, s);
@@ -53,6 +66,7 @@ void drawLeft(QPainter& p, int x, const QRect& r, const QString& s, const QColor
     p.setFont(f);
     p.setPen(c);
     const QFontMetrics fm(f);
+    checkFits(s, fm.horizontalAdvance(s), r.x() + r.width() - x);
     p.drawText(x, r.y() + (r.height() - fm.height()) / 2 + fm.ascent(), s);
     p.restore();
 }
@@ -60,6 +74,7 @@ void drawLeft(QPainter& p, int x, const QRect& r, const QString& s, const QColor
 void drawRight(QPainter& p, int right, const QRect& r, const QString& s, const QColor& c,
                const QFont& f) {
     const QFontMetrics fm(f);
+    checkFits(s, fm.horizontalAdvance(s), right - r.x());
     drawLeft(p, right - fm.horizontalAdvance(s), r, s, c, f);
 }
 

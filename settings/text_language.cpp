@@ -1,0 +1,69 @@
+#include "settings/text_language.h"
+
+#include <atomic>
+
+namespace rivelo {
+
+namespace {
+
+std::atomic<TextLanguage> g_language{TextLanguage::Chinese};
+
+constexpr CoreTexts kChinese{
+    "驱动运行中...", "配置完成，请点击鼠标第[", "]键运行驱动", "录制", "停止", "；"};
+constexpr CoreTexts kEnglish{"Driver running...",
+                             "Configured: press button [",
+                             "] of the mouse to run the driver",
+                             "Record",
+                             "Stop",
+                             "; "};
+
+bool isSet(const char* v) {
+    return v != nullptr && *v != '\0';
+}
+
+} // namespace
+
+TextLanguage windowLanguage() {
+    return g_language.load(std::memory_order_relaxed);
+}
+
+void setWindowLanguage(TextLanguage language) {
+    g_language.store(language, std::memory_order_relaxed);
+}
+
+TextLanguage localeLanguage(const std::function<const char*(const char*)>& getenv) {
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* v = getenv(name); isSet(v)) {
+            locale = v;
+            break;
+        }
+    }
+    const bool plain =
+        locale.empty() || locale == "C" || locale.rfind("C.", 0) == 0 || locale == "POSIX";
+    if (const char* v = getenv("LANGUAGE"); !plain && isSet(v)) {
+        const std::string list(v);
+        locale = list.substr(0, list.find(':'));
+    }
+    return locale.rfind("zh", 0) == 0 ? TextLanguage::Chinese : TextLanguage::English;
+}
+
+std::optional<TextLanguage> parseLanguageChoice(std::string_view stored) {
+    if (stored == "zh") {
+        return TextLanguage::Chinese;
+    }
+    if (stored == "en") {
+        return TextLanguage::English;
+    }
+    return std::nullopt;
+}
+
+const char* languageChoiceName(TextLanguage language) {
+    return language == TextLanguage::Chinese ? "zh" : "en";
+}
+
+const CoreTexts& coreTexts(TextLanguage language) {
+    return language == TextLanguage::Chinese ? kChinese : kEnglish;
+}
+
+} // namespace rivelo

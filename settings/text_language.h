@@ -1,0 +1,43 @@
+#pragma once
+// The language the window speaks. A zh* locale gets the Chinese face (every text as the program
+// has always had it, and the Chinese skin); any other locale the English one; the user's choice
+// in the window menu, kept in the user's settings.ini (never in config.ini), wins over both.
+// Files and the mouse see no difference: config.ini, Macro.dat and every report are the same in
+// both languages.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rivelo {
+
+// The window speaks either; the command-line tools speak English.
+enum class TextLanguage { Chinese, English };
+
+// The window's language now (Chinese until the program chooses). Any thread.
+TextLanguage windowLanguage();
+void setWindowLanguage(TextLanguage language);
+
+// The language of the messages the locale asks for: LANGUAGE (its first entry; only when the
+// locale is not C or POSIX, as gettext reads it), then LC_ALL, LC_MESSAGES and LANG, the first
+// one set. getenv: the environment to read.
+TextLanguage localeLanguage(const std::function<const char*(const char*)>& getenv);
+
+// The user's choice as settings.ini keeps it ([Language] Face=zh or en); none for anything else.
+inline constexpr const char* kLanguageSection = "Language";
+inline constexpr const char* kLanguageKey = "Face";
+std::optional<TextLanguage> parseLanguageChoice(std::string_view stored);
+const char* languageChoiceName(TextLanguage language);
+
+// The texts the core layers build for the window, in the window's language.
+struct CoreTexts {
+    const char* driverRunning;   // the status line while the driver runs
+    const char* waitBefore;      // the status line while the mouse waits: before the button
+    const char* waitAfter;       // … and after it
+    const char* recordArea;      // the record area: "录制"
+    const char* stopArea;        // … while recording: "停止"
+    const char* noticeSeparator; // between two notices on the status line
+};
+const CoreTexts& coreTexts(TextLanguage language = windowLanguage());
+
+} // namespace rivelo
