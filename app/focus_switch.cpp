@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,14 @@ namespace {
 constexpr const char* kNoticeNoFocusSource = "此桌面无法按窗口切换配置";
 
 } // namespace
+
+bool isOwnWindow(const FocusedWindow& window) {
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return (!window.windowClass.empty() &&
+            QString::fromStdString(window.windowClass)
+                    .compare(QCoreApplication::applicationName(), Qt::CaseInsensitive) == 0) ||
+           (!window.exe.empty() && QString::fromStdString(window.exe) == exe);
+}
 
 class FocusSwitch::WindowTarget final : public ProfileTarget {
 public:
@@ -82,7 +91,12 @@ void FocusSwitch::focused(const FocusedWindow& window) {
         watcher(window);
     }
     reloadRules();
-    switcher_.focusChanged(window);
+    if (isOwnWindow(window)) {
+        // The user came to edit the profiles: never switch under their hands.
+        switcher_.ownWindowFocused();
+    } else {
+        switcher_.focusChanged(window);
+    }
     schedule();
 }
 

@@ -20,6 +20,9 @@ namespace rivelo {
 
 class CRiveloDlg;
 
+// A window of this program (the main window, the rules dialog), known by its class or executable.
+bool isOwnWindow(const FocusedWindow& window);
+
 class FocusSwitch final : public QObject {
 public:
     // source may be null (no backend for this desktop): then nothing switches, which the status

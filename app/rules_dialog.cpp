@@ -1,11 +1,10 @@
 #include "app/rules_dialog.h"
 
 #include "app/compose_frame.h"
+#include "app/focus_switch.h"
 #include "settings/profile_settings.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -55,18 +54,6 @@ QComboBox QAbstractItemView { background: #1d2027; color: #d4d8e0; border: 1px s
 
 QString fromUtf8(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-bool equalsNoCase(const std::string& a, const QString& b) {
-    return QString::fromStdString(a).compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// A window of this program (the rules dialog itself, the main window): never what is picked.
-bool ownWindow(const FocusedWindow& w) {
-    const QString name = QCoreApplication::applicationName();
-    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return (!w.windowClass.empty() && equalsNoCase(w.windowClass, name)) ||
-           (!w.exe.empty() && fromUtf8(w.exe) == exe);
 }
 
 } // namespace
@@ -318,7 +305,7 @@ void RulesDialog::tick() {
 }
 
 void RulesDialog::windowFocused(const FocusedWindow& window) {
-    if (!picking() || ownWindow(window)) {
+    if (!picking() || isOwnWindow(window)) {
         return;
     }
     stopPicking();

@@ -18,6 +18,11 @@ void ProfileSwitcher::focusChanged(const FocusedWindow& window) {
     waitTold_ = false;
 }
 
+void ProfileSwitcher::ownWindowFocused() {
+    pending_.reset();
+    waitTold_ = false;
+}
+
 bool ProfileSwitcher::held() const {
     return event_.buttonHeld.load() || event_.macroPlaying.load() || event_.eventPending.load() ||
            target_.busy();

@@ -2,15 +2,16 @@
 
 #include "macro/vk_table.h"
 #include "settings/macro_table.h"
+#include "settings/text_language.h"
 
 #include <array>
 
 namespace rivelo {
 namespace {
 
-std::array<std::string, 256> buildNames() {
+std::array<std::string, 256> buildNames(TextLanguage language) {
     std::array<std::string, 256> n;
-    n.fill("不可录制");
+    n.fill(coreTexts(language).unrecordable);
     for (const auto& row : vk::keyRows()) {
         if (row.name != nullptr) {
             n[row.code] = row.name;
@@ -22,8 +23,9 @@ std::array<std::string, 256> buildNames() {
 } // namespace
 
 const std::string& KeyName(std::uint8_t code) {
-    static const auto names = buildNames();
-    return names[code];
+    static const auto chinese = buildNames(TextLanguage::Chinese);
+    static const auto english = buildNames(TextLanguage::English);
+    return (windowLanguage() == TextLanguage::Chinese ? chinese : english)[code];
 }
 
 std::string keyLineText(std::uint8_t code, std::uint8_t action) {

@@ -11,7 +11,7 @@ namespace rivelo {
 struct MacroRecord;
 
 // Display name of a step code (UTF-8): the name in the virtual-key table (keys and the three mouse
-// buttons), "不可录制" for a code without one.
+// buttons), "不可录制" for a code without one ("Not recordable" in the English window).
 const std::string& KeyName(std::uint8_t code);
 // "[↓]" + name for a press, "[↑]" + name for a release, the name alone for any other action.
 std::string keyLineText(std::uint8_t code, std::uint8_t action);

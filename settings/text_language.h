@@ -37,6 +37,7 @@ struct CoreTexts {
     const char* recordArea;      // the record area: "录制"
     const char* stopArea;        // … while recording: "停止"
     const char* noticeSeparator; // between two notices on the status line
+    const char* unrecordable;    // a step's key without a name: "不可录制"
 };
 const CoreTexts& coreTexts(TextLanguage language = windowLanguage());
 

@@ -93,6 +93,22 @@ TEST_F(ProfileSwitcherTest, DefaultProfileForWindowsWithoutARule) {
     EXPECT_EQ(target.applied, (std::vector<int>{5}));
 }
 
+// The program's own window keeps the profile, default or not, and drops a switch on its way.
+TEST_F(ProfileSwitcherTest, TheProgramsOwnWindowKeepsTheProfile) {
+    auto rules = switcher.rules();
+    rules.defaultProfile = 5;
+    switcher.setRules(rules);
+    switcher.focusChanged(kGame);
+    settle();
+    switcher.focusChanged(kTerminal);
+    clock.advance(100ms);
+    switcher.poll();
+    switcher.ownWindowFocused();
+    EXPECT_FALSE(switcher.poll().has_value());
+    settle();
+    EXPECT_EQ(target.applied, (std::vector<int>{2}));
+}
+
 TEST_F(ProfileSwitcherTest, FlickerSendsOnlyTheWindowThatStays) {
     const std::vector<FocusedWindow> flicker{kGame, kEditor, kTerminal, kGame, kEditor};
     for (const auto& window : flicker) {

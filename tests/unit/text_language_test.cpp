@@ -2,7 +2,9 @@
 // the core's texts in each language.
 #include "settings/text_language.h"
 
+#include "macro/step_text.h"
 #include "settings/macro_file.h"
+#include "settings/macro_table.h"
 #include "settings/profile_file.h"
 #include "settings/profile_settings.h"
 #include "skin/desktop_notices.h"
@@ -81,6 +83,15 @@ TEST_F(WindowLanguage, StatusLineAndNoticesSpeakIt) {
     EXPECT_EQ(statusLineText(false, 7, false),
               "Configured: press button [ ] of the mouse to run the driver");
     EXPECT_EQ(statusLineText(true, 7, true, "notice"), "notice");
+}
+
+// A step's key without a name; keys keep their names in both.
+TEST_F(WindowLanguage, UnrecordableStepsSpeakIt) {
+    EXPECT_EQ(keyLineText(7, kActionPress), "[↓]不可录制");
+    EXPECT_EQ(keyLineText(0x41, kActionPress), "[↓]A");
+    setWindowLanguage(TextLanguage::English);
+    EXPECT_EQ(keyLineText(7, kActionPress), "[↓]Not recordable");
+    EXPECT_EQ(keyLineText(0x41, kActionRelease), "[↑]A");
 }
 
 // What the status line is told about the user's files, in the window's language; the same file
