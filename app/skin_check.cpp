@@ -3,6 +3,7 @@
 #include "ports/ui_host.h"
 #include "settings/file_access.h"
 #include "settings/profile_file.h"
+#include "settings/text_language.h"
 #include "skin/skin_set.h"
 
 #include <QBuffer>
@@ -41,11 +42,14 @@ std::string imageProblem(const std::string& path) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
+    const bool chinese = windowLanguage() == TextLanguage::Chinese;
     if (!reader.canRead() || size.isEmpty()) {
-        return "无法读取图像 " + path + "：不是可用的图像文件";
+        return chinese ? "无法读取图像 " + path + "：不是可用的图像文件"
+                       : "cannot read the image " + path + ": not a usable image file";
     }
     if (qint64{size.width()} * size.height() * 4 > kMaxImageBytes) {
-        return "无法读取图像 " + path + "：图像过大";
+        return chinese ? "无法读取图像 " + path + "：图像过大"
+                       : "cannot read the image " + path + ": the image is too large";
     }
     return {};
 }

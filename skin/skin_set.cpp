@@ -2,6 +2,7 @@
 
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
+#include "settings/text_language.h"
 #include "skin/layout_record.h"
 
 namespace rivelo {
@@ -80,6 +81,7 @@ template <std::size_t N> bool hasSizedArea(const std::array<SkinArea, N>& table)
 } // namespace
 
 std::string skinLayoutProblem(const SkinSet& skin) {
+    const bool chinese = windowLanguage() == TextLanguage::Chinese;
     const struct {
         bool ok;
         std::string_view file;
@@ -91,8 +93,10 @@ std::string skinLayoutProblem(const SkinSet& skin) {
     };
     for (const auto& c : checks) {
         if (!c.ok) {
-            return std::string(c.file) + " 中没有可用的界面布局（[" + std::string(kAreaSection) +
-                   "]）";
+            return chinese ? std::string(c.file) + " 中没有可用的界面布局（[" +
+                                 std::string(kAreaSection) + "]）"
+                           : std::string(c.file) + " has no usable layout ([" +
+                                 std::string(kAreaSection) + "])";
         }
     }
     for (const auto& name : skin.functionNames) {
@@ -100,8 +104,10 @@ std::string skinLayoutProblem(const SkinSet& skin) {
             return {};
         }
     }
-    return std::string(skin_file::kMainLayout) + " 中没有功能名称（[" +
-           std::string(kFunctionNameSection) + "]）";
+    return chinese ? std::string(skin_file::kMainLayout) + " 中没有功能名称（[" +
+                         std::string(kFunctionNameSection) + "]）"
+                   : std::string(skin_file::kMainLayout) + " has no function names ([" +
+                         std::string(kFunctionNameSection) + "])";
 }
 
 bool loadWarningLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui) {
