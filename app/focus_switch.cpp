@@ -93,7 +93,7 @@ void FocusSwitch::focused(const FocusedWindow& window) {
     reloadRules();
     if (isOwnWindow(window)) {
         // The user came to edit the profiles: never switch under their hands.
-        switcher_.ownWindowFocused();
+        switcher_.ownWindowFocused(window);
     } else {
         switcher_.focusChanged(window);
     }

@@ -18,7 +18,9 @@ void ProfileSwitcher::focusChanged(const FocusedWindow& window) {
     waitTold_ = false;
 }
 
-void ProfileSwitcher::ownWindowFocused() {
+void ProfileSwitcher::ownWindowFocused(const FocusedWindow& window) {
+    pending_ = window;
+    tell("the program's own window, profile kept");
     pending_.reset();
     waitTold_ = false;
 }

@@ -57,7 +57,7 @@ public:
     void focusChanged(const FocusedWindow& window);
     // A window of the program itself took the focus: the profile stays what it is (the user is
     // about to edit it, whatever the default profile says) and a switch not sent yet is dropped.
-    void ownWindowFocused();
+    void ownWindowFocused(const FocusedWindow& window);
     // Sends the waiting switch when it may go. Returns when to call again; nothing when no switch
     // waits.
     std::optional<Clock::TimePoint> poll();

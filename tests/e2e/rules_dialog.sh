@@ -38,12 +38,13 @@ said() { [ "$(grep -c -- "$1" "$T/rivelo.err")" -ge "${2:-1}" ]; }
 wait_for "$E2E_WAIT" "the first focus seen" said ': no rule'
 win=$(main_window)
 
-# ---- The window menu: "Start with the desktop", "Desktop notices", then the rules dialog.
+# ---- The window menu: "Start with the desktop", "Desktop notices", "中文", "English", then the
+# rules dialog.
 read -r wx wy <<<"$(window_origin "$win")"
 xdotool windowfocus --sync "$win"
 xdotool mousemove $((wx + 60)) $((wy + 70)) click 3 # the background left of the tabs
 wait_for "$E2E_WAIT" "the window menu" menu_open
-xdotool key Down Down Down Return
+xdotool key Down Down Down Down Down Return
 dialog_window() { xdotool search --name '^按窗口切换配置$' | head -n 1; }
 dialog_shown() { [ -n "$(dialog_window)" ] && viewable "$(dialog_window)"; }
 wait_for "$E2E_WAIT" "the rules dialog" dialog_shown
@@ -55,7 +56,7 @@ xdotool windowfocus --sync "$dialog"
 xdotool key Tab Down Tab space
 n=$(log_lines "$sim/reports.log")
 focus "$win"
-wait_for "$E2E_WAIT" "the program's own window seen" said '"rivelo".*: no rule'
+wait_for "$E2E_WAIT" "the program's own window seen" said '"rivelo".*: the program.s own window, profile kept'
 focus "$game"
 picked() { grep -q 'Pattern="RiveloGame"' "$rules"; }
 wait_for "$E2E_WAIT" "the picked rule in rules.ini" picked

@@ -103,7 +103,7 @@ TEST_F(ProfileSwitcherTest, TheProgramsOwnWindowKeepsTheProfile) {
     switcher.focusChanged(kTerminal);
     clock.advance(100ms);
     switcher.poll();
-    switcher.ownWindowFocused();
+    switcher.ownWindowFocused({"rivelo", "rivelo", "Rivelo"});
     EXPECT_FALSE(switcher.poll().has_value());
     settle();
     EXPECT_EQ(target.applied, (std::vector<int>{2}));
