@@ -1,5 +1,7 @@
 #include "platform/focus/wlr_focus_source.h"
 
+#include "platform/focus/reader_thread.h"
+
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -12,7 +14,6 @@
 #include <list>
 #include <poll.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace rivelo::platform {
@@ -47,7 +48,7 @@ public:
     bool usable() const { return managerName_ != 0; }
 
     bool start(Handler handler) override {
-        if (thread_.joinable() || manager_ != nullptr || !usable() || ::pipe(wake_) != 0) {
+        if (manager_ != nullptr || !usable() || !reader_.prepare()) {
             return false;
         }
         handler_ = std::move(handler);
@@ -56,20 +57,11 @@ public:
             wl_registry_bind(registry_, managerName_, &zwlr_foreign_toplevel_manager_v1_interface,
                              std::min(managerVersion_, kManagerVersion)));
         zwlr_foreign_toplevel_manager_v1_add_listener(manager_, &kManagerListener, this);
-        thread_ = std::thread([this] { run(); });
+        reader_.start([this] { run(); });
         return true;
     }
 
-    void stop() override {
-        if (!thread_.joinable()) {
-            return;
-        }
-        const char byte = 0;
-        [[maybe_unused]] const auto n = ::write(wake_[1], &byte, 1);
-        thread_.join();
-        ::close(wake_[0]);
-        ::close(wake_[1]);
-    }
+    void stop() override { reader_.stop(); }
 
 private:
     // One toplevel: what the compositor said last (applied at its done event) and what it is
@@ -164,7 +156,7 @@ private:
     }
 
     void run() {
-        pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {reader_.wakeFd(), POLLIN, 0}};
         for (;;) {
             while (wl_display_prepare_read(display_) != 0) {
                 if (wl_display_dispatch_pending(display_) < 0) {
@@ -204,8 +196,7 @@ private:
     std::uint64_t reportedId_ = 0;
     std::string reportedAppId_;
     Handler handler_;
-    int wake_[2] = {-1, -1};
-    std::thread thread_;
+    ReaderThread reader_;
 };
 
 } // namespace

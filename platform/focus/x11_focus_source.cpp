@@ -1,6 +1,7 @@
 #include "platform/focus/x11_focus_source.h"
 
 #include "platform/focus/process_exe.h"
+#include "platform/focus/reader_thread.h"
 
 #include <xcb/xcb.h>
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace rivelo::platform {
@@ -78,27 +78,18 @@ public:
     }
 
     bool start(Handler handler) override {
-        if (thread_.joinable() || ::pipe(wake_) != 0) {
+        if (!reader_.prepare()) {
             return false;
         }
         handler_ = std::move(handler);
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(c_);
-        thread_ = std::thread([this] { run(); });
+        reader_.start([this] { run(); });
         return true;
     }
 
-    void stop() override {
-        if (!thread_.joinable()) {
-            return;
-        }
-        const char byte = 0;
-        [[maybe_unused]] const auto n = ::write(wake_[1], &byte, 1);
-        thread_.join();
-        ::close(wake_[0]);
-        ::close(wake_[1]);
-    }
+    void stop() override { reader_.stop(); }
 
 private:
     void report() {
@@ -124,7 +115,7 @@ private:
 
     void run() {
         report();
-        pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {reader_.wakeFd(), POLLIN, 0}};
         for (;;) {
             bool changed = false;
             while (auto* event = xcb_poll_for_event(c_)) {
@@ -154,8 +145,7 @@ private:
     xcb_atom_t utf8_ = XCB_ATOM_NONE;
     xcb_window_t lastWindow_ = 0;
     Handler handler_;
-    int wake_[2] = {-1, -1};
-    std::thread thread_;
+    ReaderThread reader_;
 };
 
 } // namespace

@@ -57,7 +57,6 @@ name_owned() {
 # focus CLASS TITLE PID: the shell reports a focus change (once its reporter runs).
 focus() { printf '%s|%s|%s\n' "$1" "$2" "$3" >>"$focus_file"; }
 shell_said() { [ "$(grep -c -- "$1" "$shell_log")" -ge "${2:-1}" ]; }
-said() { [ "$(grep -c -- "$1" "$T/rivelo.err")" -ge "${2:-1}" ]; }
 sent_since() { tail -n +"$(($1 + 1))" "$sim/reports.log"; }
 start_program() {
   e2e_spawn rivelo env "$@" "$T/bin/rivelo" --simulated-mouse="$sim"

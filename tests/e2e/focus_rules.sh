@@ -30,23 +30,13 @@ otherwise: keep the current profile" "$("$CTL" rule remove 3)"
 cp "$cfg" "$T/config.before"
 
 # ---- Three X clients: a game, an editor, and a window no rule names.
-client() { # NAME CLASS
-  e2e_spawn "$1" xev -name "$1"
-  wait_for "$E2E_WAIT" "the window $1" xdotool search --name "^$1\$"
-  local id
-  id=$(xdotool search --name "^$1\$" | head -n 1)
-  [ -z "$2" ] || xdotool set_window --class "$2" "$id"
-  echo "$id"
-}
-game=$(client game RiveloGame)
-editor=$(client editor RiveloEditor)
-other=$(client other "")
-focus() { xprop -root -f _NET_ACTIVE_WINDOW 32c -set _NET_ACTIVE_WINDOW "$1"; }
-focus "$other"
+game=$(x11_client game RiveloGame)
+editor=$(x11_client editor RiveloEditor)
+other=$(x11_client other "")
+x11_focus "$other"
 
 e2e_spawn rivelo "$T/bin/rivelo" --simulated-mouse="$sim"
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" "$per_send"
-said() { [ "$(grep -c -- "$1" "$T/rivelo.err")" -ge "${2:-1}" ]; }
 wait_for "$E2E_WAIT" "the first focus seen" said ': no rule'
 check "start-up reports" "$(cat "$T/profile1")" "$(cat "$sim/reports.log")"
 
@@ -55,23 +45,23 @@ sent_since() { tail -n +"$(($1 + 1))" "$sim/reports.log"; }
 
 # ---- A switch to each rule's profile, once.
 n=$(log_lines "$sim/reports.log")
-focus "$game"
+x11_focus "$game"
 wait_for "$E2E_WAIT" "profile 3 sent" said '"RiveloGame".*profile 3 sent'
 wait_for "$E2E_WAIT" "profile 3's reports" log_has "$sim/reports.log" $((n + per_send))
 check "profile 3 for the game" "$(cat "$T/profile3")" "$(sent_since "$n")"
 check "CurConfig after the switch" 3 "$("$CTL" ini get "$cfg" Init CurConfig)"
 
 n=$(log_lines "$sim/reports.log")
-focus "$editor"
+x11_focus "$editor"
 wait_for "$E2E_WAIT" "profile 2 sent" said '"RiveloEditor".*profile 2 sent'
 wait_for "$E2E_WAIT" "profile 2's reports" log_has "$sim/reports.log" $((n + per_send))
 check "profile 2 for the editor" "$(cat "$T/profile2")" "$(sent_since "$n")"
 
 # ---- Nothing when no rule matches, nothing when the profile is already sent.
 n=$(log_lines "$sim/reports.log")
-focus "$other"
+x11_focus "$other"
 wait_for "$E2E_WAIT" "the window without a rule" said ': no rule' 2
-focus "$editor"
+x11_focus "$editor"
 wait_for "$E2E_WAIT" "the editor again" said '"RiveloEditor".*profile 2 already sent'
 check "nothing sent for no rule and the current profile" "" "$(sent_since "$n")"
 
@@ -79,7 +69,7 @@ check "nothing sent for no rule and the current profile" "" "$(sent_since "$n")"
 # host-handled: the first press after the send is the mouse's confirmation, the next one is
 # reported, performed (a DPI report) and held.
 n=$(log_lines "$sim/reports.log")
-focus "$game"
+x11_focus "$game"
 wait_for "$E2E_WAIT" "profile 3 sent again" said '"RiveloGame".*profile 3 sent' 2
 wait_for "$E2E_WAIT" "profile 3's reports" log_has "$sim/reports.log" $((n + per_send))
 mouse_do "press 6" "$sim"
@@ -88,7 +78,7 @@ n=$(log_lines "$sim/reports.log")
 mouse_do "press 6" "$sim"
 wait_for "$E2E_WAIT" "the press performed" log_has "$sim/reports.log" $((n + 1))
 n=$(log_lines "$sim/reports.log")
-focus "$editor"
+x11_focus "$editor"
 wait_for "$E2E_WAIT" "the switch waiting" said '"RiveloEditor".*profile 2 waits'
 check "nothing sent while the button is held" "" "$(sent_since "$n")"
 mouse_do "release 6" "$sim"
@@ -104,10 +94,10 @@ wait_for "$E2E_WAIT" "the DPI level saved" dpi_saved
 # ---- Alt-tab through the windows: one profile, the one of the window that stays.
 n=$(log_lines "$sim/reports.log")
 sends=$(grep -c ' sent$' "$T/rivelo.err")
-focus "$game"
-focus "$other"
-focus "$editor"
-focus "$game"
+x11_focus "$game"
+x11_focus "$other"
+x11_focus "$editor"
+x11_focus "$game"
 wait_for "$E2E_WAIT" "the flicker decided" said ' sent$' $((sends + 1))
 wait_for "$E2E_WAIT" "profile 3's reports" log_has "$sim/reports.log" $((n + per_send))
 check "one profile for the flicker" "$(cat "$T/profile3")" "$(sent_since "$n")"
@@ -116,16 +106,16 @@ check "one send for the flicker" $((sends + 1)) "$(grep -c ' sent$' "$T/rivelo.e
 # ---- A broken rules file: said, no rules, no crash; mended, the rules count again.
 printf '[Rules]\nCount=1\n[Rule1]\nMatch=colour\nPattern=x\nProfile=1\n' >"$T/bin/rules.ini"
 n=$(log_lines "$sim/reports.log")
-focus "$other"
-focus "$game"
+x11_focus "$other"
+x11_focus "$game"
 wait_for "$E2E_WAIT" "the broken file said" said 'rules.ini: \[Rule1\] Match'
 wait_for "$E2E_WAIT" "the game without rules" said '"RiveloGame".*no rule'
 check "nothing sent without rules" "" "$(sent_since "$n")"
 "$CTL" rule list >/dev/null 2>&1 && e2e_fail "rule list succeeded on a broken file"
 rm "$T/bin/rules.ini"
 "$CTL" rule add --class RiveloGame 4 >/dev/null || e2e_fail "rule add after the broken file"
-focus "$other"
-focus "$game"
+x11_focus "$other"
+x11_focus "$game"
 wait_for "$E2E_WAIT" "profile 4 sent" said '"RiveloGame".*profile 4 sent'
 wait_for "$E2E_WAIT" "profile 4's reports" log_has "$sim/reports.log" $((n + per_send))
 check "profile 4 by the new rule" "$(cat "$T/profile4")" "$(sent_since "$n")"

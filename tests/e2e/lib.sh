@@ -412,3 +412,20 @@ bus_owner_pid() {
     --method org.freedesktop.DBus.GetConnectionUnixProcessID "$E2E_BUS_NAME" 2>/dev/null |
     sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
 }
+
+# said PATTERN [COUNT]: the program's stderr holds PATTERN (grep) at least COUNT times (default 1).
+said() { [ "$(grep -c -- "$1" "$T/rivelo.err")" -ge "${2:-1}" ]; }
+
+# x11_client NAME [CLASS]: an X window titled NAME (xev), its WM_CLASS class set when given;
+# prints its id.
+x11_client() {
+  e2e_spawn "$1" xev -name "$1"
+  wait_for "$E2E_WAIT" "the window $1" xdotool search --name "^$1\$"
+  local id
+  id=$(xdotool search --name "^$1\$" | head -n 1)
+  [ -z "${2:-}" ] || xdotool set_window --class "$2" "$id"
+  echo "$id"
+}
+
+# x11_focus ID: the window manager's part: the root window's _NET_ACTIVE_WINDOW names ID.
+x11_focus() { xprop -root -f _NET_ACTIVE_WINDOW 32c -set _NET_ACTIVE_WINDOW "$1"; }

@@ -19,22 +19,12 @@ profile_reports "$cfg"
 per_send=$(wc -l <"$T/profile1")
 "$CTL" rule add --class RiveloEditor 3 >/dev/null || e2e_fail "rule add --class RiveloEditor 3"
 
-client() { # NAME CLASS
-  e2e_spawn "$1" xev -name "$1"
-  wait_for "$E2E_WAIT" "the window $1" xdotool search --name "^$1\$"
-  local id
-  id=$(xdotool search --name "^$1\$" | head -n 1)
-  [ -z "$2" ] || xdotool set_window --class "$2" "$id"
-  echo "$id"
-}
-game=$(client game RiveloGame)
-other=$(client other "")
-focus() { xprop -root -f _NET_ACTIVE_WINDOW 32c -set _NET_ACTIVE_WINDOW "$1"; }
-focus "$other"
+game=$(x11_client game RiveloGame)
+other=$(x11_client other "")
+x11_focus "$other"
 
 e2e_spawn rivelo "$T/bin/rivelo" --simulated-mouse="$sim"
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" "$per_send"
-said() { [ "$(grep -c -- "$1" "$T/rivelo.err")" -ge "${2:-1}" ]; }
 wait_for "$E2E_WAIT" "the first focus seen" said ': no rule'
 win=$(main_window)
 
@@ -55,9 +45,9 @@ dialog=$(dialog_window)
 xdotool windowfocus --sync "$dialog"
 xdotool key Tab Down Tab space
 n=$(log_lines "$sim/reports.log")
-focus "$win"
+x11_focus "$win"
 wait_for "$E2E_WAIT" "the program's own window seen" said '"rivelo".*: the program.s own window, profile kept'
-focus "$game"
+x11_focus "$game"
 picked() { grep -q 'Pattern="RiveloGame"' "$rules"; }
 wait_for "$E2E_WAIT" "the picked rule in rules.ini" picked
 check "rules after the pick" "1  class  RiveloEditor  -> profile 3

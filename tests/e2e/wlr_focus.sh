@@ -59,7 +59,6 @@ e2e_start_bus
 e2e_spawn rivelo "$T/bin/rivelo" --simulated-mouse="$sim"
 rivelo_pid=$SPAWNED
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" "$per_send"
-said() { [ "$(grep -c -- "$1" "$T/rivelo.err")" -ge "${2:-1}" ]; }
 wait_for "$E2E_WAIT" "the program's own window focused" said ': no rule\|profile kept'
 check "start-up reports" "$(cat "$T/profile1")" "$(cat "$sim/reports.log")"
 
