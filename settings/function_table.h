@@ -92,6 +92,12 @@ struct PlayMacro {
 };
 using HostAction = std::variant<std::monostate, KeyChord, StartProgram, NextProfile, PlayMacro>;
 
+// The macro slot a host action plays; -1 for any other action. (No get_if: its pointer test is not
+// a constant expression where the build checks pointers, as the sanitizer build does.)
+constexpr int playedSlot(const HostAction& host) {
+    return std::holds_alternative<PlayMacro>(host) ? std::get<PlayMacro>(host).slot : -1;
+}
+
 struct FunctionRow {
     std::int32_t code = 0;
     PanelPlace place{};
@@ -214,8 +220,8 @@ constexpr DpiAction dpiActionOf(std::int32_t code) {
 
 // The macro slot a code plays, if it plays one.
 constexpr std::optional<int> macroSlotOf(std::int32_t code) {
-    if (const auto* m = std::get_if<PlayMacro>(&functionRow(code).host)) {
-        return m->slot;
+    if (const int slot = playedSlot(functionRow(code).host); slot >= 0) {
+        return slot;
     }
     return std::nullopt;
 }
@@ -235,8 +241,7 @@ constexpr std::int32_t codeAt(int panel, int row) {
 constexpr int panelRows(int panel, int macroCount) {
     int rows = 0;
     for (const FunctionRow& f : kButtonFunctions) {
-        const auto* m = std::get_if<PlayMacro>(&f.host);
-        if (f.place.panel == panel && panel != kNoPanel && (m == nullptr || m->slot < macroCount)) {
+        if (f.place.panel == panel && panel != kNoPanel && playedSlot(f.host) < macroCount) {
             ++rows;
         }
     }
@@ -265,8 +270,7 @@ constexpr bool wellFormed() {
             codeAt(f.place.panel, f.place.row) != f.code) {
             return false;
         }
-        const auto* m = std::get_if<PlayMacro>(&f.host);
-        if (m != nullptr && m->slot != f.place.row - 1) {
+        if (const int slot = playedSlot(f.host); slot >= 0 && slot != f.place.row - 1) {
             return false;
         }
     }
