@@ -123,5 +123,153 @@
         <extracomment>Status line</extracomment>
         <translation>This desktop cannot switch profiles by window</translation>
     </message>
+    <message>
+        <source>按窗口切换需启用 GNOME 扩展</source>
+        <extracomment>Status line</extracomment>
+        <translation>Switching by window needs the GNOME extension enabled</translation>
+    </message>
+</context>
+<context>
+    <name>rivelo::RulesDialog</name>
+    <message>
+        <source>按窗口切换配置</source>
+        <extracomment>Dialog title</extracomment>
+        <translation>Profiles by window</translation>
+    </message>
+    <message>
+        <source>窗口规则</source>
+        <extracomment>Dialog heading</extracomment>
+        <translation>Window rules</translation>
+    </message>
+    <message>
+        <source>程序的窗口获得焦点时，自动应用为它设定的配置；先符合的规则优先。</source>
+        <extracomment>Dialog</extracomment>
+        <translation>When a program's window gets the focus, its profile is applied; the first matching rule wins.</translation>
+    </message>
+    <message>
+        <source>程序</source>
+        <extracomment>Rule list column</extracomment>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>配置</source>
+        <extracomment>Rule list column</extracomment>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <extracomment>Button</extracomment>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>新规则的配置：</source>
+        <extracomment>Dialog</extracomment>
+        <translation>Profile of a new rule:</translation>
+    </message>
+    <message>
+        <source>保持当前配置</source>
+        <extracomment>Default profile choice</extracomment>
+        <translation>Keep the current profile</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <extracomment>Button</extracomment>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>无规则符合时：</source>
+        <extracomment>Dialog</extracomment>
+        <translation>When no rule matches:</translation>
+    </message>
+    <message>
+        <source>%1 秒内没有窗口获得焦点，未添加规则。</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>No window got the focus within %1 s; no rule added.</translation>
+    </message>
+    <message>
+        <source>添加…</source>
+        <extracomment>Button</extracomment>
+        <translation>Add…</translation>
+    </message>
+    <message>
+        <source>此桌面不告知焦点窗口，无法选取程序；可用 riveloctl rule add 添加规则。</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>This desktop does not tell the focused window, so no program can be picked; add rules with riveloctl rule add.</translation>
+    </message>
+    <message>
+        <source>按窗口切换配置…</source>
+        <extracomment>Window menu</extracomment>
+        <translation>Profiles by window…</translation>
+    </message>
+    <message>
+        <source>配置 %1</source>
+        <extracomment>Profile name</extracomment>
+        <translation>Profile %1</translation>
+    </message>
+    <message>
+        <source>%1（程序文件）</source>
+        <extracomment>Rule list</extracomment>
+        <translation>%1 (executable)</translation>
+    </message>
+    <message>
+        <source>标题含“%1”</source>
+        <extracomment>Rule list</extracomment>
+        <translation>Title contains “%1”</translation>
+    </message>
+    <message>
+        <source>规则文件有误，未作任何修改：%1</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>The rules file is broken; nothing was changed: %1</translation>
+    </message>
+    <message>
+        <source>已取消。</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <extracomment>Button</extracomment>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请在 %1 秒内切换到要添加的程序窗口…</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>Switch to the program's window within %1 s…</translation>
+    </message>
+    <message>
+        <source>该窗口（%1）没有类名或程序名，无法添加规则。</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>That window (%1) has no class and no executable; no rule added.</translation>
+    </message>
+    <message>
+        <source>无法写入规则文件：%1</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>Cannot write the rules file: %1</translation>
+    </message>
+    <message>
+        <source>已添加：%1 → %2</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>Added: %1 → %2</translation>
+    </message>
+    <message>
+        <source>无法删除规则：%1</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>Cannot remove the rule: %1</translation>
+    </message>
+    <message>
+        <source>已删除：%1</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>Removed: %1</translation>
+    </message>
+    <message>
+        <source>无规则符合时保持当前配置。</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>When no rule matches, the current profile stays.</translation>
+    </message>
+    <message>
+        <source>无规则符合时应用%1。</source>
+        <extracomment>Dialog message</extracomment>
+        <translation>When no rule matches, %1 is applied.</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 
 #include "app/macro_page.h"
 #include "app/main_window.h"
+#include "app/rules_dialog.h"
 #include "app/tray_icon.h"
 #include "device/device_link.h"
 #include "device/report_encoder.h"
@@ -59,8 +60,11 @@ TEST_F(UiLanguage, EveryFixedTextHasItsEnglish) {
               QStringLiteral("Saving failed: /home/u/config.ini: disk full"));
     // Texts of the user's own stay as they are.
     EXPECT_EQ(uiText(std::string("宏一")), QString::fromUtf8("宏一"));
+    // The dialogs' own texts (their class is their context).
+    EXPECT_EQ(RulesDialog::menuText(), QStringLiteral("Profiles by window…"));
     applyLanguage(TextLanguage::Chinese);
     EXPECT_EQ(uiText(kMsgInsertMouse), QString::fromUtf8(kMsgInsertMouse));
+    EXPECT_EQ(RulesDialog::menuText(), QString::fromUtf8("按窗口切换配置…"));
 }
 
 TEST_F(UiLanguage, TrayFollowsTheSwitch) {
