@@ -9,9 +9,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,20 +26,93 @@ namespace rivelo {
 
 namespace {
 
-// Dark graphite with white text and red accents, as the skin.
-constexpr const char* kStyle = R"(
-#VirtualMouseWindow { background: #15171c; }
-QLabel { color: #e8eaef; }
-QLabel[role="title"] { color: #ffffff; font-weight: bold; }
-#accent { background: #e53935; }
-QLabel[role="caption"] { color: #8a919e; }
-QLabel[role="reports"] { background: #0a0b0e; color: #d4d8e0; border: 1px solid #272b34;
-                         border-radius: 3px; padding: 4px 6px; }
-QPushButton { color: #ffffff; background: #272b33; border: 1px solid #3a3f4a; border-radius: 4px;
-              min-width: 30px; min-height: 28px; font-weight: bold; }
-QPushButton:hover { border-color: #e53935; }
-QPushButton:pressed, QPushButton[held="true"] { background: #9a2026; border-color: #ff5a55; }
-)";
+// Dark graphite with white text and red accents, as the skin. Set as palettes and painted by the
+// window's own widgets: a style sheet would bring its whole styling engine into the program.
+constexpr QRgb kBackground = 0x15171c;
+constexpr QRgb kText = 0xe8eaef;
+constexpr QRgb kTitle = 0xffffff;
+constexpr QRgb kAccent = 0xe53935;
+constexpr QRgb kCaption = 0x8a919e;
+constexpr QRgb kReportsBackground = 0x0a0b0e;
+constexpr QRgb kReportsText = 0xd4d8e0;
+constexpr QRgb kReportsBorder = 0x272b34;
+constexpr QRgb kButtonFace = 0x272b33;
+constexpr QRgb kButtonBorder = 0x3a3f4a;
+constexpr QRgb kButtonDownFace = 0x9a2026;
+constexpr QRgb kButtonDownBorder = 0xff5a55;
+
+void setColours(QWidget* w, QRgb background, QRgb text) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, QColor(background));
+    p.setColor(QPalette::WindowText, QColor(text));
+    w->setPalette(p);
+}
+
+// The list of received reports: a dark box with a thin border and rounded corners.
+class ReportsLabel final : public QLabel {
+public:
+    explicit ReportsLabel(QWidget* parent) : QLabel(parent) {
+        setColours(this, kReportsBackground, kReportsText);
+        setContentsMargins(6, 4, 6, 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QColor(kReportsBorder));
+            p.setBrush(QColor(kReportsBackground));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
+        QLabel::paintEvent(e);
+    }
+};
+
+} // namespace
+
+// One of the mouse's buttons: its number in bold on a rounded face, red while it is down (pressed
+// here, or held on the mouse), its border red under the pointer.
+class VirtualMouseButton final : public QPushButton {
+public:
+    VirtualMouseButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setBold(true);
+        setFont(f);
+    }
+    void setHeld(bool held) {
+        if (held_ != held) {
+            held_ = held;
+            update();
+        }
+    }
+    bool held() const { return held_; }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {std::max(30, fm.horizontalAdvance(text()) + 16), std::max(28, fm.height() + 10)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool down = isDown() || held_;
+        p.setPen(QColor(down                          ? kButtonDownBorder
+                        : underMouse() && isEnabled() ? kAccent
+                                                      : kButtonBorder));
+        p.setBrush(QColor(down ? kButtonDownFace : kButtonFace));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.setPen(QColor(kTitle));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool held_ = false;
+};
+
+namespace {
 
 // Where a window never gets painted (minimised at once), what waits for its first paint runs
 // after this long anyway.
@@ -216,37 +290,39 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     : QWidget(parent, Qt::Window), mouse_(mouse) {
     setObjectName(QStringLiteral("VirtualMouseWindow"));
     setWindowTitle(QString::fromUtf8(kVirtualMouseTitle));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromUtf8(kStyle));
+    setColours(this, kBackground, kText);
+    setAutoFillBackground(true);
 
-    auto label = [this](const char* role, const QString& text = {}) {
+    auto label = [this](QRgb colour, const QString& text = {}) {
         auto* l = new QLabel(text, this);
-        if (role != nullptr) {
-            l->setProperty("role", QString::fromUtf8(role));
-        }
+        setColours(l, kBackground, colour);
         return l;
     };
 
     auto* accent = new QWidget(this);
-    accent->setObjectName(QStringLiteral("accent"));
-    accent->setAttribute(Qt::WA_StyledBackground);
+    setColours(accent, kAccent, kAccent);
+    accent->setAutoFillBackground(true);
     accent->setFixedSize(3, 16);
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
     title->addWidget(accent);
-    title->addWidget(label("title", QString::fromUtf8(kVirtualMouseTitle)), 1);
+    QLabel* titleText = label(kTitle, QString::fromUtf8(kVirtualMouseTitle));
+    QFont bold = titleText->font();
+    bold.setBold(true);
+    titleText->setFont(bold);
+    title->addWidget(titleText, 1);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
-    status_ = label(nullptr);
-    dpi_ = label(nullptr);
-    lighting_ = label(nullptr);
-    received_ = label(nullptr);
+    status_ = label(kText);
+    dpi_ = label(kText);
+    lighting_ = label(kText);
+    received_ = label(kText);
     const std::array<std::pair<const char*, QLabel*>, 4> rows{
         {{"Mouse", status_}, {"DPI", dpi_}, {"Lighting", lighting_}, {"Reports", received_}}};
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        grid->addWidget(
-            label("caption", QString::fromUtf8(rows[static_cast<std::size_t>(r)].first)), r, 0);
+        grid->addWidget(label(kCaption, QString::fromUtf8(rows[static_cast<std::size_t>(r)].first)),
+                        r, 0);
         grid->addWidget(rows[static_cast<std::size_t>(r)].second, r, 1);
     }
     grid->setColumnStretch(1, 1);
@@ -254,7 +330,7 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(
         QStringLiteral("reporting presses to the program · button 7 down")));
 
-    reports_ = label("reports");
+    reports_ = new ReportsLabel(this);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     reports_->setFont(mono);
     reports_->setTextFormat(Qt::PlainText);
@@ -265,13 +341,13 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
         // room for the lines).
         const QFontMetrics fm(mono);
         const QString widest = QStringLiteral("#0000  ") + QString(26, QLatin1Char('0'));
-        reports_->setMinimumWidth(fm.horizontalAdvance(widest) + 16);
+        reports_->setMinimumWidth(fm.horizontalAdvance(widest) + 14);
     }
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(6);
     for (int n = 1; n <= kButtonCount; ++n) {
-        auto* b = new QPushButton(QString::number(n), this);
+        auto* b = new VirtualMouseButton(QString::number(n), this);
         b->setToolTip(QStringLiteral("Button %1: down while held").arg(n));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::pressed, this, [this, n] { mouse_.press(n); });
@@ -285,9 +361,9 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     layout->setSpacing(8);
     layout->addLayout(title);
     layout->addLayout(grid);
-    layout->addWidget(label("caption", QStringLiteral("Last reports received (newest last)")));
+    layout->addWidget(label(kCaption, QStringLiteral("Last reports received (newest last)")));
     layout->addWidget(reports_, 1);
-    layout->addWidget(label("caption", QStringLiteral("Buttons")));
+    layout->addWidget(label(kCaption, QStringLiteral("Buttons")));
     layout->addLayout(buttonRow);
 
     mouse_.setStateObserver([this] { mouseChanged(); });
@@ -297,7 +373,7 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
 
 QSize VirtualMouseWindow::setReportLines(int lines) {
     reportLines_ = std::clamp(lines, 1, static_cast<int>(kVirtualMouseReportLines));
-    reports_->setMinimumHeight(reports_->fontMetrics().lineSpacing() * reportLines_ + 24);
+    reports_->setMinimumHeight(reports_->fontMetrics().lineSpacing() * reportLines_ + 18);
     refresh();
     layout()->activate();
     const QSize size = sizeHint();
@@ -372,13 +448,7 @@ void VirtualMouseWindow::refresh() {
     reports_->setText(lines.isEmpty() ? QStringLiteral("(none yet)")
                                       : lines.join(QLatin1Char('\n')));
     for (int n = 1; n <= kButtonCount; ++n) {
-        QPushButton* b = button(n);
-        const bool held = view_.heldButton == n;
-        if (b->property("held").toBool() != held) {
-            b->setProperty("held", held);
-            b->style()->unpolish(b);
-            b->style()->polish(b);
-        }
+        buttons_[static_cast<std::size_t>(n - 1)]->setHeld(view_.heldButton == n);
     }
 }
 

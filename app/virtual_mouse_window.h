@@ -27,6 +27,8 @@ class QPushButton;
 
 namespace rivelo {
 
+class VirtualMouseButton;
+
 inline constexpr const char* kVirtualMouseTitle = "Rivelo virtual mouse";
 // The main window's menu item that shows it.
 inline constexpr const char* kVirtualMouseMenuItem = "Simulated mouse window";
@@ -120,7 +122,7 @@ private:
     QLabel* lighting_ = nullptr;
     QLabel* received_ = nullptr;
     QLabel* reports_ = nullptr;
-    std::array<QPushButton*, kButtonCount> buttons_{};
+    std::array<VirtualMouseButton*, kButtonCount> buttons_{};
 };
 
 // Opens the simulated mouse's window beside main into window: after main has painted its first
