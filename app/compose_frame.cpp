@@ -24,6 +24,11 @@ QFont skinFont(int dpi) {
     return f;
 }
 
+void warmUpSkinFont() {
+    const QFontMetrics fm(skinFont());
+    (void)fm.horizontalAdvance(QStringLiteral("配置 1 Profile"));
+}
+
 void copyImageRect(QImage& canvas, const QImage& from, const QRect& src, const QPoint& dest) {
     if (from.isNull() || canvas.isNull() || src.isEmpty()) {
         return;
@@ -64,57 +69,69 @@ std::vector<std::string_view> frameImageNames(View v) {
     return names;
 }
 
-QImage composeFrame(View v, const FrameSources& src, SkinSet& skin, SkinImageCache& images,
-                    FramePlan& plan) {
+QSize frameSize(const SkinSet& skin, SkinImageCache& images, View v) {
+    if (skin.maskWidth > 0 && skin.maskHeight > 0) {
+        return {skin.maskWidth, skin.maskHeight};
+    }
+    const QImage normal = images.image(frameImageName(viewFromCell(v), FrameImage::Normal));
+    return normal.isNull() ? QSize(0, 0) : normal.size();
+}
+
+void paintFrame(QPainter& p, const QSize& size, View v, const FrameSources& src, SkinSet& skin,
+                SkinImageCache& images, FramePlan& plan) {
     planFrame(v, src, skin, plan);
     v = plan.view;
 
-    std::array<QImage, kFrameImageCount> img;
+    // The normal look under everything; black where it has no pixels.
+    const QImage normal = images.image(frameImageName(v, FrameImage::Normal));
+    if (normal.isNull() || normal.size() != size) {
+        p.fillRect(QRect(QPoint(0, 0), size), Qt::black);
+    }
+    if (!normal.isNull()) {
+        p.drawImage(QPoint(0, 0), normal, normal.rect() & QRect(QPoint(0, 0), size));
+    }
+    // Every other image is read when a copy needs it, so the look under the pointer is first
+    // decoded when the pointer comes. Decoding at every paint (the baseline) reads the view's
+    // three looks once for every frame, as a window that keeps nothing would.
+    const bool decodeEachTime = images.mode() == SkinImageCache::Mode::DecodeEachTime;
+    std::array<QImage, kFrameImageCount> whole;
     std::array<bool, kFrameImageCount> read{};
-    auto get = [&](FrameImage i) -> const QImage& {
+    const auto partOf = [&](FrameImage i, const QRect& area) -> SkinImageCache::Part {
+        if (!decodeEachTime) {
+            return images.part(frameImageName(v, i), area);
+        }
         const auto n = static_cast<std::size_t>(i);
         if (!read[n]) {
-            img[n] = images.image(frameImageName(v, i));
+            whole[n] = images.image(frameImageName(v, i));
             read[n] = true;
         }
-        return img[n];
+        return {whole[n], QPoint(0, 0)};
     };
-    // Every image is read when a copy needs it, so the look under the pointer is first decoded
-    // when the pointer comes. Decoding at every paint (the baseline) reads the view's three looks
-    // for every frame, as a window that keeps nothing would.
-    const QImage& normal = get(FrameImage::Normal);
-    if (images.mode() == SkinImageCache::Mode::DecodeEachTime) {
-        get(FrameImage::Over);
-        get(FrameImage::Down);
+    if (decodeEachTime) {
+        partOf(FrameImage::Over, {});
+        partOf(FrameImage::Down, {});
     }
-
-    int w = skin.maskWidth;
-    int h = skin.maskHeight;
-    if (w <= 0 || h <= 0) {
-        w = normal.isNull() ? 0 : normal.width();
-        h = normal.isNull() ? 0 : normal.height();
-    }
-    QImage canvas;
-    if (!normal.isNull() && normal.width() == w && normal.height() == h) {
-        canvas = normal.copy();
-    } else {
-        canvas = QImage(w, h, QImage::Format_RGB32);
-        canvas.fill(Qt::black);
-        copyImageRect(canvas, normal, normal.rect(), QPoint(0, 0));
-    }
-    if (canvas.isNull()) {
-        return canvas;
-    }
-
+    const QRect canvas(QPoint(0, 0), size);
     for (const auto& c : plan.copies) {
-        copyImageRect(canvas, get(c.image), QRect(c.srcX, c.srcY, c.width, c.height),
-                      QPoint(c.destX, c.destY));
+        const QRect area(c.srcX, c.srcY, c.width, c.height);
+        const SkinImageCache::Part part = partOf(c.image, area);
+        if (part.image.isNull() || area.isEmpty()) {
+            continue;
+        }
+        // Unscaled; the parts outside the image or the canvas are left out.
+        const QRect from = area.translated(-part.origin) & part.image.rect();
+        const QPoint to =
+            QPoint(c.destX, c.destY) + (from.topLeft() + part.origin - area.topLeft());
+        const QRect onto = QRect(to, from.size()) & canvas;
+        if (!onto.isEmpty()) {
+            p.drawImage(onto.topLeft(), part.image,
+                        QRect(from.topLeft() + (onto.topLeft() - to), onto.size()));
+        }
     }
 
     const QFont font = skinFont();
-    QPainter p(&canvas);
     p.setFont(font);
-    const QFontMetrics fm(font, &canvas);
+    const QFontMetrics fm(font, p.device());
     const int ascent = fm.ascent();
     const int height = fm.height();
     for (const auto& t : plan.texts) {
@@ -126,6 +143,18 @@ QImage composeFrame(View v, const FrameSources& src, SkinSet& skin, SkinImageCac
         p.setPen(toQColor(t.colour));
         p.drawText(pos.x, pos.y + ascent, s);
     }
+}
+
+QImage composeFrame(View v, const FrameSources& src, SkinSet& skin, SkinImageCache& images,
+                    FramePlan& plan) {
+    const QSize size = frameSize(skin, images, v);
+    QImage canvas(size, QImage::Format_RGB32);
+    if (canvas.isNull()) {
+        planFrame(v, src, skin, plan);
+        return canvas;
+    }
+    QPainter p(&canvas);
+    paintFrame(p, size, v, src, skin, images, plan);
     p.end();
     return canvas;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// One frame of the main window, composed off screen from the skin images of the current view and
-// copied to the window in one operation.
+// One frame of the main window, painted from the skin images of the current view: straight onto
+// the window, or onto an image for the tools and the checks.
 #include "app/skin_images.h"
 #include "skin/skin_frame.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 
@@ -19,6 +20,10 @@ namespace rivelo {
 // in pixels for a screen of dpi dots per inch. Drawn without smoothing, as the face's own bitmaps
 // look at this size.
 QFont skinFont(int dpi = 96);
+
+// Loads the system's list of fonts and the skin's face, so that the first frame finds them
+// loaded. Any thread.
+void warmUpSkinFont();
 
 inline QColor toQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
@@ -36,6 +41,14 @@ void drawSkinText(QImage& canvas, const QFont& font, const QString& text, QPoint
 
 // The files of every image a frame of view v may be composed from.
 std::vector<std::string_view> frameImageNames(View v);
+
+// The size of a frame: the mask's, or the normal image's of view v when the mask gave none.
+QSize frameSize(const SkinSet& skin, SkinImageCache& images, View v);
+
+// Paints the frame of view v, of the given size, with p (on the window, or on an image), plan
+// kept: the normal look, the copies of the plan, the texts. Only the painter's clip is touched.
+void paintFrame(QPainter& p, const QSize& size, View v, const FrameSources& src, SkinSet& skin,
+                SkinImageCache& images, FramePlan& plan);
 
 // ComposeFrame: the frame of view v, maskWidth x maskHeight of the skin (the normal image's size
 // when the mask gave none). Every image is taken from images; a missing one shows no picture

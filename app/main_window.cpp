@@ -51,7 +51,10 @@ constexpr QPoint kNowhere(std::numeric_limits<std::int32_t>::min(),
 } // namespace
 
 QIcon programIcon() {
-    return QIcon(QStringLiteral(":/rivelo/rivelo.png"));
+    // Decoded once when first asked for; every window and the tray share it. Kept to the end of
+    // the process, past the application object its pixmaps would otherwise outlive.
+    static const QIcon* const icon = new QIcon(QStringLiteral(":/rivelo/rivelo-64.png"));
+    return *icon;
 }
 
 bool onBackground(View v, const Hover& h) {
@@ -81,12 +84,13 @@ CRiveloDlg::CRiveloDlg(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
         paths_.maskPath = paths_.skinFile(skin_file::kMainMask);
         images_.setSkinsFolder(folder);
     }
-    // The images of the first frame are decoded on a thread of their own while the window is
-    // built and the start-up reads the files and talks to the mouse; the look under the pointer
-    // waits for the pointer.
+    // The window's outline and the images of the first frame are decoded on a thread of their
+    // own, and the skin's face is loaded on another, while the window is built and the start-up
+    // reads the files and talks to the mouse; the look under the pointer waits for the pointer.
     {
         const View first = viewFromCell(view_.currentView.load());
-        images_.prefetch({frameImageName(first, FrameImage::Normal),
+        fontWarmUp_ = std::jthread([] { warmUpSkinFont(); });
+        images_.prefetch({skin_file::kMainMask, frameImageName(first, FrameImage::Normal),
                           frameImageName(first, FrameImage::Down),
                           frameImageName(first, FrameImage::Slider)});
     }
@@ -145,7 +149,7 @@ CRiveloDlg::~CRiveloDlg() {
     session_->stop();
 }
 
-bool CRiveloDlg::OnInitDialog() {
+bool CRiveloDlg::OnInitDialog(const std::function<void()>& showWindow) {
     // What the desktop's pointer speed was before any send changes it.
     desktopPointerSpeed_ = ports_.shell.pointerSpeed();
 
@@ -163,6 +167,7 @@ bool CRiveloDlg::OnInitDialog() {
         [this](const FileNotice& n) { ui_.runOnUi([this, n] { showNotice(n); }); });
 
     // The skin's layout; a missing file has shown its message and ends the program.
+    markStartPhase("skin_layout");
     if (!loadSkinLayout(skin_, paths_.skinsFolder, ui_) || closing_) {
         closeSequence();
         return false;
@@ -173,7 +178,9 @@ bool CRiveloDlg::OnInitDialog() {
         return false;
     }
 
-    shape_ = buildWindowShape(skin_, toQString(paths_.maskPath),
+    markStartPhase("outline");
+    keepLookAreas();
+    shape_ = buildWindowShape(skin_, images_.take(skin_file::kMainMask), toQString(paths_.maskPath),
                               toQString(paths_.skinFile(viewImageNames(MainView).normal)));
     if (!shape_.fromMask) {
         std::fprintf(stderr, "rivelo: %s\n", qPrintable(shape_.problem));
@@ -192,12 +199,17 @@ bool CRiveloDlg::OnInitDialog() {
     }
     macroPage_->init();
 
+    markStartPhase("mouse");
     if (!session_->openDevice()) {
         ui_.messageBox(kMsgInsertMouse);
         closeSequence();
         return false;
     }
     startDeviceWatch();
+    if (showWindow) {
+        showWindow();
+    }
+    markStartPhase("first_send");
     std::this_thread::sleep_for(kFirstWriteDelay);
     session_->sender().sendSettings();
     if (closing_) {
@@ -217,6 +229,18 @@ bool CRiveloDlg::OnInitDialog() {
     return true;
 }
 
+void CRiveloDlg::keepLookAreas() {
+    // Of the over and down looks only the areas they show in are kept decoded.
+    for (const View v : {MainView, AdvancedView, ColorView}) {
+        std::vector<QRect> rects;
+        for (const SkinArea& a : lookAreas(v, skin_)) {
+            rects.emplace_back(a.x, a.y, a.width, a.height);
+        }
+        images_.keepAreasOnly(frameImageName(v, FrameImage::Over), rects);
+        images_.keepAreasOnly(frameImageName(v, FrameImage::Down), rects);
+    }
+}
+
 void CRiveloDlg::applyShape() {
     setFixedSize(skin_.maskWidth, skin_.maskHeight);
     // First shown in the middle of the screen, its top-left corner never off the screen.
@@ -225,9 +249,19 @@ void CRiveloDlg::applyShape() {
         move(std::max(free.left(), free.center().x() - width() / 2),
              std::max(free.top(), free.center().y() - height() / 2));
     }
+    cutToShape();
+}
+
+void CRiveloDlg::cutToShape() {
     // On X11 the shape cuts the window; on Wayland it is the surface's input region (the cut-away
-    // pixels, painted transparent, pass clicks to the window below).
-    setMask(shape_.windowShape);
+    // pixels, painted transparent, pass clicks to the window below). It is set on the native
+    // window, not as the widget's mask: a widget mask would also clip every paint to the outline's
+    // tens of thousands of rectangles, which costs time at each paint and the memory of a clip
+    // of that size, while the native shape already discards what is painted outside it.
+    create();
+    if (QWindow* w = windowHandle()) {
+        w->setMask(shape_.windowShape);
+    }
 }
 
 void CRiveloDlg::showNotice(const FileNotice& notice) {
@@ -263,13 +297,15 @@ void CRiveloDlg::paintEvent(QPaintEvent*) {
         paintedView_ = v;
         QTimer::singleShot(0, this, [] { returnFreeMemory(); });
     }
-    const QImage frame = ComposeFrame(v, src, skin_, images_);
     if (translucent_) {
+        // Transparent outside the outline.
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), Qt::transparent);
-        p.setClipRegion(shape_.windowShape);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setClipRegion(shape_.windowShape, Qt::IntersectClip);
     }
-    p.drawImage(0, 0, frame);
+    // Straight onto the window: only the region being repainted is touched.
+    paintFrame(p, size(), v, src, skin_, images_, framePlan_);
     markFirstPaint();
 }
 
@@ -426,11 +462,12 @@ void CRiveloDlg::switchLanguage(TextLanguage language) {
             paths_.skinsFolder = folder;
             paths_.maskPath = paths_.skinFile(skin_file::kMainMask);
             images_.setSkinsFolder(folder);
+            keepLookAreas();
             shape_ = buildWindowShape(skin_, toQString(paths_.maskPath),
                                       toQString(paths_.skinFile(viewImageNames(MainView).normal)));
             // Where the user put it.
             setFixedSize(skin_.maskWidth, skin_.maskHeight);
-            setMask(shape_.windowShape);
+            cutToShape();
         }
     }
     update();

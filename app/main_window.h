@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,7 +59,7 @@ struct ProgramPorts {
     Autostart* autostart = nullptr; // starting with the desktop; none: no such menu item
 };
 
-// The program's icon (resources/rivelo.png, built in).
+// The program's icon (resources/rivelo-64.png, built in).
 QIcon programIcon();
 
 // True when a point of the window, with these hover values, lies on no area that has a meaning
@@ -75,8 +76,9 @@ public:
     // The start-up sequence, in its fixed order: worker threads, skin layout, profile, warning
     // layout, window shape, macros, the mouse, the start-up send. False when the program ended
     // during it (a layout file missing, the skin unusable, no mouse): the close sequence has run
-    // and the window must not be shown.
-    bool OnInitDialog();
+    // and the window must not be shown. showWindow, when given, is called once the window is built
+    // and the mouse open, before the start-up send: it shows the window or puts it in the tray.
+    bool OnInitDialog(const std::function<void()>& showWindow = {});
 
     // Ends the program: Alt key-ups, tray icon removed, the actions stopped (so the exit report is
     // the last report the mouse gets), the exit report, the pointer speed the desktop had before
@@ -155,6 +157,10 @@ private:
     void showWindowMenu(QPoint globalPos);
     void reportWrite(const ini::WriteResult& r);
     void applyShape();
+    // Tells the image cache which areas of the over and down looks the frames copy from.
+    void keepLookAreas();
+    // Cuts the native window to shape_ (see applyShape).
+    void cutToShape();
 
     void startDeviceWatch();
     void stopDeviceWatch();
@@ -179,6 +185,7 @@ private:
     ViewState view_;
     InteractionState interaction_;
     SkinImageCache images_;
+    FramePlan framePlan_; // the last frame's plan, its storage reused
     WindowShape shape_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<PowerWatch> powerWatch_; // after session_: it goes first
@@ -208,6 +215,9 @@ private:
         std::function<void(bool)> set;
     };
     std::vector<MenuCheck> menuChecks_;
+    // Loads the fonts' list and the skin's face while the start-up goes on (joined when the
+    // window goes).
+    std::jthread fontWarmUp_;
 };
 
 } // namespace rivelo

@@ -3,6 +3,7 @@
 #include "app/bus_service.h"
 #include "app/desktop_focus.h"
 #include "app/desktop_notifier.h"
+#include "app/first_paint_mark.h"
 #include "app/focus_switch.h"
 #include "app/main_window.h"
 #include "app/rules_dialog.h"
@@ -181,6 +182,7 @@ CRiveloApp::~CRiveloApp() {
 
 int CRiveloApp::InitInstance() {
     Impl& d = *d_;
+    markStartPhase("application");
     QApplication::setApplicationName(QStringLiteral("rivelo"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
@@ -199,6 +201,7 @@ int CRiveloApp::InitInstance() {
 
     // The bus object first: a call that starts the program through activation waits in it for the
     // window.
+    markStartPhase("single_instance");
     BusService bus;
     SingleInstance instance(QString::fromUtf8(kInstanceKey));
     instance.setBusClaim([&bus]() -> std::optional<bool> {
@@ -243,6 +246,7 @@ int CRiveloApp::InitInstance() {
     }
     // A skin that cannot make a usable window: the user's own gives way to the shipped one; a
     // broken shipped skin ends the start as a missing layout file does.
+    markStartPhase("skin_check");
     FileNotice skinNotice;
     if (const std::string why = skinProblem(paths.skinsFolder); !why.empty()) {
         const std::string shipped =
@@ -279,6 +283,7 @@ int CRiveloApp::InitInstance() {
     // X11 display's (XWayland mirrors the Wayland desktop's keymap), else the US places.
     vk::installLayoutSource(
         [source = std::make_shared<platform::X11LayoutSource>()] { return source->current(); });
+    markStartPhase("ports");
     d.input = platform::makeInputSink(&sinkKind);
     d.shell = std::make_unique<platform::LinuxHostShell>();
 
@@ -298,6 +303,7 @@ int CRiveloApp::InitInstance() {
                        }};
     ports.keys = d.keys.get();
     ports.autostart = d.autostart.get();
+    markStartPhase("window");
     d.window = std::make_unique<CRiveloDlg>(paths, ports);
     CRiveloDlg& dlg = *d.window;
 
@@ -309,7 +315,22 @@ int CRiveloApp::InitInstance() {
     QObject::connect(&d.app, &QCoreApplication::aboutToQuit, &dlg, &CRiveloDlg::closeSequence);
     QObject::connect(&instance, &SingleInstance::showRequested, &dlg, &CRiveloDlg::showFromTray);
 
-    if (!dlg.OnInitDialog()) {
+    markStartPhase("init_dialog");
+    // Shown (or put in the tray) as soon as it is built and the mouse is open: the desktop maps
+    // the window while the settings go to the mouse and the rest of the start-up runs.
+    const auto showWindow = [&d, &dlg, &bus] {
+        if (!d.options.startInTray) {
+            dlg.show();
+        } else if (!TrayIcon::available() && bus.ownsName()) {
+            // No notification area: the window stays hidden, and the bus (riveloctl show, the
+            // desktop entry's actions) brings it.
+            std::fprintf(stderr, "rivelo: no notification area; running hidden (riveloctl show "
+                                 "brings the window)\n");
+        } else {
+            dlg.hideToTray();
+        }
+    };
+    if (!dlg.OnInitDialog(showWindow)) {
         return dlg.exitCode();
     }
     if (dlg.ended()) {
@@ -322,6 +343,7 @@ int CRiveloApp::InitInstance() {
     }
     // Profiles that follow the focused window, reported by the desktop's source; before the bus
     // calls are performed, so that a report waiting since the start finds its source.
+    markStartPhase("focus_and_bus");
     FocusSwitch focusSwitch(dlg, rulesPathFor(paths.configPath),
                             makeFocusSource(bus, dlg, focusReportersOf(where)));
     bus.attach(dlg, kProgramVersion);
@@ -362,18 +384,6 @@ int CRiveloApp::InitInstance() {
         rulesDialog->raise();
         rulesDialog->activateWindow();
     });
-    if (d.options.startInTray) {
-        if (!TrayIcon::available() && bus.ownsName()) {
-            // No notification area: the window stays hidden, and the bus (riveloctl show, the
-            // desktop entry's actions) brings it.
-            std::fprintf(stderr, "rivelo: no notification area; running hidden (riveloctl show "
-                                 "brings the window)\n");
-        } else {
-            dlg.hideToTray();
-        }
-    } else {
-        dlg.show();
-    }
     if (d.simulated) {
         const LightingNames names = lightingNamesOf(dlg.skin());
         dlg.addWindowMenuItem(QString::fromUtf8(kVirtualMouseMenuItem), [&d, &dlg, names] {
@@ -381,6 +391,7 @@ int CRiveloApp::InitInstance() {
         });
         openVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, names);
     }
+    markStartPhase("event_loop");
     const int rc = QApplication::exec();
     // A quit that came from elsewhere still ends through the close sequence.
     dlg.closeSequence();

@@ -1,4 +1,5 @@
 // rivelo: the configuration tool and host companion of the mouse.
+#include "app/first_paint_mark.h"
 #include "app/rivelo_app.h"
 
 #include <clocale>
@@ -10,6 +11,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    rivelo::markStartPhase("main");
     // Answered before any display is needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -52,6 +52,7 @@ SkinImageCache::Entry SkinImageCache::load(const std::string& folder, const std:
     if (e.present) {
         e.image = decodeSkinImage(QString::fromStdString(fp.string()));
     }
+    e.bounds = e.image.rect();
     return e;
 }
 
@@ -87,7 +88,41 @@ QImage SkinImageCache::image(std::string_view name) {
         ++decodes_;
         return decodeSkinImage(path(name));
     }
+    return refresh(std::string(name), true).image;
+}
+
+SkinImageCache::Part SkinImageCache::part(std::string_view name, const QRect& src) {
+    if (mode_ == Mode::DecodeEachTime) {
+        ++decodes_;
+        return {decodeSkinImage(path(name)), QPoint(0, 0)};
+    }
     const std::string key(name);
+    Entry& e = refresh(key, false);
+    if (!e.cut) {
+        return {e.image, QPoint(0, 0)};
+    }
+    const QRect wanted = src & e.bounds;
+    if (wanted.isEmpty()) {
+        return {}; // nothing of the image lies there
+    }
+    for (const Tile& t : e.tiles) {
+        if (t.rect.contains(wanted)) {
+            return {t.image, t.rect.topLeft()};
+        }
+    }
+    // A copy from outside the kept areas: the whole image from now on.
+    areas_.erase(key);
+    return {refresh(key, true).image, QPoint(0, 0)};
+}
+
+QImage SkinImageCache::take(std::string_view name) {
+    const std::string key(name);
+    QImage img = mode_ == Mode::DecodeEachTime ? image(name) : refresh(key, true).image;
+    entries_.erase(key);
+    return img;
+}
+
+SkinImageCache::Entry& SkinImageCache::refresh(const std::string& key, bool wantWhole) {
     if (auto p = pending_.find(key); p != pending_.end()) {
         Entry e = p->second.get();
         pending_.erase(p);
@@ -103,18 +138,56 @@ QImage SkinImageCache::image(std::string_view name) {
     const auto size = present ? std::filesystem::file_size(fp, ec) : std::uintmax_t{0};
     auto [it, inserted] = entries_.try_emplace(key);
     Entry& e = it->second;
-    if (inserted || e.present != present || (present && (e.time != time || e.size != size))) {
+    const bool changed =
+        inserted || e.present != present || (present && (e.time != time || e.size != size));
+    if (changed || (wantWhole && e.cut)) {
         e.present = present;
         e.time = time;
         e.size = size;
+        e.tiles.clear();
+        e.cut = false;
         if (present) {
             ++decodes_;
-            e.image = decodeSkinImage(path(name));
+            e.image = decodeSkinImage(path(key));
         } else {
             e.image = QImage();
         }
+        e.bounds = e.image.rect();
     }
-    return e.image;
+    if (!wantWhole) {
+        cutToAreas(key, e);
+    }
+    return e;
+}
+
+void SkinImageCache::cutToAreas(const std::string& key, Entry& e) {
+    const auto a = areas_.find(key);
+    if (a == areas_.end() || e.cut || e.image.isNull()) {
+        return;
+    }
+    for (const QRect& r : a->second) {
+        const QRect in = r & e.bounds;
+        const bool known = std::any_of(e.tiles.begin(), e.tiles.end(),
+                                       [&in](const Tile& t) { return t.rect.contains(in); });
+        if (!in.isEmpty() && !known) {
+            e.tiles.push_back({in, e.image.copy(in)});
+        }
+    }
+    e.image = QImage();
+    e.cut = true;
+}
+
+void SkinImageCache::keepAreasOnly(std::string_view name, const std::vector<QRect>& areas) {
+    const std::string key(name);
+    if (areas.empty()) {
+        areas_.erase(key);
+    } else {
+        areas_[key] = areas;
+    }
+    // Tiles cut for other areas are of no use; a whole image is cut when next asked for.
+    if (auto it = entries_.find(key); it != entries_.end() && it->second.cut) {
+        entries_.erase(it);
+    }
 }
 
 void SkinImageCache::keepOnly(const std::vector<std::string_view>& keep) {
@@ -124,6 +197,11 @@ void SkinImageCache::keepOnly(const std::vector<std::string_view>& keep) {
 }
 
 bool SkinImageCache::holds(std::string_view name) const {
+    const auto it = entries_.find(std::string(name));
+    return it != entries_.end() && (!it->second.image.isNull() || !it->second.tiles.empty());
+}
+
+bool SkinImageCache::holdsWhole(std::string_view name) const {
     const auto it = entries_.find(std::string(name));
     return it != entries_.end() && !it->second.image.isNull();
 }
@@ -139,6 +217,7 @@ void SkinImageCache::clear() {
 
 void SkinImageCache::setSkinsFolder(std::string skinsFolder) {
     clear();
+    areas_.clear();
     folder_ = std::move(skinsFolder);
 }
 

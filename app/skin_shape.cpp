@@ -59,8 +59,12 @@ QRegion advancedRepaintRegionFor(const QRegion& windowShape, const SkinSet& skin
 
 WindowShape buildWindowShape(SkinSet& skin, const QString& maskPath,
                              const QString& fallbackImagePath) {
+    return buildWindowShape(skin, decodeSkinImage(maskPath), maskPath, fallbackImagePath);
+}
+
+WindowShape buildWindowShape(SkinSet& skin, const QImage& mask, const QString& maskPath,
+                             const QString& fallbackImagePath) {
     WindowShape out;
-    const QImage mask = decodeSkinImage(maskPath);
     if (!mask.isNull()) {
         skin.maskWidth = mask.width();
         skin.maskHeight = mask.height();

@@ -39,5 +39,8 @@ struct WindowShape {
 // regions. The caller gives windowShape to the window.
 WindowShape buildWindowShape(SkinSet& skin, const QString& maskPath,
                              const QString& fallbackImagePath);
+// The same with the mask already decoded from maskPath (null: missing or undecodable).
+WindowShape buildWindowShape(SkinSet& skin, const QImage& mask, const QString& maskPath,
+                             const QString& fallbackImagePath);
 
 } // namespace rivelo

@@ -11,7 +11,8 @@
 //   idle_rss_vs_bare_qt_ratio
 //   bare_qt_text_rss_mb          the same for the bare Qt window with its line of text (median)
 //   idle_rss_vs_bare_qt_text_ratio idle_rss_mb / bare_qt_text_rss_mb (target 1.3)
-// A summary on stderr puts each figure beside its floor, with the ratio and its target.
+// A summary on stderr puts each figure beside its floor, with the ratio and its target, and lists
+// when each phase of the program's start-up began.
 //   idle_wakeups_gui_per_s       started hidden in the tray (trayer as the tray; without it the
 //                                window is minimised), nothing happening: the context switches
 //                                of all its threads over 10 s, per second
@@ -319,7 +320,50 @@ private:
 struct StartFigures {
     double startupMs = 0;
     double rssMb = 0;
+    // The start-up's phases the program reported (start_phase_realtime_us), each with the time
+    // from the start of the process to its beginning, in the order they came.
+    std::vector<std::pair<std::string, double>> phases;
 };
+
+std::vector<std::pair<std::string, double>> startPhases(const std::string& err, long long t0) {
+    std::vector<std::pair<std::string, double>> out;
+    std::istringstream in(err);
+    std::string line;
+    constexpr std::string_view kMark = "start_phase_realtime_us ";
+    while (std::getline(in, line)) {
+        if (line.rfind(kMark, 0) != 0) {
+            continue;
+        }
+        std::istringstream fields(line.substr(kMark.size()));
+        std::string name;
+        long long us = 0;
+        if (fields >> name >> us) {
+            out.emplace_back(name, static_cast<double>(us - t0) / 1000.0);
+        }
+    }
+    return out;
+}
+
+// Where the program's start-up went: for each phase, the median time from the start of the
+// process to its beginning, and to the first paint.
+void printPhases(const std::vector<StartFigures>& starts) {
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> at;
+    for (const auto& s : starts) {
+        for (const auto& [name, ms] : s.phases) {
+            if (at.find(name) == at.end()) {
+                order.push_back(name);
+            }
+            at[name].push_back(ms);
+        }
+        at["first_paint"].push_back(s.startupMs);
+    }
+    order.emplace_back("first_paint");
+    std::fprintf(stderr, "rivelo's start-up phases (median ms from the process's start):\n");
+    for (const auto& name : order) {
+        std::fprintf(stderr, "  %-16s %7.1f\n", name.c_str(), median(at[name]));
+    }
+}
 
 StartFigures measureStart(const std::vector<std::string>& args, const Sandbox& box,
                           const std::string& display) {
@@ -328,7 +372,8 @@ StartFigures measureStart(const std::vector<std::string>& args, const Sandbox& b
     Process p = spawn(args, box.environment(display), err);
     const long long painted = waitFirstPaint(p);
     std::this_thread::sleep_for(kSettle);
-    StartFigures f{static_cast<double>(painted - t0) / 1000.0, rssMb(p.pid)};
+    StartFigures f{static_cast<double>(painted - t0) / 1000.0, rssMb(p.pid),
+                   startPhases(readFile(err), t0)};
     stop(p);
     return f;
 }
@@ -348,12 +393,14 @@ int main() {
     const std::vector<std::string> bareText{RIVELO_BARE_QT, "--text"};
 
     std::vector<double> startRivelo, startBare, startText, rssRivelo, rssBare, rssText;
+    std::vector<StartFigures> riveloStarts;
     for (int i = 0; i < kStarts; ++i) {
         const StartFigures b = measureStart(bare, box, x.display());
         const StartFigures r = measureStart(rivelo, box, x.display());
         const StartFigures t = measureStart(bareText, box, x.display());
         startBare.push_back(b.startupMs);
         rssBare.push_back(b.rssMb);
+        riveloStarts.push_back(r);
         startRivelo.push_back(r.startupMs);
         rssRivelo.push_back(r.rssMb);
         startText.push_back(t.startupMs);
@@ -388,6 +435,7 @@ int main() {
     };
     summary("start-up to first paint", startup, startupText, "ms");
     summary("idle memory (RSS)", rss, rssTextMb, "MB");
+    printPhases(riveloStarts);
 
     // Hidden in the tray, nothing happening.
     std::optional<Process> tray;

@@ -222,6 +222,35 @@ TextPosition placeText(const SkinArea& area, TextAlign align, std::int32_t w, st
     return p;
 }
 
+std::vector<SkinArea> lookAreas(View v, const SkinSet& skin) {
+    std::vector<SkinArea> out;
+    const auto add = [&out](const SkinArea& a) {
+        if (a.width > 0 && a.height > 0) {
+            out.push_back(a);
+        }
+    };
+    const auto addAll = [&add](const auto& table) {
+        for (const auto& a : table) {
+            add(a);
+        }
+    };
+    switch (viewFromCell(v)) {
+    case MainView:
+        addAll(skin.mainAreas); // the frame areas among them
+        return out;
+    case AdvancedView:
+        addAll(skin.advancedAreas);
+        break;
+    case ColorView:
+        addAll(skin.colorAreas);
+        break;
+    }
+    for (int i = 0; i <= main_area::kFrameLast; ++i) {
+        add(skin.mainAreas[static_cast<std::size_t>(i)]);
+    }
+    return out;
+}
+
 void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) {
     v = viewFromCell(v);
     plan.view = v;

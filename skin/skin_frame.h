@@ -132,6 +132,11 @@ struct FrameSources {
 // reused.
 void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan);
 
+// The areas a frame of view v may copy from the view's over and down looks: every area of the
+// view's own table (the one under the pointer, the view's marks) and the frame areas 0..16 of the
+// main table. Areas without pixels are left out. A window needs no more of those looks than this.
+std::vector<SkinArea> lookAreas(View v, const SkinSet& skin);
+
 // The status line: "驱动运行中..." while the driver runs (or in its place a notice, when there is
 // one), else the request to press the waiting button, whose number blinks (a blank while it is
 // dark).

@@ -464,6 +464,64 @@ TEST_F(ComposeFrameTest, ImagesOfAViewLeftBehindAreDroppedAndDecodedAgainOnItsRe
     EXPECT_GT(images->decodeCount(), decodes);
 }
 
+TEST_F(ComposeFrameTest, KeepingOnlyTheLookAreasPaintsTheSameFrames) {
+    // A cache that keeps of the over and down looks only the areas frames copy from, as the
+    // window's does, beside one that keeps them whole.
+    SkinImageCache tiled(synth.folder());
+    for (const View v : {MainView, AdvancedView, ColorView}) {
+        std::vector<QRect> rects;
+        for (const SkinArea& a : lookAreas(v, skin)) {
+            rects.emplace_back(a.x, a.y, a.width, a.height);
+        }
+        tiled.keepAreasOnly(frameImageName(v, FrameImage::Over), rects);
+        tiled.keepAreasOnly(frameImageName(v, FrameImage::Down), rects);
+    }
+    FramePlan tiledPlan;
+    // Every area of every table under the pointer, up and held, with the blinking and the
+    // lighting preview's looks, on each view.
+    for (const View v : {MainView, AdvancedView, ColorView}) {
+        for (int hover = -1; hover < kMainAreaCount; ++hover) {
+            for (const bool down : {false, true}) {
+                world.view.mainHover = hover;
+                world.view.advancedHover = hover % (kAdvancedAreaCount + 1) - 1;
+                world.view.colorHover = hover % (kColorAreaCount + 1) - 1;
+                world.view.mouseDown = down;
+                world.animation.blinkLit = down;
+                world.animation.ledPreviewColor = (hover + 1) % kDpiLevels;
+                world.animation.ledPreviewDark = hover % 7 == 0;
+                ASSERT_EQ(composeFrame(v, world.sources(), skin, tiled, tiledPlan), frame(v))
+                    << "view " << v << ", area " << hover << (down ? ", held" : "");
+            }
+        }
+        // No copy fell outside the kept areas (which would have decoded a look whole).
+        EXPECT_FALSE(tiled.holdsWhole(frameImageName(v, FrameImage::Over))) << "view " << v;
+        EXPECT_FALSE(tiled.holdsWhole(frameImageName(v, FrameImage::Down))) << "view " << v;
+        EXPECT_TRUE(tiled.holds(frameImageName(v, FrameImage::Down))) << "view " << v;
+    }
+}
+
+TEST_F(ComposeFrameTest, ACopyOutsideTheKeptAreasTakesTheWholeImage) {
+    const auto down = frameImageName(MainView, FrameImage::Down);
+    images->keepAreasOnly(down, {QRect(10, 20, 30, 40), QRect(-5, -5, 10, 10)});
+    // Inside a kept area: its own small image, placed where the area lies.
+    SkinImageCache::Part p = images->part(down, QRect(12, 25, 5, 5));
+    EXPECT_EQ(p.origin, QPoint(10, 20));
+    EXPECT_EQ(p.image.size(), QSize(30, 40));
+    EXPECT_EQ(sourceAt(p.image, 2, 5).image, kDown);
+    EXPECT_EQ(sourceAt(p.image, 2, 5).x, 12);
+    EXPECT_FALSE(images->holdsWhole(down));
+    // An area reaching past the image's corner keeps what lies inside it.
+    p = images->part(down, QRect(-5, -5, 10, 10));
+    EXPECT_EQ(p.origin, QPoint(0, 0));
+    EXPECT_EQ(p.image.size(), QSize(5, 5));
+    // Anywhere else: the whole image, kept from then on.
+    p = images->part(down, QRect(100, 100, 5, 5));
+    EXPECT_EQ(p.origin, QPoint(0, 0));
+    EXPECT_EQ(p.image.size(), QSize(kWidth, kHeight));
+    EXPECT_TRUE(images->holdsWhole(down));
+    EXPECT_EQ(images->part(down, QRect(12, 25, 5, 5)).image.size(), QSize(kWidth, kHeight));
+}
+
 TEST(TextPlacement, DivisionTruncatesTowardZero) {
     const SkinArea a{10, 20, 10, 7, ""};
     EXPECT_EQ(placeText(a, TextAlign::Centred, 15, 13),
