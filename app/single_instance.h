@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace rivelo {
 
@@ -55,13 +55,15 @@ signals:
     void showRequested();
 
 private:
-    void onNewConnection();
+    void listen();
+    void acceptConnections();
     void askFirstCopyToShow();
 
     QString key_;
     std::function<std::optional<bool>()> busClaim_;
     QString serverPath_;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    QSocketNotifier* listenNotifier_ = nullptr;
     int lockFd_ = -1;
     bool claimed_ = false;
 };

@@ -1,13 +1,13 @@
 // One running copy per user: a later copy asks the first to show its window and ends, a socket
 // left by a crashed copy is taken over, and copies started one after another or all at once end
-// with exactly one first copy.
+// with exactly one first copy. The first copy reads requests as they come, in any pieces, and no
+// connection holds it up.
 #include "app/single_instance.h"
 
 #include "tests/ui/wait_until.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,7 +17,12 @@
 #include <memory>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace rivelo {
@@ -25,6 +30,45 @@ namespace {
 
 using test::waitUntil;
 constexpr int kWaitMs = 20000; // a deadline for conditions, not a measure
+
+// A connection to the first copy's socket that sends whatever a test gives it.
+class Client {
+public:
+    explicit Client(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (fd_ < 0 || static_cast<size_t>(name.size()) >= sizeof addr.sun_path) {
+            return;
+        }
+        std::memcpy(addr.sun_path, name.constData(), static_cast<size_t>(name.size()));
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~Client() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const QByteArray& data) {
+        return ::send(fd_, data.constData(), static_cast<size_t>(data.size()), MSG_NOSIGNAL) ==
+               data.size();
+    }
+    void endSending() { ::shutdown(fd_, SHUT_WR); }
+    // The first copy has closed its end (it sends nothing, so any answer is the end).
+    bool closedByServer() {
+        char c;
+        const ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
+        return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -155,18 +199,84 @@ TEST_F(SingleInstanceTest, StrayDataOnTheSocketAsksForNothing) {
     ASSERT_TRUE(first.claim());
     QSignalSpy shows(&first, &SingleInstance::showRequested);
     for (const QByteArray& junk : {QByteArray(1000, 'x'), QByteArray("hide\n"), QByteArray()}) {
-        QLocalSocket s;
-        s.connectToServer(first.serverPath());
-        ASSERT_TRUE(s.waitForConnected(kWaitMs));
-        s.write(junk);
-        s.waitForBytesWritten(kWaitMs);
-        s.disconnectFromServer();
+        Client s(first.serverPath());
+        ASSERT_TRUE(s.connected());
+        s.send(junk);
     }
     // A real request after the junk is still heard, and is the only one.
     EXPECT_EQ(runProbe(), QStringLiteral("second"));
     ASSERT_TRUE(waitUntil([&] { return shows.count() >= 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(shows.count(), 1);
+}
+
+// Each connection is read as its data comes: a request in pieces is heard once it is whole, one
+// connection asks once at most, and what ends without a full "show" line asks for nothing.
+TEST_F(SingleInstanceTest, RequestsAreReadInWhateverPiecesTheyCome) {
+    SingleInstance first(key_);
+    ASSERT_TRUE(first.claim());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    const struct {
+        QList<QByteArray> pieces;
+        int shows;
+    } cases[] = {
+        {{"show\n"}, 1},
+        {{"s", "ho", "w", "\n"}, 1},
+        {{" show \r\n"}, 1},
+        {{"show\nshow\n"}, 1},
+        {{"show"}, 0},
+        {{"sh", "ow\n"}, 1},
+        {{QByteArray(40, 'x'), QByteArray(40, 'x')}, 0},
+        {{QByteArray(70, ' ') + "show\n"}, 0},
+    };
+    int expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pieces.join('|').toStdString());
+        Client client(first.serverPath());
+        ASSERT_TRUE(client.connected());
+        for (const QByteArray& piece : c.pieces) {
+            ASSERT_TRUE(client.send(piece));
+            QCoreApplication::processEvents(); // the first copy reads what has come so far
+        }
+        client.endSending();
+        ASSERT_TRUE(waitUntil([&] { return client.closedByServer(); }));
+        expected += c.shows;
+        EXPECT_EQ(shows.count(), expected);
+    }
+}
+
+// A connection that sends nothing, or half a request, keeps no later copy waiting, and the first
+// copy closes it after a while.
+TEST_F(SingleInstanceTest, SilentConnectionsHoldNoOneUpAndAreClosed) {
+    SingleInstance first(key_);
+    ASSERT_TRUE(first.claim());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    Client silent(first.serverPath());
+    Client half(first.serverPath());
+    ASSERT_TRUE(silent.connected());
+    ASSERT_TRUE(half.connected());
+    ASSERT_TRUE(half.send("sh"));
+
+    EXPECT_EQ(runProbe(), QStringLiteral("second"));
+    EXPECT_TRUE(waitUntil([&] { return shows.count() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return silent.closedByServer() && half.closedByServer(); }));
+    EXPECT_EQ(shows.count(), 1);
+}
+
+// Something other than a socket where the socket goes is not this program's: it stays, and the
+// copy runs without listening.
+TEST_F(SingleInstanceTest, AFileInTheSocketsPlaceIsLeftAlone) {
+    QFile file(socketPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("notes\n");
+    file.close();
+    {
+        SingleInstance first(key_);
+        EXPECT_TRUE(first.claim());
+        EXPECT_FALSE(first.listening());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("notes\n"));
 }
 
 // A runtime folder that is missing, open to others or not a folder is not used: the socket goes
