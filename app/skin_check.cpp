@@ -6,9 +6,11 @@
 #include "settings/text_language.h"
 #include "skin/skin_set.h"
 
-#include <QBuffer>
-#include <QByteArray>
+#include <QIODevice>
 #include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
 
 namespace rivelo {
 namespace {
@@ -26,24 +28,71 @@ public:
     std::string first;
 };
 
+// An opened file as the image reader sees it: it reads only as far as the image's format needs to
+// tell the size, a few kilobytes of a JPEG's or a BMP's header. The format probes ask for a few
+// bytes at a time, again and again from the start: they are served from one chunk read ahead.
+class OpenedFileDevice final : public QIODevice {
+public:
+    explicit OpenedFileDevice(OpenedFile& file) : file_(file) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return static_cast<qint64>(file_.size()); }
+    // The system's error number of a read that failed, else 0.
+    int error() const { return error_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 at = pos();
+        const qint64 want = std::min(maxSize, size() - at);
+        if (want <= 0) {
+            return 0;
+        }
+        if (at < chunkAt_ || at + want > chunkAt_ + static_cast<qint64>(chunk_.size())) {
+            chunk_.clear();
+            chunkAt_ = at;
+            error_ = file_.readAt(static_cast<std::uint64_t>(at),
+                                  static_cast<std::size_t>(std::max(want, kChunk)), chunk_);
+            if (error_ != 0) {
+                return -1;
+            }
+        }
+        const qint64 n = std::min(want, chunkAt_ + static_cast<qint64>(chunk_.size()) - at);
+        std::memcpy(data, chunk_.data() + (at - chunkAt_), static_cast<std::size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 kChunk = 16 * 1024;
+    OpenedFile& file_;
+    std::string chunk_;
+    qint64 chunkAt_ = 0;
+    int error_ = 0;
+};
+
 // Qt refuses to decode an image larger than this (its allocation limit, 256 MB by default).
 constexpr qint64 kMaxImageBytes = 256LL * 1024 * 1024;
 
 std::string imageProblem(const std::string& path) {
-    const ReadResult read = readWholeFile(path, kSkinImageLimit);
-    if (!read.ok()) {
-        return read.status == ReadResult::Status::Missing
+    const OpenResult opened = openForReading(path, kSkinImageLimit);
+    if (!opened.ok()) {
+        return opened.result.status == ReadResult::Status::Missing
                    ? std::string(kMsgFileMissing) + "\n" + path
-                   : readFailureMessage(path, read);
+                   : readFailureMessage(path, opened.result);
     }
-    QByteArray bytes =
-        QByteArray::fromRawData(read.bytes.data(), static_cast<qsizetype>(read.bytes.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    OpenedFileDevice device(*opened.file);
+    QImageReader reader(&device);
     const QSize size = reader.size();
+    const bool readable = reader.canRead();
+    if (device.error() != 0) { // an I/O error, told as a failed read of the whole file would be
+        ReadResult failed;
+        failed.status = ReadResult::Status::Failed;
+        failed.error = device.error();
+        return readFailureMessage(path, failed);
+    }
     const bool chinese = windowLanguage() == TextLanguage::Chinese;
-    if (!reader.canRead() || size.isEmpty()) {
+    if (!readable || size.isEmpty()) {
         return chinese ? "无法读取图像 " + path + "：不是可用的图像文件"
                        : "cannot read the image " + path + ": not a usable image file";
     }

@@ -7,7 +7,8 @@ namespace rivelo {
 
 // Why the skin in skinsFolder cannot be used, naming the file and what is wrong with it ("" when
 // it can): a layout file missing, unreadable or without areas or function names; an image missing,
-// unreadable, too large or not an image. Decodes no image: the headers tell.
+// unreadable, too large or not an image. Decodes no image and reads no more of one than its
+// header: the header tells.
 std::string skinProblem(const std::string& skinsFolder);
 
 } // namespace rivelo

@@ -3,6 +3,8 @@
 // operation that replaces a file's bytes as a whole, and one that keeps a file's bytes under
 // another name. The platform's store makes the replacement atomic and durable.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,25 @@ struct ReadResult {
     bool ok() const { return status == Status::Ok; }
 };
 
+// A file opened for reading by FileStore::open: read in parts, from any place in it.
+class OpenedFile {
+public:
+    virtual ~OpenedFile() = default;
+    // Its size when it was opened.
+    virtual std::uint64_t size() const = 0;
+    // Appends up to n bytes from offset on to out (fewer at the end of the file). 0, or the
+    // system's error number.
+    virtual int readAt(std::uint64_t offset, std::size_t n, std::string& out) = 0;
+};
+
+// The outcome of an open: the file, or why it cannot be read (result's status and error; result
+// never holds bytes).
+struct OpenResult {
+    ReadResult result;
+    std::unique_ptr<OpenedFile> file; // when result.ok()
+    bool ok() const { return result.ok(); }
+};
+
 class FileStore {
 public:
     virtual ~FileStore() = default;
@@ -43,6 +64,10 @@ public:
     // bytes. Never blocks on a named pipe or a device and never reads one: the file is opened
     // without blocking and looked at before any byte is read.
     virtual ReadResult read(const std::string& path, std::size_t limit) = 0;
+    // Opens the file at path under the same rules as read (a regular file of at most limit bytes,
+    // looked at before any byte is read) and reads nothing yet: for a reader that needs only its
+    // first bytes, such as an image's header.
+    virtual OpenResult open(const std::string& path, std::size_t limit) = 0;
     // Keeps the file at path, as it is now, under copyPath as well (a new file; an existing one
     // is never replaced). The file at path stays as it was.
     virtual WriteResult keepCopy(const std::string& path, const std::string& copyPath) = 0;

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace rivelo {
 namespace {
@@ -86,6 +88,22 @@ ReadResult readWithoutStore(const std::string& path, std::size_t limit) {
     return r;
 }
 
+// A file read whole, served in parts.
+class FileInMemory final : public OpenedFile {
+public:
+    explicit FileInMemory(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    int readAt(std::uint64_t offset, std::size_t n, std::string& out) override {
+        if (offset < bytes_.size()) {
+            out.append(bytes_, static_cast<std::size_t>(offset), n);
+        }
+        return 0;
+    }
+
+private:
+    std::string bytes_;
+};
+
 // "20261216-031500", local time.
 std::string timeStamp() {
     const std::time_t now = std::time(nullptr);
@@ -110,6 +128,19 @@ ReadResult readWholeFile(const std::string& path, std::size_t limit) {
         return store->read(path, limit);
     }
     return readWithoutStore(path, limit);
+}
+
+OpenResult openForReading(const std::string& path, std::size_t limit) {
+    if (FileStore* store = ini::fileStore()) {
+        return store->open(path, limit);
+    }
+    OpenResult r;
+    r.result = readWithoutStore(path, limit);
+    if (r.ok()) {
+        r.file = std::make_unique<FileInMemory>(std::move(r.result.bytes));
+        r.result.bytes.clear();
+    }
+    return r;
 }
 
 namespace {

@@ -3,9 +3,10 @@
 //
 // Reads: every file the program reads (config.ini, Macro.dat, imported files, the skin's layout
 // files and images) is read whole through the installed FileStore, which opens it without
-// blocking and reads only a regular file of at most a size no real file of its kind reaches. A
-// named pipe, a device, a folder or a huge file is never read, so nothing can keep the program
-// from starting or ending.
+// blocking and reads only a regular file of at most a size no real file of its kind reaches; the
+// check of a skin's images opens them under the same rules and reads their headers only. A named
+// pipe, a device, a folder or a huge file is never read, so nothing can keep the program from
+// starting or ending.
 //
 // Writes over a file that was not read completely: such a file is kept beside the new one
 // ("<name>.unreadable-YYYYMMDD-HHMMSS") before the first write replaces it, and the program says
@@ -29,6 +30,9 @@ inline constexpr std::size_t kSkinImageLimit = 16 * 1024 * 1024;
 // The whole file through the installed store. Without a store (tools and tests that set none) a
 // plain read of a regular file only.
 ReadResult readWholeFile(const std::string& path, std::size_t limit = kSettingsFileLimit);
+// The file opened under the same rules, for a reader that needs only part of it (an image's
+// header); nothing read yet. Without a store the whole file is read and served from memory.
+OpenResult openForReading(const std::string& path, std::size_t limit);
 
 // Why a read failed ("这是一个文件夹，不是文件", "is a folder, not a file"); "" for Ok. The
 // window's texts are in the window's language; the command-line tools ask for English.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -41,6 +42,12 @@ public:
             ::close(fd_);
         }
         fd_ = fd;
+    }
+    // Gives the descriptor up: the caller closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
     }
     // Closes now; the close's own error (a late write error on some file systems) is returned.
     int close() {
@@ -154,11 +161,12 @@ int readUpTo(int fd, std::size_t limit, std::string& out) {
     return 0;
 }
 
-} // namespace
-
-ReadResult DurableFileStore::read(const std::string& path, std::size_t limit) {
-    // O_NONBLOCK: opening a named pipe with no writer, or a device, must not wait.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+// Opens path for reading without blocking (a named pipe with no writer, or a device, must not
+// make it wait) and checks what the opened file is: a regular file of at most limit bytes, else
+// why not. size is its size then.
+ReadResult openChecked(const std::string& path, std::size_t limit, Descriptor& fd,
+                       std::uint64_t& size) {
+    fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         const int err = errno;
         switch (err) {
@@ -185,8 +193,51 @@ ReadResult DurableFileStore::read(const std::string& path, std::size_t limit) {
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
         return readFailure(ReadResult::Status::TooLarge);
     }
+    size = static_cast<std::uint64_t>(st.st_size);
+    ReadResult ok;
+    ok.status = ReadResult::Status::Ok;
+    return ok;
+}
+
+class DescriptorFile final : public OpenedFile {
+public:
+    DescriptorFile(Descriptor& fd, std::uint64_t size) : fd_(fd.release()), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    int readAt(std::uint64_t offset, std::size_t n, std::string& out) override {
+        const std::size_t start = out.size();
+        out.resize(start + n);
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_.get(), out.data() + start + got, n - got,
+                                      static_cast<off_t>(offset + got));
+            if (r < 0 && errno == EINTR) {
+                continue;
+            }
+            if (r <= 0) {
+                const int err = r < 0 ? errno : 0;
+                out.resize(start + got);
+                return err;
+            }
+            got += static_cast<std::size_t>(r);
+        }
+        return 0;
+    }
+
+private:
+    Descriptor fd_;
+    std::uint64_t size_;
+};
+
+} // namespace
+
+ReadResult DurableFileStore::read(const std::string& path, std::size_t limit) {
+    Descriptor fd;
+    std::uint64_t size = 0;
+    if (ReadResult opened = openChecked(path, limit, fd, size); !opened.ok()) {
+        return opened;
+    }
     ReadResult r;
-    r.bytes.reserve(static_cast<std::size_t>(st.st_size));
+    r.bytes.reserve(static_cast<std::size_t>(size));
     if (const int err = readUpTo(fd.get(), limit, r.bytes); err != 0) {
         return readFailure(ReadResult::Status::Failed, err);
     }
@@ -194,6 +245,17 @@ ReadResult DurableFileStore::read(const std::string& path, std::size_t limit) {
         return readFailure(ReadResult::Status::TooLarge);
     }
     r.status = ReadResult::Status::Ok;
+    return r;
+}
+
+OpenResult DurableFileStore::open(const std::string& path, std::size_t limit) {
+    Descriptor fd;
+    std::uint64_t size = 0;
+    OpenResult r;
+    r.result = openChecked(path, limit, fd, size);
+    if (r.ok()) {
+        r.file = std::make_unique<DescriptorFile>(fd, size);
+    }
     return r;
 }
 

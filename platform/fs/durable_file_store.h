@@ -10,6 +10,7 @@ namespace rivelo::platform {
 class DurableFileStore final : public FileStore {
 public:
     ReadResult read(const std::string& path, std::size_t limit) override;
+    OpenResult open(const std::string& path, std::size_t limit) override;
     WriteResult replace(const std::string& path, std::string_view bytes) override;
     // A hard link where the file system has them (instant, and the later replacement gives the
     // path a new file), else a synced copy.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace rivelo {
@@ -85,6 +86,68 @@ TEST(SkinCheck, TheShippedSkinIsUsableAndEveryBrokenFileIsNamed) {
         const std::string why = skinProblem(folder);
         EXPECT_NE(why.find(c.file), std::string::npos) << why;
         EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    }
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where a JPEG's frame header (SOF0 to SOF2, which holds the size) starts.
+std::size_t frameHeaderAt(const std::string& jpeg) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            return at;
+        }
+        at += 2 + (static_cast<unsigned char>(jpeg[at + 2]) << 8) +
+              static_cast<unsigned char>(jpeg[at + 3]);
+    }
+    return std::string::npos;
+}
+
+// Only an image's header is read, however far into the file it ends: a header behind 192 KB of
+// comments still tells the size, one cut short tells none.
+TEST(SkinCheck, AnImageHeaderIsReadAsFarAsItGoes) {
+    const std::string shipped = std::string(RIVELO_BIN_DIR) + "/skins";
+    const std::string jpeg = readBytes(shipped + "/main_normal.jpg");
+    std::string late = jpeg.substr(0, 2);
+    for (int i = 0; i < 3; ++i) {
+        late += std::string("\xFF\xFE\xFF\xFF", 4) + std::string(0xFFFF - 2, 'c');
+    }
+    late += jpeg.substr(2);
+    const std::size_t frame = frameHeaderAt(late);
+    ASSERT_NE(frame, std::string::npos);
+    ASSERT_GT(frame, 192u * 1024);
+    std::string lateHuge = late;
+    lateHuge.replace(frame + 5, 4, std::string("\x75\x30\x75\x30", 4)); // 30000 x 30000
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says; // "" for a usable skin
+    } cases[] = {
+        {"frame header behind comments", late, ""},
+        {"a huge size behind comments", lateHuge, "图像过大"},
+        {"cut inside the frame header", late.substr(0, frame + 6), "不是可用的图像文件"},
+        {"cut before the frame header", late.substr(0, frame), "不是可用的图像文件"},
+        {"BMP header cut short", bmpHeader(100, 100).substr(0, 20), "不是可用的图像文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString() + "/skins";
+        fs::copy(shipped, folder, fs::copy_options::recursive);
+        writeBytes(folder + "/main_normal.jpg", c.bytes);
+        const std::string why = skinProblem(folder);
+        if (*c.says == '\0') {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why.find(folder + "/main_normal.jpg"), std::string::npos) << why;
+            EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        }
     }
 }
 

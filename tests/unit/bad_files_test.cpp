@@ -88,15 +88,50 @@ TEST(FileRead, OnlyRegularFilesOfASaneSizeAreRead) {
                 ini::setFileStore(nullptr);
             }
             const ReadResult r = readWholeFile(path);
+            const OpenResult opened = openForReading(path, kSettingsFileLimit);
             ini::setFileStore(store);
             EXPECT_EQ(r.status, c.status);
             EXPECT_TRUE(r.bytes.empty());
+            EXPECT_EQ(opened.result.status, c.status);
+            EXPECT_EQ(opened.file, nullptr);
             EXPECT_NE(readFailureMessage(path, r).find(path), std::string::npos);
         }
     }
     EXPECT_EQ(readWholeFile(dir.file("none")).status, ReadResult::Status::Missing);
     writeFile(dir.file("ok"), "[Init]\r\n");
     EXPECT_EQ(readWholeFile(dir.file("ok")).bytes, "[Init]\r\n");
+}
+
+// A file opened to read a part of it (an image's header) reads from any place in it, through the
+// store as without one.
+TEST(FileRead, AnOpenedFileReadsAnyPartOfIt) {
+    TempDir dir;
+    writeFile(dir.file("ok"), "0123456789");
+    for (const bool withStore : {true, false}) {
+        SCOPED_TRACE(withStore ? "store" : "plain");
+        FileStore* store = ini::fileStore();
+        if (!withStore) {
+            ini::setFileStore(nullptr);
+        }
+        const OpenResult opened = openForReading(dir.file("ok"), 10);
+        const OpenResult tooLarge = openForReading(dir.file("ok"), 9);
+        const OpenResult missing = openForReading(dir.file("none"), 10);
+        ini::setFileStore(store);
+        EXPECT_EQ(tooLarge.result.status, ReadResult::Status::TooLarge);
+        EXPECT_EQ(missing.result.status, ReadResult::Status::Missing);
+        ASSERT_TRUE(opened.ok());
+        EXPECT_EQ(opened.file->size(), 10u);
+        const struct {
+            std::uint64_t offset;
+            std::size_t n;
+            const char* bytes;
+        } reads[] = {{0, 3, "012"}, {7, 3, "789"}, {8, 5, "89"}, {10, 4, ""}, {30, 4, ""}};
+        for (const auto& r : reads) {
+            std::string out = ">"; // what is read is appended
+            EXPECT_EQ(opened.file->readAt(r.offset, r.n, out), 0);
+            EXPECT_EQ(out, std::string(">") + r.bytes);
+        }
+    }
 }
 
 // Start-up never gives the mouse a profile the user did not make, and touches no file.

@@ -44,6 +44,9 @@ public:
     ReadResult read(const std::string& path, std::size_t limit) override {
         return inner_->read(path, limit);
     }
+    OpenResult open(const std::string& path, std::size_t limit) override {
+        return inner_->open(path, limit);
+    }
     WriteResult keepCopy(const std::string& path, const std::string& copyPath) override {
         return inner_->keepCopy(path, copyPath);
     }
