@@ -151,7 +151,8 @@ CRiveloDlg::~CRiveloDlg() {
 
 bool CRiveloDlg::OnInitDialog(const std::function<void()>& showWindow) {
     // What the desktop's pointer speed was before any send changes it.
-    desktopPointerSpeed_ = ports_.shell.pointerSpeed();
+    desktopPointerSpeed_ =
+        ports_.pointerSpeedAtStart ? ports_.pointerSpeedAtStart() : ports_.shell.pointerSpeed();
 
     // Worker threads: no event pending, the listener and the executor, a first WaitBlinker
     // (which, with no confirmation awaited, ends at once).
@@ -206,8 +207,18 @@ bool CRiveloDlg::OnInitDialog(const std::function<void()>& showWindow) {
         return false;
     }
     startDeviceWatch();
-    if (showWindow) {
-        showWindow();
+    if (!showWindow) {
+        return finishStart();
+    }
+    // Painted from now on; the start-up send follows the first frame (finishStart).
+    initialised_ = true;
+    showWindow();
+    return true;
+}
+
+bool CRiveloDlg::finishStart() {
+    if (closing_) {
+        return false;
     }
     markStartPhase("first_send");
     std::this_thread::sleep_for(kFirstWriteDelay);

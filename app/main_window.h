@@ -57,6 +57,9 @@ struct ProgramPorts {
     std::function<void()> onWorkerStart{};
     KeyCapture* keys = nullptr;     // the desktop's keys while recording; none: the window's own
     Autostart* autostart = nullptr; // starting with the desktop; none: no such menu item
+    // The desktop's pointer speed at the start, read ahead while the program starts (it needs its
+    // own connection to the display); none: read from shell when the window starts.
+    std::function<std::optional<int>()> pointerSpeedAtStart{};
 };
 
 // The program's icon (resources/rivelo-64.png, built in).
@@ -77,8 +80,12 @@ public:
     // layout, window shape, macros, the mouse, the start-up send. False when the program ended
     // during it (a layout file missing, the skin unusable, no mouse): the close sequence has run
     // and the window must not be shown. showWindow, when given, is called once the window is built
-    // and the mouse open, before the start-up send: it shows the window or puts it in the tray.
+    // and the mouse open, and shows the window or puts it in the tray; the start-up send is then
+    // left to finishStart, which the caller runs after the first frame.
     bool OnInitDialog(const std::function<void()>& showWindow = {});
+    // The start-up send (after the pause the mouse needs once opened) and the watch for the
+    // computer's sleep. False when the program ended during it.
+    bool finishStart();
 
     // Ends the program: Alt key-ups, tray icon removed, the actions stopped (so the exit report is
     // the last report the mouse gets), the exit report, the pointer speed the desktop had before

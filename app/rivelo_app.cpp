@@ -1,5 +1,6 @@
 #include "app/rivelo_app.h"
 
+#include "app/after_first_paint.h"
 #include "app/bus_service.h"
 #include "app/desktop_focus.h"
 #include "app/desktop_notifier.h"
@@ -46,6 +47,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <utility>
 
 namespace rivelo {
@@ -201,6 +204,12 @@ int CRiveloApp::InitInstance() {
 
     // The bus object first: a call that starts the program through activation waits in it for the
     // window.
+    // The desktop's pointer speed, read on a thread of its own (a connection to the display of
+    // its own) while the start-up goes on.
+    d.shell = std::make_unique<platform::LinuxHostShell>();
+    std::shared_future<std::optional<int>> pointerSpeed =
+        std::async(std::launch::async, [shell = d.shell.get()] { return shell->pointerSpeed(); });
+
     markStartPhase("single_instance");
     BusService bus;
     SingleInstance instance(QString::fromUtf8(kInstanceKey));
@@ -285,7 +294,6 @@ int CRiveloApp::InitInstance() {
         [source = std::make_shared<platform::X11LayoutSource>()] { return source->current(); });
     markStartPhase("ports");
     d.input = platform::makeInputSink(&sinkKind);
-    d.shell = std::make_unique<platform::LinuxHostShell>();
 
     HidBackend& hid = d.simulated ? static_cast<HidBackend&>(*d.simulated) : *d.hid;
     DeviceWatch* watch = d.simulated ? static_cast<DeviceWatch*>(d.simulated.get()) : d.watch.get();
@@ -303,6 +311,7 @@ int CRiveloApp::InitInstance() {
                        }};
     ports.keys = d.keys.get();
     ports.autostart = d.autostart.get();
+    ports.pointerSpeedAtStart = [pointerSpeed] { return pointerSpeed.get(); };
     markStartPhase("window");
     d.window = std::make_unique<CRiveloDlg>(paths, ports);
     CRiveloDlg& dlg = *d.window;
@@ -341,55 +350,71 @@ int CRiveloApp::InitInstance() {
     if (platform::missesWaylandPrograms(platform::isWaylandSession(), sinkKind)) {
         dlg.showNotice({kNoticeNoWaylandInput, platform::waylandInputAdvice()});
     }
-    // Profiles that follow the focused window, reported by the desktop's source; before the bus
-    // calls are performed, so that a report waiting since the start finds its source.
-    markStartPhase("focus_and_bus");
-    FocusSwitch focusSwitch(dlg, rulesPathFor(paths.configPath),
-                            makeFocusSource(bus, dlg, focusReportersOf(where)));
-    bus.attach(dlg, kProgramVersion);
-    DesktopNotifier notifier;
-    notifier.attach(dlg, userSettings);
-    dlg.addWindowMenuCheck(
-        QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier.enabled(); },
-        [&notifier](bool on) { notifier.setEnabled(on); });
-    // The language, each item named in its own: the one in use is checked; choosing the other
-    // switches at once and is remembered.
-    for (const auto& [item, language] : {std::pair{kChineseMenuItem, TextLanguage::Chinese},
-                                         std::pair{kEnglishMenuItem, TextLanguage::English}}) {
-        dlg.addWindowMenuCheck(
-            QString::fromUtf8(item), [language] { return windowLanguage() == language; },
-            [&dlg, &userSettings, language](bool) {
-                if (windowLanguage() != language) {
-                    dlg.switchLanguage(language);
-                    rememberLanguage(userSettings, language);
-                }
-            });
-    }
-    // The rules dialog of the window menu, made when first asked for.
-    QPointer<RulesDialog> rulesDialog;
-    focusSwitch.addWatcher([&bus, &rulesDialog](const FocusedWindow& w) {
-        bus.announceFocus(w);
-        if (rulesDialog) {
-            rulesDialog->windowFocused(w);
-        }
-    });
-    dlg.addWindowMenuItem(RulesDialog::menuText(), [&dlg, &rulesDialog, &focusSwitch, &paths] {
-        if (!rulesDialog) {
-            rulesDialog =
-                new RulesDialog(rulesPathFor(paths.configPath), focusSwitch.following(), &dlg);
-        } else {
-            rulesDialog->refresh();
-        }
-        rulesDialog->show();
-        rulesDialog->raise();
-        rulesDialog->activateWindow();
-    });
+    // The simulated mouse's window also waits for the first frame. Asked for before the rest of
+    // the start-up, which therefore comes first (the filter installed last runs first).
     if (d.simulated) {
-        const LightingNames names = lightingNamesOf(dlg.skin());
-        dlg.addWindowMenuItem(QString::fromUtf8(kVirtualMouseMenuItem), [&d, &dlg, names] {
-            showVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, names);
+        openVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, lightingNamesOf(dlg.skin()));
+    }
+    // The rest of the start-up follows the first frame (at once when the window is hidden): the
+    // start-up send, then the profiles that follow the focused window, the bus and the notices.
+    std::optional<FocusSwitch> focusSwitch;
+    std::optional<DesktopNotifier> notifier;
+    QPointer<RulesDialog> rulesDialog;
+    afterFirstPaint(dlg, [&] {
+        if (!dlg.finishStart()) {
+            return; // ended: the close sequence has run
+        }
+        markStartPhase("focus_and_bus");
+        // Profiles that follow the focused window, reported by the desktop's source; before the
+        // bus calls are performed, so that a report waiting since the start finds its source.
+        focusSwitch.emplace(dlg, rulesPathFor(paths.configPath),
+                            makeFocusSource(bus, dlg, focusReportersOf(where)));
+        bus.attach(dlg, kProgramVersion);
+        notifier.emplace();
+        notifier->attach(dlg, userSettings);
+        dlg.addWindowMenuCheck(
+            QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier->enabled(); },
+            [&notifier](bool on) { notifier->setEnabled(on); });
+        // The language, each item named in its own: the one in use is checked; choosing the other
+        // switches at once and is remembered.
+        for (const auto& [item, language] : {std::pair{kChineseMenuItem, TextLanguage::Chinese},
+                                             std::pair{kEnglishMenuItem, TextLanguage::English}}) {
+            dlg.addWindowMenuCheck(
+                QString::fromUtf8(item), [language] { return windowLanguage() == language; },
+                [&dlg, &userSettings, language](bool) {
+                    if (windowLanguage() != language) {
+                        dlg.switchLanguage(language);
+                        rememberLanguage(userSettings, language);
+                    }
+                });
+        }
+        // The rules dialog of the window menu, made when first asked for.
+        focusSwitch->addWatcher([&bus, &rulesDialog](const FocusedWindow& w) {
+            bus.announceFocus(w);
+            if (rulesDialog) {
+                rulesDialog->windowFocused(w);
+            }
         });
-        openVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, names);
+        dlg.addWindowMenuItem(RulesDialog::menuText(), [&dlg, &rulesDialog, &focusSwitch, &paths] {
+            if (!rulesDialog) {
+                rulesDialog =
+                    new RulesDialog(rulesPathFor(paths.configPath), focusSwitch->following(), &dlg);
+            } else {
+                rulesDialog->refresh();
+            }
+            rulesDialog->show();
+            rulesDialog->raise();
+            rulesDialog->activateWindow();
+        });
+        if (d.simulated) {
+            dlg.addWindowMenuItem(QString::fromUtf8(kVirtualMouseMenuItem), [&d, &dlg] {
+                showVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg,
+                                       lightingNamesOf(dlg.skin()));
+            });
+        }
+    });
+    if (dlg.ended()) {
+        return dlg.exitCode();
     }
     markStartPhase("event_loop");
     const int rc = QApplication::exec();

@@ -1,5 +1,7 @@
 #include "app/virtual_mouse_window.h"
 
+#include "app/after_first_paint.h"
+
 #include "device/report_encoder.h"
 #include "skin/skin_frame.h"
 
@@ -13,7 +15,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -113,42 +114,6 @@ private:
 };
 
 namespace {
-
-// Where a window never gets painted (minimised at once), what waits for its first paint runs
-// after this long anyway.
-constexpr int kFirstPaintFallbackMs = 3000;
-
-// Runs a function once, on the event loop, after the watched widget's first paint.
-class AfterFirstPaint final : public QObject {
-public:
-    AfterFirstPaint(QWidget& watched, std::function<void()> then)
-        : QObject(&watched), then_(std::move(then)) {
-        watched.installEventFilter(this);
-        QTimer::singleShot(kFirstPaintFallbackMs, this, [this] { fire(); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            // Queued: the paint completes and reaches the screen first.
-            QMetaObject::invokeMethod(
-                this, [this] { fire(); }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    void fire() {
-        if (!then_) {
-            return;
-        }
-        const auto then = std::exchange(then_, nullptr);
-        deleteLater();
-        then();
-    }
-
-    std::function<void()> then_;
-};
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -467,11 +432,7 @@ void openVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, Simulat
         window->setLightingNames(names);
         window->showBeside(main);
     };
-    if (main.isVisible()) {
-        new AfterFirstPaint(main, std::move(open));
-    } else {
-        open();
-    }
+    afterFirstPaint(main, std::move(open));
 }
 
 void showVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,

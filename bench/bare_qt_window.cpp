@@ -41,7 +41,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    rivelo::markStartPhase("main");
     QApplication app(argc, argv);
+    rivelo::markStartPhase("application");
     BareWindow w(argc > 1 && std::strcmp(argv[1], "--text") == 0);
     w.setWindowTitle(QStringLiteral("bare Qt window"));
     w.resize(800, 540);

@@ -344,9 +344,9 @@ std::vector<std::pair<std::string, double>> startPhases(const std::string& err, 
     return out;
 }
 
-// Where the program's start-up went: for each phase, the median time from the start of the
-// process to its beginning, and to the first paint.
-void printPhases(const std::vector<StartFigures>& starts) {
+// Where a start-up went: for each phase, the median time from the start of the process to its
+// beginning, and to the first paint.
+void printPhases(const char* what, const std::vector<StartFigures>& starts) {
     std::vector<std::string> order;
     std::map<std::string, std::vector<double>> at;
     for (const auto& s : starts) {
@@ -359,7 +359,7 @@ void printPhases(const std::vector<StartFigures>& starts) {
         at["first_paint"].push_back(s.startupMs);
     }
     order.emplace_back("first_paint");
-    std::fprintf(stderr, "rivelo's start-up phases (median ms from the process's start):\n");
+    std::fprintf(stderr, "%s: start-up phases (median ms from the process's start):\n", what);
     for (const auto& name : order) {
         std::fprintf(stderr, "  %-16s %7.1f\n", name.c_str(), median(at[name]));
     }
@@ -393,7 +393,7 @@ int main() {
     const std::vector<std::string> bareText{RIVELO_BARE_QT, "--text"};
 
     std::vector<double> startRivelo, startBare, startText, rssRivelo, rssBare, rssText;
-    std::vector<StartFigures> riveloStarts;
+    std::vector<StartFigures> riveloStarts, textStarts;
     for (int i = 0; i < kStarts; ++i) {
         const StartFigures b = measureStart(bare, box, x.display());
         const StartFigures r = measureStart(rivelo, box, x.display());
@@ -403,6 +403,7 @@ int main() {
         riveloStarts.push_back(r);
         startRivelo.push_back(r.startupMs);
         rssRivelo.push_back(r.rssMb);
+        textStarts.push_back(t);
         startText.push_back(t.startupMs);
         rssText.push_back(t.rssMb);
         std::fprintf(stderr,
@@ -435,7 +436,8 @@ int main() {
     };
     summary("start-up to first paint", startup, startupText, "ms");
     summary("idle memory (RSS)", rss, rssTextMb, "MB");
-    printPhases(riveloStarts);
+    printPhases("rivelo", riveloStarts);
+    printPhases("bare Qt with text", textStarts);
 
     // Hidden in the tray, nothing happening.
     std::optional<Process> tray;
