@@ -1,12 +1,11 @@
 #include "app/skin_images.h"
 
+#include "app/jpeg_decode.h"
 #include "settings/file_access.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,45 +14,16 @@
 
 namespace rivelo {
 
-namespace {
-
-struct Mapping {
-    void* at;
-    std::size_t length;
-};
-
-// An image of that size in RGB32 whose pages the kernel has already given, in one call: a decoder
-// writing into fresh memory otherwise stops at every page it touches first.
-QImage prefaultedImage(const QSize& size) {
-    if (!size.isValid() || size.isEmpty() || size.width() > 16384 || size.height() > 16384) {
-        return {};
-    }
-    const auto bpl = static_cast<std::size_t>(size.width()) * 4;
-    const std::size_t length = bpl * static_cast<std::size_t>(size.height());
-    void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (at == MAP_FAILED) {
-        return {};
-    }
-    auto* m = new Mapping{at, length};
-    return QImage(
-        static_cast<uchar*>(at), size.width(), size.height(), static_cast<qsizetype>(bpl),
-        QImage::Format_RGB32,
-        [](void* info) {
-            auto* mapping = static_cast<Mapping*>(info);
-            ::munmap(mapping->at, mapping->length);
-            delete mapping;
-        },
-        m);
-}
-
-} // namespace
-
 QImage decodeSkinImage(const QString& path) {
     // Read like every file of the program: a regular file of a sane size only.
     const ReadResult read = readWholeFile(path.toStdString(), kSkinImageLimit);
     if (!read.ok()) {
         return {};
+    }
+    QImage img;
+    const auto* data = reinterpret_cast<const unsigned char*>(read.bytes.data());
+    if (decodeJpegRgb32(data, read.bytes.size(), &img)) {
+        return img;
     }
     // No format hint: the content decides, so a BMP or PNG saved under a .jpg name still reads.
     QByteArray bytes =
@@ -61,7 +31,6 @@ QImage decodeSkinImage(const QString& path) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    QImage img;
     if (reader.imageFormat() == QImage::Format_RGB32) {
         img = prefaultedImage(reader.size());
     }

@@ -50,7 +50,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kStarts = 5;
+// Starts of each program; the median of nine stands still on a machine whose other work comes and
+// goes.
+constexpr int kStarts = 9;
 constexpr auto kSettle = 2s;      // after the first paint, before the memory is read
 constexpr auto kIdleWindow = 10s; // wake-ups are counted over this long
 constexpr auto kStartDeadline = 60s;

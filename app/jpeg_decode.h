@@ -1,0 +1,24 @@
+#pragma once
+// JPEG images decoded by the JPEG library straight into the 32-bit format frames are painted from.
+#include <QImage>
+
+#include <cstddef>
+
+namespace rivelo {
+
+// Whether the bytes begin as a JPEG file does.
+bool looksLikeJpeg(const unsigned char* data, std::size_t size);
+
+// Decodes a JPEG (colour or grey) into *out as QImage::Format_RGB32, the rows written by the
+// library directly (no intermediate rows, no conversion pass), into memory whose pages are all
+// given at once. Pixels are those of any reader using the same library with its default settings.
+// False (*out left null) when the data is no JPEG the library can turn into RGB (a CMYK one, a
+// broken header): the caller then reads it some other way.
+bool decodeJpegRgb32(const unsigned char* data, std::size_t size, QImage* out);
+
+// An image of that size in RGB32 whose pages the kernel has already given, in one call: a decoder
+// writing into fresh memory otherwise stops at every page it touches first. Null for a size of
+// nothing or beyond 16384 pixels a side, or when no memory is given.
+QImage prefaultedImage(const QSize& size);
+
+} // namespace rivelo
