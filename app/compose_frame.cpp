@@ -61,6 +61,17 @@ void drawSkinText(QImage& canvas, const QFont& font, const QString& text, QPoint
     p.drawText(topLeft.x(), topLeft.y() + QFontMetrics(font, &canvas).ascent(), text);
 }
 
+void keepOnlyLookAreas(SkinImageCache& images, const SkinSet& skin) {
+    for (const View v : {MainView, AdvancedView, ColorView}) {
+        std::vector<QRect> rects;
+        for (const SkinArea& a : lookAreas(v, skin)) {
+            rects.emplace_back(a.x, a.y, a.width, a.height);
+        }
+        images.keepAreasOnly(frameImageName(v, FrameImage::Over), rects);
+        images.keepAreasOnly(frameImageName(v, FrameImage::Down), rects);
+    }
+}
+
 std::vector<std::string_view> frameImageNames(View v) {
     std::vector<std::string_view> names;
     for (int i = 0; i < kFrameImageCount; ++i) {

@@ -39,6 +39,10 @@ void copyImageRect(QImage& canvas, const QImage& from, const QRect& src, const Q
 void drawSkinText(QImage& canvas, const QFont& font, const QString& text, QPoint topLeft,
                   const QColor& colour);
 
+// Tells images to keep of every page's over and down looks only the areas frames copy from
+// (lookAreas).
+void keepOnlyLookAreas(SkinImageCache& images, const SkinSet& skin);
+
 // The files of every image a frame of view v may be composed from.
 std::vector<std::string_view> frameImageNames(View v);
 

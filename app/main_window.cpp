@@ -181,7 +181,7 @@ bool CRiveloDlg::OnInitDialog(const std::function<void()>& showWindow) {
     markStartPhase("outline");
     // The native window is made while the outline is still being decoded.
     create();
-    keepLookAreas();
+    keepOnlyLookAreas(images_, skin_);
     shape_ = buildWindowShape(skin_, images_.take(skin_file::kMainMask), toQString(paths_.maskPath),
                               toQString(paths_.skinFile(viewImageNames(MainView).normal)));
     // The skin's face is loaded beside the decoding of the first frame's images.
@@ -241,18 +241,6 @@ bool CRiveloDlg::finishStart() {
     powerWatch_->start();
     initialised_ = true;
     return true;
-}
-
-void CRiveloDlg::keepLookAreas() {
-    // Of the over and down looks only the areas they show in are kept decoded.
-    for (const View v : {MainView, AdvancedView, ColorView}) {
-        std::vector<QRect> rects;
-        for (const SkinArea& a : lookAreas(v, skin_)) {
-            rects.emplace_back(a.x, a.y, a.width, a.height);
-        }
-        images_.keepAreasOnly(frameImageName(v, FrameImage::Over), rects);
-        images_.keepAreasOnly(frameImageName(v, FrameImage::Down), rects);
-    }
 }
 
 void CRiveloDlg::applyShape() {
@@ -476,7 +464,7 @@ void CRiveloDlg::switchLanguage(TextLanguage language) {
             paths_.skinsFolder = folder;
             paths_.maskPath = paths_.skinFile(skin_file::kMainMask);
             images_.setSkinsFolder(folder);
-            keepLookAreas();
+            keepOnlyLookAreas(images_, skin_);
             shape_ = buildWindowShape(skin_, toQString(paths_.maskPath),
                                       toQString(paths_.skinFile(viewImageNames(MainView).normal)));
             // Where the user put it.

@@ -164,8 +164,6 @@ private:
     void showWindowMenu(QPoint globalPos);
     void reportWrite(const ini::WriteResult& r);
     void applyShape();
-    // Tells the image cache which areas of the over and down looks the frames copy from.
-    void keepLookAreas();
     // Cuts the native window to shape_ (see applyShape).
     void cutToShape();
 

@@ -468,14 +468,7 @@ TEST_F(ComposeFrameTest, KeepingOnlyTheLookAreasPaintsTheSameFrames) {
     // A cache that keeps of the over and down looks only the areas frames copy from, as the
     // window's does, beside one that keeps them whole.
     SkinImageCache tiled(synth.folder());
-    for (const View v : {MainView, AdvancedView, ColorView}) {
-        std::vector<QRect> rects;
-        for (const SkinArea& a : lookAreas(v, skin)) {
-            rects.emplace_back(a.x, a.y, a.width, a.height);
-        }
-        tiled.keepAreasOnly(frameImageName(v, FrameImage::Over), rects);
-        tiled.keepAreasOnly(frameImageName(v, FrameImage::Down), rects);
-    }
+    keepOnlyLookAreas(tiled, skin);
     FramePlan tiledPlan;
     // Every area of every table under the pointer, up and held, with the blinking and the
     // lighting preview's looks, on each view.
