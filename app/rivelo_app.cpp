@@ -202,14 +202,14 @@ int CRiveloApp::InitInstance() {
         return 2;
     }
 
-    // The bus object first: a call that starts the program through activation waits in it for the
-    // window.
     // The desktop's pointer speed, read on a thread of its own (a connection to the display of
     // its own) while the start-up goes on.
     d.shell = std::make_unique<platform::LinuxHostShell>();
     std::shared_future<std::optional<int>> pointerSpeed =
         std::async(std::launch::async, [shell = d.shell.get()] { return shell->pointerSpeed(); });
 
+    // The bus object first: a call that starts the program through activation waits in it for the
+    // window.
     markStartPhase("single_instance");
     BusService bus;
     SingleInstance instance(QString::fromUtf8(kInstanceKey));
