@@ -9,8 +9,19 @@
 namespace rivelo {
 
 namespace {
+
 constexpr int kFarAway = 1 << 20;
+
+// The size of a frame: the mask's, or the normal image's of view v when the mask gave none.
+QSize frameSize(const SkinSet& skin, SkinImageCache& images, View v) {
+    if (skin.maskWidth > 0 && skin.maskHeight > 0) {
+        return {skin.maskWidth, skin.maskHeight};
+    }
+    const QImage normal = images.image(frameImageName(viewFromCell(v), FrameImage::Normal));
+    return normal.isNull() ? QSize(0, 0) : normal.size();
 }
+
+} // namespace
 
 QFont skinFont(int dpi) {
     QFont f;
@@ -22,11 +33,6 @@ QFont skinFont(int dpi) {
     f.setStyleStrategy(QFont::NoAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
-}
-
-void warmUpSkinFont() {
-    const QFontMetrics fm(skinFont());
-    (void)fm.horizontalAdvance(QStringLiteral("配置 1 Profile"));
 }
 
 void copyImageRect(QImage& canvas, const QImage& from, const QRect& src, const QPoint& dest) {
@@ -78,14 +84,6 @@ std::vector<std::string_view> frameImageNames(View v) {
         names.push_back(frameImageName(v, static_cast<FrameImage>(i)));
     }
     return names;
-}
-
-QSize frameSize(const SkinSet& skin, SkinImageCache& images, View v) {
-    if (skin.maskWidth > 0 && skin.maskHeight > 0) {
-        return {skin.maskWidth, skin.maskHeight};
-    }
-    const QImage normal = images.image(frameImageName(viewFromCell(v), FrameImage::Normal));
-    return normal.isNull() ? QSize(0, 0) : normal.size();
 }
 
 void paintFrame(QPainter& p, const QSize& size, View v, const FrameSources& src, SkinSet& skin,

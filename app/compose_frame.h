@@ -21,10 +21,6 @@ namespace rivelo {
 // look at this size.
 QFont skinFont(int dpi = 96);
 
-// Loads the system's list of fonts and the skin's face, so that the first frame finds them
-// loaded. Any thread.
-void warmUpSkinFont();
-
 inline QColor toQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
@@ -45,9 +41,6 @@ void keepOnlyLookAreas(SkinImageCache& images, const SkinSet& skin);
 
 // The files of every image a frame of view v may be composed from.
 std::vector<std::string_view> frameImageNames(View v);
-
-// The size of a frame: the mask's, or the normal image's of view v when the mask gave none.
-QSize frameSize(const SkinSet& skin, SkinImageCache& images, View v);
 
 // Paints the frame of view v, of the given size, with p (on the window, or on an image), plan
 // kept: the normal look, the copies of the plan, the texts. Only the painter's clip is touched.

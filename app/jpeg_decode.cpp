@@ -34,12 +34,9 @@ struct JpegError {
 // Warnings (data that ends early, a marker out of place) are recovered from and not printed.
 void onMessage(j_common_ptr /*c*/) {}
 
-} // namespace
-
-bool looksLikeJpeg(const unsigned char* data, std::size_t size) {
-    return data != nullptr && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-}
-
+// An image of that size in RGB32 whose pages the kernel has already given, in one call: a decoder
+// writing into fresh memory otherwise stops at every page it touches first. Null for a size of
+// nothing or beyond kLargestSide, or when no memory is given.
 QImage prefaultedImage(const QSize& size) {
     if (size.isEmpty() || size.width() > kLargestSide || size.height() > kLargestSide) {
         return {};
@@ -61,6 +58,12 @@ QImage prefaultedImage(const QSize& size) {
             delete mapping;
         },
         m);
+}
+
+} // namespace
+
+bool looksLikeJpeg(const unsigned char* data, std::size_t size) {
+    return data != nullptr && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
 // Only C structures live in this frame across the jump back; the image is written through out.

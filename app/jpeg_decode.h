@@ -16,9 +16,4 @@ bool looksLikeJpeg(const unsigned char* data, std::size_t size);
 // broken header): the caller then reads it some other way.
 bool decodeJpegRgb32(const unsigned char* data, std::size_t size, QImage* out);
 
-// An image of that size in RGB32 whose pages the kernel has already given, in one call: a decoder
-// writing into fresh memory otherwise stops at every page it touches first. Null for a size of
-// nothing or beyond 16384 pixels a side, or when no memory is given.
-QImage prefaultedImage(const QSize& size);
-
 } // namespace rivelo

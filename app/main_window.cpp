@@ -184,8 +184,6 @@ bool CRiveloDlg::OnInitDialog(const std::function<void()>& showWindow) {
     keepOnlyLookAreas(images_, skin_);
     shape_ = buildWindowShape(skin_, images_.take(skin_file::kMainMask), toQString(paths_.maskPath),
                               toQString(paths_.skinFile(viewImageNames(MainView).normal)));
-    // The skin's face is loaded beside the decoding of the first frame's images.
-    fontWarmUp_ = std::jthread([] { warmUpSkinFont(); });
     if (!shape_.fromMask) {
         std::fprintf(stderr, "rivelo: %s\n", qPrintable(shape_.problem));
     }

@@ -30,7 +30,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -220,9 +219,6 @@ private:
         std::function<void(bool)> set;
     };
     std::vector<MenuCheck> menuChecks_;
-    // Loads the fonts' list and the skin's face while the start-up goes on (joined when the
-    // window goes).
-    std::jthread fontWarmUp_;
 };
 
 } // namespace rivelo

@@ -3,9 +3,7 @@
 #include "app/jpeg_decode.h"
 #include "settings/file_access.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImageReader>
 
 #include <algorithm>
 #include <memory>
@@ -25,18 +23,10 @@ QImage decodeSkinImage(const QString& path) {
     if (decodeJpegRgb32(data, read.bytes.size(), &img)) {
         return img;
     }
-    // No format hint: the content decides, so a BMP or PNG saved under a .jpg name still reads.
-    QByteArray bytes =
-        QByteArray::fromRawData(read.bytes.data(), static_cast<qsizetype>(read.bytes.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (reader.imageFormat() == QImage::Format_RGB32) {
-        img = prefaultedImage(reader.size());
-    }
-    if (!reader.read(&img)) {
-        return {};
-    }
+    // Anything else: no format hint, the content decides, so a BMP or PNG saved under a .jpg
+    // name still reads.
+    img = QImage::fromData(
+        QByteArray::fromRawData(read.bytes.data(), static_cast<qsizetype>(read.bytes.size())));
     if (img.isNull()) {
         return {};
     }
