@@ -356,7 +356,7 @@ ApiState BusService::snapshot() const {
     if (api_ == nullptr || window_ == nullptr) {
         return {};
     }
-    return api_->snapshot(window_->session().link().connected());
+    return api_->snapshot(window_->mousePresent());
 }
 
 void BusService::checkChanges() {

@@ -29,13 +29,12 @@ const QString kIconName = QStringLiteral("rivelo");
 NoticeState stateOf(CRiveloDlg& window) {
     Session& s = window.session();
     NoticeState n;
-    n.connected = s.link().connected();
-    const std::int32_t sent = s.driver.sentProfile;
-    n.activeProfile = sent >= 1 && sent <= kProfileCount ? sent : 0;
-    std::int32_t level = s.settings.profile.dpiLevel.load();
-    level = level >= 0 && level < kDpiLevels ? level : 0;
+    n.connected = s.mousePresent();
+    // What the mouse has, never the profile the window merely shows.
+    n.activeProfile = s.live().activeProfile();
+    const int level = s.live().dpiLevel();
     n.dpiLevel = level + 1;
-    n.dpiValue = dpiValueForStop(s.settings.profile.dpiSet[static_cast<std::size_t>(level)].load());
+    n.dpiValue = dpiValueForStop(s.settings.dpiApplied[static_cast<std::size_t>(level)].load());
     n.macroPlaying = s.event.macroPlaying.load();
     return n;
 }

@@ -202,10 +202,20 @@ bool CRiveloDlg::OnInitDialog(const std::function<void()>& showWindow) {
     macroPage_->init();
 
     markStartPhase("mouse");
-    if (!session_->openDevice()) {
-        ui_.messageBox(kMsgInsertMouse);
-        closeSequence();
-        return false;
+    session_->openDevice();
+    if (!session_->mousePresent()) {
+        std::fprintf(stderr, "rivelo: %s\n", session_->whyNoMouse().c_str());
+        if (!waitForMouse_) {
+            if (beforeNoMouseBox_) {
+                beforeNoMouseBox_();
+            }
+            ui_.messageBox(kMsgInsertMouse);
+            closeSequence();
+            return false;
+        }
+        // Started with the desktop before the mouse: it gets the profile in use when it comes.
+        std::fprintf(stderr, "rivelo: waiting for the mouse\n");
+        view_.mouseMissing = true;
     }
     startDeviceWatch();
     if (!showWindow) {
@@ -222,20 +232,22 @@ bool CRiveloDlg::finishStart() {
         return false;
     }
     markStartPhase("first_send");
-    std::this_thread::sleep_for(kFirstWriteDelay);
-    session_->sender().sendSettings();
+    if (session_->mousePresent()) {
+        std::this_thread::sleep_for(kFirstWriteDelay);
+        session_->sender().sendSettings();
+    }
     if (closing_) {
         return false;
     }
-    powerWatch_ = std::make_unique<PowerWatch>(
-        ports_.power,
-        PowerWatch::Actions{[this] { session_->sender().sendSettings(); },
-                            [this] {
-                                DeviceLink& link = session_->link();
-                                return link.open() && link.writeChannelOpen();
-                            },
-                            [this] { endOnRemoval(); }},
-        ports_.clock);
+    powerWatch_ =
+        std::make_unique<PowerWatch>(ports_.power,
+                                     PowerWatch::Actions{[this] { session_->live().resend(); },
+                                                         [this] {
+                                                             session_->openDevice();
+                                                             return session_->mousePresent();
+                                                         },
+                                                         [this] { mouseGone(); }},
+                                     ports_.clock);
     powerWatch_->start();
     initialised_ = true;
     return true;
@@ -537,20 +549,16 @@ void CRiveloDlg::perform(const WindowCommand& c) {
         startSystemMove(QCursor::pos());
         break;
     case WindowAction::DropUnsentChanges:
-        if (!settings.holdConfigWrites.load()) {
-            reportWrite(saveDpiLevel(settings, paths_.configPath, kLastSentProfile));
-        }
-        loadProfile(settings, paths_.configPath, kLastSentProfile);
+        reportWrite(session_->live().showLastSent());
         break;
     case WindowAction::HideToTray:
         hideToTray();
         break;
     case WindowAction::Apply:
-        settings.holdConfigWrites = false;
-        session_->sender().sendSettings();
+        session_->live().sendShown();
         break;
     case WindowAction::ChooseProfile:
-        loadProfile(settings, paths_.configPath, c.a);
+        session_->live().showProfile(c.a);
         break;
     case WindowAction::Minimise:
         showMinimized();
@@ -606,25 +614,16 @@ void CRiveloDlg::applyProfile(int profile) {
         return;
     }
     closeFunctionPanel(); // it edits the profile being replaced
-    session_->settings.currentProfile = profile;
-    WindowCommands commands;
-    commands.push(WindowAction::ChooseProfile, profile);
-    commands.push(WindowAction::Apply);
-    commands.repaint = Repaint::Whole;
-    perform(commands);
+    session_->live().sendProfile(profile);
+    update();
 }
 
 void CRiveloDlg::useDpiLevel(int level) {
     if (closing_) {
         return;
     }
-    auto& settings = session_->settings;
-    settings.profile.dpiLevel = level;
-    session_->sender().sendDpiLevel();
     // Saved as a DPI press is: at most once a second, and not while config writes are held.
-    if (!settings.holdConfigWrites.load()) {
-        session_->dpiSaver().levelChanged(settings.currentProfile, level);
-    }
+    session_->live().useDpiLevel(level);
     update();
 }
 
@@ -734,21 +733,6 @@ void CRiveloDlg::closeSequence() {
     finish(0);
 }
 
-void CRiveloDlg::endOnRemoval() {
-    if (closing_) {
-        return;
-    }
-    closing_ = true;
-    macroPage_->saveUnsaved();
-    ui_.close();
-    stopDeviceWatch();
-    tray_->remove();
-    // The pointer speed was the mouse's; the desktop gets its own back.
-    restorePointerSpeed();
-    session_->stop();
-    finish(0);
-}
-
 void CRiveloDlg::finish(int code) {
     exitCode_ = code;
     hide();
@@ -788,20 +772,54 @@ void CRiveloDlg::onDeviceNotification(const DeviceNotification& n) {
         return;
     }
     if (n.event == DeviceEvent::Added && arrivalDuringWait()) {
+        view_.mouseMissing = !session_->mousePresent();
+        update();
         return;
     }
-    if (session_->link().onDeviceNotification(n) != LinkChange::Removed) {
+    switch (session_->link().onDeviceNotification(n)) {
+    case LinkChange::None:
+        return;
+    case LinkChange::Reconnected:
+        mouseBack();
+        return;
+    case LinkChange::Removed:
+        // Nothing a press began goes on without the mouse, whatever follows.
+        session_->mouseGone();
+        if (!waitQuietly()) {
+            mouseGone();
+        }
         return;
     }
-    if (waitInsteadOfEnding()) {
-        return;
-    }
-    endOnRemoval();
 }
 
-bool CRiveloDlg::waitInsteadOfEnding() {
-    // While the system sleeps or has just resumed, the mouse is waited for.
+bool CRiveloDlg::waitQuietly() {
+    // While the system sleeps or has just resumed, the mouse is waited for without a word.
     return powerWatch_ && powerWatch_->waitInsteadOfEnding();
+}
+
+void CRiveloDlg::mouseGone() {
+    if (closing_) {
+        return;
+    }
+    session_->mouseGone();
+    std::fprintf(stderr, "rivelo: the mouse is gone; waiting for it to come back\n");
+    view_.mouseMissing = true;
+    // The status line, the bus's Connected and the desktop notice follow.
+    ui_.invalidate();
+    update();
+}
+
+void CRiveloDlg::mouseBack() {
+    if (closing_) {
+        return;
+    }
+    std::fprintf(stderr, "rivelo: the mouse is back: %s\n", session_->link().devicePath().c_str());
+    view_.mouseMissing = false;
+    // As at start-up: the pause the mouse needs once opened, then the profile in use.
+    std::this_thread::sleep_for(kFirstWriteDelay);
+    session_->live().resend();
+    ui_.invalidate();
+    update();
 }
 
 bool CRiveloDlg::arrivalDuringWait() {

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: one frameless window cut to the skin's mask and painted from one composed
 // frame per paint. It runs the start-up sequence, routes the pointer to the window rules and
-// performs what they return, hides to the tray and comes back, and ends the program through the
-// close sequence (or, when the mouse is unplugged, through the short path).
+// performs what they return, hides to the tray and comes back, stays with the mouse when it is
+// unplugged and plugged in again, and ends the program through the close sequence.
 #include "app/compose_frame.h"
 #include "app/file_dialogs.h"
 #include "app/macro_page.h"
@@ -77,14 +77,23 @@ public:
 
     // The start-up sequence, in its fixed order: worker threads, skin layout, profile, warning
     // layout, window shape, macros, the mouse, the start-up send. False when the program ended
-    // during it (a layout file missing, the skin unusable, no mouse): the close sequence has run
-    // and the window must not be shown. showWindow, when given, is called once the window is built
-    // and the mouse open, and shows the window or puts it in the tray; the start-up send is then
-    // left to finishStart, which the caller runs after the first frame.
+    // during it (a layout file missing, the skin unusable, no mouse on an interactive start): the
+    // close sequence has run and the window must not be shown. Without the mouse the reason goes
+    // to stderr; when waiting for the mouse was asked for (setWaitForMouse) the start goes on and
+    // the mouse gets the profile in use when it arrives. showWindow, when given, is called once the
+    // window is built and the mouse open, and shows the window or puts it in the tray; the start-up
+    // send is then left to finishStart, which the caller runs after the first frame.
     bool OnInitDialog(const std::function<void()>& showWindow = {});
-    // The start-up send (after the pause the mouse needs once opened) and the watch for the
-    // computer's sleep. False when the program ended during it.
+    // The start-up send (after the pause the mouse needs once opened; none while the mouse is
+    // missing) and the watch for the computer's sleep. False when the program ended during it.
     bool finishStart();
+    // A start without the mouse waits for it (the tray start) instead of showing the message
+    // and ending.
+    void setWaitForMouse(bool wait) { waitForMouse_ = wait; }
+    // Runs just before the message that no mouse is there (so the bus answers while it is up).
+    void setBeforeNoMouseBox(std::function<void()> run) { beforeNoMouseBox_ = std::move(run); }
+    // The mouse is there and can be driven.
+    bool mousePresent() const { return session_->mousePresent(); }
 
     // Ends the program: Alt key-ups, tray icon removed, the actions stopped (so the exit report is
     // the last report the mouse gets), the exit report, the pointer speed the desktop had before
@@ -137,7 +146,7 @@ public:
     QPoint functionPanelPos() const { return panelPos_; }
 
 signals:
-    // The program has ended (close sequence or removal of the mouse).
+    // The program has ended (the close sequence).
     void programEnded(int code);
 
 protected:
@@ -169,14 +178,15 @@ private:
     void startDeviceWatch();
     void stopDeviceWatch();
     void onDeviceNotification(const DeviceNotification& n);
-    // ---- Hook for sleep and resume: a removal of the mouse is first offered here. True: the
-    // mouse is expected back (the system sleeps or has just resumed), so the program waits for
-    // it instead of ending. Nothing waits yet: every removal ends the program.
-    bool waitInsteadOfEnding();
+    // ---- Sleep and resume: a removal of the mouse is first offered here. True: the mouse is
+    // expected back (the system sleeps or has just resumed), so it is waited for quietly.
+    bool waitQuietly();
     // An arrival is first offered to the wait for the mouse after a resume. True: it took it.
     bool arrivalDuringWait();
-    // The short way out when the mouse is gone: no exit report, tray icon removed.
-    void endOnRemoval();
+    // The mouse went away: the program stays, says so, and stops what the mouse's presses began.
+    void mouseGone();
+    // The mouse is there again: the profile in use goes to it as at start-up, and that is said.
+    void mouseBack();
     void finish(int code);
     void restorePointerSpeed();
 
@@ -204,6 +214,8 @@ private:
     bool closing_ = false;
     int exitCode_ = 0;
     bool watchStarted_ = false;
+    bool waitForMouse_ = false;
+    std::function<void()> beforeNoMouseBox_;
     std::atomic<bool> shown_{false};
     std::optional<int> desktopPointerSpeed_;
 

@@ -133,24 +133,30 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             c.version = true;
         } else if (a == "--tray") {
             c.startInTray = true;
+        } else if (a == "--unplugged") {
+            c.simulatedUnplugged = true;
         } else if (auto dir = simulatedMouseOption(a)) {
             c.simulated = std::move(*dir);
         } else if (c.error.empty()) {
             c.error = a;
         }
     }
+    if (c.simulatedUnplugged && !c.simulated && c.error.empty()) {
+        c.error = "--unplugged (only with --simulated-mouse)";
+    }
     return c;
 }
 
 std::string usageText() {
-    return "Usage: rivelo [--tray] [--simulated-mouse[=DIR]]\n"
+    return "Usage: rivelo [--tray] [--simulated-mouse[=DIR] [--unplugged]]\n"
            "       rivelo --version | --help\n"
            "\n"
            "  --tray                  start hidden in the tray\n"
            "  --simulated-mouse[=DIR] run on a mouse in software; with DIR, every report it\n"
            "                          receives is appended to DIR/reports.log and lines written\n"
            "                          to the FIFO DIR/control press and release its buttons\n"
-           "                          (\"press N\", \"release N\", \"unplug\", \"plug\")\n";
+           "                          (\"press N\", \"release N\", \"unplug\", \"plug\")\n"
+           "  --unplugged             the simulated mouse starts unplugged (\"plug\" brings it)\n";
 }
 
 struct CRiveloApp::Impl {
@@ -281,6 +287,9 @@ int CRiveloApp::InitInstance() {
                 return 1;
             }
         }
+        if (d.options.simulatedUnplugged) {
+            d.simulated->unplug();
+        }
         std::fprintf(stderr, "rivelo: running on the simulated mouse%s%s\n",
                      d.options.simulated->empty() ? "" : " in ", d.options.simulated->c_str());
     } else {
@@ -339,6 +348,11 @@ int CRiveloApp::InitInstance() {
             dlg.hideToTray();
         }
     };
+    // Started with the desktop (the tray start: autostart, bus activation) the program waits for
+    // a mouse that is not there yet; started by the user it says so and ends, and the bus answers
+    // while the message is up.
+    dlg.setWaitForMouse(d.options.startInTray);
+    dlg.setBeforeNoMouseBox([&bus, &dlg] { bus.attach(dlg, kProgramVersion); });
     if (!dlg.OnInitDialog(showWindow)) {
         return dlg.exitCode();
     }

@@ -15,6 +15,7 @@ struct CommandLine {
     bool version = false;
     bool startInTray = false;             // --tray: start hidden in the tray
     std::optional<std::string> simulated; // --simulated-mouse[=DIR]: "" without a folder
+    bool simulatedUnplugged = false;      // --unplugged: the simulated mouse starts unplugged
     std::string error;                    // an argument not understood ("" when all were)
 };
 // The program's own arguments (argv[0] excluded; Qt's own options are taken out before).

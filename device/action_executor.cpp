@@ -46,9 +46,9 @@ void pressChord(ActionContext& ctx, const KeyChord& chord) {
 
 void nextProfile(ActionContext& ctx) {
     auto& s = ctx.settings;
-    const int current = s.currentProfile;
-    // Profile 5, none (0) or a number a broken file gave continue with profile 1.
-    const int next = current >= 1 && current < kProfileCount ? current + 1 : 1;
+    // From the profile the mouse has; profile 5, none (0) or a number a broken file gave continue
+    // with profile 1.
+    const int next = profileAfter(profileInUse(s, ctx.driver));
     s.currentProfile = next;
     s.holdConfigWrites = false; // the user chose this profile: the send writes it
     if (ctx.dpiSaver != nullptr) {
@@ -91,12 +91,13 @@ void stepDpiLevel(ActionContext& ctx, std::int32_t action) {
     if (ctx.settings.holdConfigWrites.load()) {
         return;
     }
+    // Kept in the profile the mouse has, which the window may not be showing.
+    const int profile = profileInUse(ctx.settings, ctx.driver);
     if (ctx.dpiSaver != nullptr) {
-        ctx.dpiSaver->levelChanged(ctx.settings.currentProfile, p.dpiLevel);
+        ctx.dpiSaver->levelChanged(profile, p.dpiLevel);
         return;
     }
-    reportWriteFailure(ctx,
-                       saveDpiLevel(ctx.settings, ctx.configPath, ctx.settings.currentProfile));
+    reportWriteFailure(ctx, saveDpiLevel(ctx.settings, ctx.configPath, profile));
 }
 
 void playMacro(ActionContext& ctx, int slot) {

@@ -206,19 +206,27 @@ bool DeviceLink::matchesNotification(const DeviceNotification& n) const {
     return !devicePath_.empty() && equalsIgnoringCase(n.path, devicePath_);
 }
 
+bool DeviceLink::usable() const {
+    std::lock_guard lock(mu_);
+    return connected_.load() && read_ != nullptr && write_ != nullptr;
+}
+
 LinkChange DeviceLink::onDeviceNotification(const DeviceNotification& n) {
-    if (!matchesNotification(n)) {
-        return LinkChange::None;
-    }
     switch (n.event) {
     case DeviceEvent::Added:
-        if (connected()) {
+        if (usable()) {
             return LinkChange::None;
         }
         open();
-        return LinkChange::Reconnected;
+        return usable() ? LinkChange::Reconnected : LinkChange::None;
     case DeviceEvent::Removed:
-        connected_.store(false);
+        if (!matchesNotification(n)) {
+            return LinkChange::None;
+        }
+        // The mouse's other nodes go too: only the first removal counts.
+        if (!connected_.exchange(false)) {
+            return LinkChange::None;
+        }
         close();
         return LinkChange::Removed;
     }

@@ -46,8 +46,8 @@ DiscoveryPlan planDiscovery(const std::vector<HidInterfaceInfo>& list);
 // What a device notification did to the link.
 enum class LinkChange {
     None,        // not about the mouse's interface, or nothing to do
-    Reconnected, // the mouse's interface came back and the discovery ran again (see connected())
-    Removed,     // the mouse's interface went away: connected() is false, the program ends
+    Reconnected, // an arrival made the mouse usable() again
+    Removed,     // the mouse's interface went away: connected() is false, the channels closed
 };
 
 class DeviceLink {
@@ -64,6 +64,8 @@ public:
     bool open();
 
     bool connected() const { return connected_.load(); }
+    // Connected with both channels open: the mouse can be driven.
+    bool usable() const;
     std::string devicePath() const;
     bool readChannelOpen() const;
     bool writeChannelOpen() const;
@@ -90,8 +92,10 @@ public:
 
     // True only for a notification whose path equals devicePath(), ignoring letter case.
     bool matchesNotification(const DeviceNotification& n) const;
-    // The arrival and removal rules: the remembered interface arriving while not connected runs
-    // the discovery again; its removal clears connected(). Everything else changes nothing.
+    // The arrival and removal rules. Any arrival while the mouse is not usable() runs the
+    // discovery again: after a replug, a hub reset, a dock or another port its nodes come back
+    // under other names, one after another. The removal of the remembered interface closes the
+    // channels and clears connected(). Everything else changes nothing.
     LinkChange onDeviceNotification(const DeviceNotification& n);
     void markRemoved() { connected_.store(false); }
 

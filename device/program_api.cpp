@@ -117,10 +117,6 @@ const std::vector<ApiMethodSpec>& apiMethods() {
     return specs;
 }
 
-int profileAfter(int current) {
-    return current >= 1 && current < kProfileCount ? current + 1 : 1;
-}
-
 namespace {
 
 ApiResult fail(ApiError e, std::string message) {
@@ -138,10 +134,9 @@ ApiState ProgramApi::snapshot(bool connected) const {
     ApiState s;
     s.connected = connected;
     s.profileCount = kProfileCount;
-    const std::int32_t sent = driver_.sentProfile;
-    s.activeProfile = sent >= 1 && sent <= kProfileCount ? static_cast<std::uint32_t>(sent) : 0;
-    s.dpiLevel =
-        static_cast<std::uint32_t>(indexIn(settings_.profile.dpiLevel.load(), kDpiLevels)) + 1;
+    // The mouse's, never the profile the window merely shows.
+    s.activeProfile = static_cast<std::uint32_t>(activeProfile(driver_));
+    s.dpiLevel = static_cast<std::uint32_t>(mouseDpiLevel(settings_, driver_)) + 1;
     s.running = driver_.driverRunning.load();
     s.macroPlaying = event_.macroPlaying.load();
     s.version = version_;
@@ -183,7 +178,7 @@ ApiResult ProgramApi::nextProfile(bool connected) {
     if (ApiResult r = checkSend(connected); !r) {
         return r;
     }
-    actions_.applyProfile(profileAfter(settings_.currentProfile.load()));
+    actions_.applyProfile(profileAfter(profileInUse(settings_, driver_)));
     return {};
 }
 

@@ -186,9 +186,6 @@ private:
 ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
                            std::string_view pid, FocusReport& out);
 
-// The profile that follows `current` (profile 5, none or a number out of range: profile 1).
-int profileAfter(int current);
-
 // ---- Signals
 
 // FocusChanged(s windowClass, s exe, s title): the desktop focused a window (a field the desktop

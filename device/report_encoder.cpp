@@ -85,6 +85,7 @@ SendPlan planSend(const ProfileSettings& profile) {
     }
     plan.ledMode = profile.ledStatus;
     const auto level = indexIn(profile.dpiLevel.load(), kDpiLevels);
+    plan.dpiLevel = static_cast<std::uint8_t>(level);
     SendStep dpi;
     dpi.kind = SendStep::Kind::Dpi;
     dpi.report = encodeDpi(static_cast<std::uint8_t>(level), plan.dpiStops[level], plan.ledMode);

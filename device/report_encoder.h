@@ -68,6 +68,7 @@ struct SendPlan {
     // ledApplied).
     std::array<std::uint8_t, kDpiLevels> dpiStops{};
     std::uint8_t ledMode = 0;
+    std::uint8_t dpiLevel = 0; // 0..3: the level SetDpi makes current
 
     // The reports of the steps, in send order.
     std::vector<CommandReport> reports() const;

@@ -66,6 +66,7 @@ DeviceSender::Outcome DeviceSender::send() {
                 settings_.dpiApplied[level] = plan.dpiStops[level];
             }
             driver_.ledApplied = plan.ledMode;
+            driver_.sentDpiLevel = plan.dpiLevel;
             writeReport(*step.report, out);
             break;
         }
@@ -133,6 +134,7 @@ void DeviceSender::sendSettings() {
 
 bool DeviceSender::sendDpiLevel() {
     const auto level = indexIn(settings_.profile.dpiLevel.load(), kDpiLevels);
+    driver_.sentDpiLevel = static_cast<std::int32_t>(level);
     return write(encodeDpi(static_cast<std::uint8_t>(level), settings_.dpiApplied[level],
                            driver_.ledApplied));
 }

@@ -7,9 +7,9 @@
 #include "device/button_event.h"
 #include "device/device_link.h"
 #include "device/driver_state.h"
+#include "device/live_state.h"
 #include "device/report_listener.h"
 #include "device/send_settings.h"
-#include "device/sender_commands.h"
 #include "device/worker_ui.h"
 #include "ports/clock.h"
 #include "ports/hid_backend.h"
@@ -59,12 +59,22 @@ public:
     AnimationThreads& animations() { return animations_; }
     ActionExecutor& executor() { return executor_; }
     DpiLevelSaver& dpiSaver() { return dpiSaver_; }
+    // The mouse's live state: the profile in use, its DPI level, the sends that change them.
+    LiveState& live() { return live_; }
     ReportListener& listener() { return listener_; }
     // The UI as the workers reach it (message boxes that a close can end).
     UiHost& workerUi() { return workerUi_; }
 
     // Opens the mouse's channels; false when the mouse is not there.
     bool openDevice() { return link_.open(); }
+    // The mouse is there with both channels open: it can be driven.
+    bool mousePresent() const;
+    // Why the mouse cannot be driven, for people: not plugged in, or there but not to be opened
+    // (with what to do about it). "" while it is present.
+    std::string whyNoMouse() const;
+    // The mouse went away (its channels are closed): a playing macro stops and releases what it
+    // holds, and no button counts as held any more (its release will not come).
+    void mouseGone();
     // Starts the listener and the executor (after the start-up send).
     void start();
     // Ends what could still write to the mouse or wait for the UI thread: message boxes of workers
@@ -82,9 +92,9 @@ private:
     WorkerUi workerUi_;
     DeviceLink link_;
     DeviceSender sender_;
-    SenderCommands commands_;
     AnimationThreads animations_;
     DpiLevelSaver dpiSaver_;
+    LiveState live_;
     ActionExecutor executor_;
     ReportListener listener_;
 };

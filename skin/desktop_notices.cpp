@@ -9,10 +9,9 @@
 
 namespace rivelo {
 
-namespace {
+namespace {} // namespace
 
-// A notice text in the window's language.
-std::string said(std::string_view chinese) {
+std::string noticeText(std::string_view chinese) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kEnglish{{
         {notice_text::kMouseUnplugged, "Mouse unplugged"},
         {notice_text::kMouseBack, "Mouse connected"},
@@ -29,8 +28,6 @@ std::string said(std::string_view chinese) {
     }
     return std::string(chinese);
 }
-
-} // namespace
 
 int dpiLevelBar(int level) {
     if (level < 1) {
@@ -57,13 +54,13 @@ std::optional<Notice> DesktopNotices::update(const NoticeState& now, bool window
         }
     };
     if (now.connected != before.connected) {
-        tell(
-            {said(now.connected ? notice_text::kMouseBack : notice_text::kMouseUnplugged), "", -1});
+        tell({noticeText(now.connected ? notice_text::kMouseBack : notice_text::kMouseUnplugged),
+              "", -1});
     }
     // The start-up send is no switch.
     if (now.activeProfile != before.activeProfile && now.activeProfile > 0 &&
         before.activeProfile > 0) {
-        tell({said(notice_text::kProfile) + std::to_string(now.activeProfile),
+        tell({noticeText(notice_text::kProfile) + std::to_string(now.activeProfile),
               notice_text::kDpi + std::to_string(now.dpiLevel) + notice_text::kDpiSeparator +
                   std::to_string(now.dpiValue),
               dpiLevelBar(now.dpiLevel)});
@@ -80,12 +77,12 @@ std::optional<Notice> DesktopNotices::update(const NoticeState& now, bool window
     const bool longMacro = t - macroStart_ >= kLongMacro;
     if (now.macroPlaying && !macroTold_ && longMacro) {
         macroTold_ = true;
-        tell({said(notice_text::kMacroPlaying), "", -1});
+        tell({noticeText(notice_text::kMacroPlaying), "", -1});
     }
     if (!now.macroPlaying && before.macroPlaying) {
         macroTold_ = true;
         if (longMacro) {
-            tell({said(notice_text::kMacroEnded), "", -1});
+            tell({noticeText(notice_text::kMacroEnded), "", -1});
         }
     }
     if (quiet) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace rivelo {
 
@@ -26,6 +27,9 @@ inline constexpr const char* kMacroEnded = "宏播放结束";
 inline constexpr const char* kDpi = "DPI ";         // + level + kDpiSeparator + value
 inline constexpr const char* kDpiSeparator = " · "; // "DPI 2 · 1600"
 } // namespace notice_text
+
+// A notice text (one of notice_text) in the window's language.
+std::string noticeText(std::string_view chinese);
 
 // What the notices look at, at one moment.
 struct NoticeState {

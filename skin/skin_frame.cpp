@@ -7,6 +7,7 @@
 #include "settings/profile_settings.h"
 #include "settings/text_codec.h"
 #include "settings/text_language.h"
+#include "skin/desktop_notices.h"
 
 #include <limits>
 
@@ -312,8 +313,10 @@ void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
 
     // 4. Texts.
     skin.mainAreas[main_area::kStatusLine].text =
-        statusLineText(src.driver.driverRunning.load(), src.driver.blinkButton.load(),
-                       src.animation.blinkLit.load(), vs.statusNotice);
+        vs.mouseMissing
+            ? noticeText(notice_text::kMouseUnplugged)
+            : statusLineText(src.driver.driverRunning.load(), src.driver.blinkButton.load(),
+                             src.animation.blinkLit.load(), vs.statusNotice);
     const int count = viewTextCount(v);
     for (int f = 0; f < count; ++f) {
         const Rgb colour = f == main_area::kStatusLine ? kStatusYellow : kTextWhite;

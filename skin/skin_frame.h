@@ -40,6 +40,9 @@ struct ViewState {
     // A notice the status line shows in place of "驱动运行中..." until it is dismissed (UI thread
     // only); empty: none.
     std::string statusNotice;
+    // The mouse is not there (unplugged, or not yet plugged in): the status line says so, whatever
+    // else it would say (UI thread only).
+    bool mouseMissing = false;
 };
 
 // The images a frame is composed from. Normal, Over and Down are the three looks of the view.

@@ -192,14 +192,41 @@ TEST_F(ProgramWindow, TheCloseSequenceReleasesAltSaysGoodbyeAndGivesTheSpeedBack
     EXPECT_EQ(reports().size(), log.size());
 }
 
-TEST_F(ProgramWindow, UnpluggingTheMouseEndsTheProgramWithoutTheExitReport) {
+TEST_F(ProgramWindow, TheProgramStaysWithTheMouseAcrossUnplugAndPlug) {
     ASSERT_TRUE(window().OnInitDialog());
-    const std::size_t sent = reports().size();
-    mouse.unplug();
-    ASSERT_TRUE(waitUntil([&] { return window().ended(); }));
-    EXPECT_EQ(reports().size(), sent);
+    const auto startUp = reports();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        mouse.unplug();
+        ASSERT_TRUE(waitUntil([&] { return window().view().mouseMissing; }));
+        EXPECT_FALSE(window().ended());
+        EXPECT_FALSE(window().mousePresent());
+        EXPECT_EQ(reports().size(), startUp.size() * (cycle + 1)) << "no exit report";
+        mouse.plug();
+        ASSERT_TRUE(waitUntil([&] { return !window().view().mouseMissing; }));
+        EXPECT_TRUE(window().mousePresent());
+        const auto log = reports();
+        ASSERT_EQ(log.size(), startUp.size() * (cycle + 2));
+        EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(startUp.size()),
+                                           log.end()),
+                  startUp)
+            << "the profile in use, as at start-up";
+    }
     EXPECT_TRUE(sink.events().empty());
-    EXPECT_EQ(shell.speed(), 14);
+}
+
+// A start with the desktop before the mouse: no message, nothing sent; the mouse plugged in later
+// gets the profile in use.
+TEST_F(ProgramWindow, ATrayStartWaitsForTheMouse) {
+    mouse.unplug();
+    window().setWaitForMouse(true);
+    ASSERT_TRUE(window().OnInitDialog());
+    EXPECT_FALSE(window().ended());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(reports().empty());
+    EXPECT_TRUE(window().view().mouseMissing);
+    mouse.plug();
+    ASSERT_TRUE(waitUntil([&] { return !reports().empty() && !window().view().mouseMissing; }));
+    EXPECT_EQ(window().session().live().activeProfile(), 1);
 }
 
 TEST_F(ProgramWindow, AfterSleepTheMouseGetsItsSettingsAgainAndIsWaitedForWhenItVanishes) {

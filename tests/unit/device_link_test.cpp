@@ -258,6 +258,43 @@ TEST(DeviceLinkNotifications, RemovalAndArrival) {
     EXPECT_TRUE(link.writeChannelOpen());
 }
 
+// A replug, a hub reset or another port brings the mouse back under other node names, one node
+// at a time: every arrival while the mouse is not usable runs the discovery again, and only the
+// one that finds both channels brings it back.
+TEST(DeviceLinkNotifications, TheMouseComesBackUnderAnyPath) {
+    ScriptedBackend hid;
+    hid.listing = {mouseCollection("/dev/hidraw4", kReadUsagePage, 1, 9, 0),
+                   mouseCollection("/dev/hidraw5", kWriteUsagePage, 1, 0, 9)};
+    DeviceLink link(hid);
+    ASSERT_TRUE(link.open());
+    ASSERT_TRUE(link.usable());
+    const std::string remembered = link.devicePath();
+
+    hid.listing.clear();
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Removed, remembered}), LinkChange::Removed);
+    // The mouse's other node goes too: that is no second removal.
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Removed, remembered}), LinkChange::None);
+    EXPECT_FALSE(link.usable());
+
+    // Another device arriving: the discovery finds no mouse.
+    hid.listing = {otherDevice("/dev/hidraw2")};
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Added, "/dev/hidraw2"}), LinkChange::None);
+    // The mouse's first node on another port: not usable yet.
+    hid.listing.push_back(mouseCollection("/dev/hidraw8", kReadUsagePage, 1, 9, 0));
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Added, "/dev/hidraw8"}), LinkChange::None);
+    EXPECT_FALSE(link.usable());
+    // Its second node: back, on the new paths.
+    hid.listing.push_back(mouseCollection("/dev/hidraw9", kWriteUsagePage, 1, 0, 9));
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Added, "/dev/hidraw9"}),
+              LinkChange::Reconnected);
+    EXPECT_TRUE(link.usable());
+    EXPECT_EQ(link.devicePath(), "/dev/hidraw9");
+    // Usable: arrivals cost no discovery.
+    const int enumerations = hid.enumerations;
+    EXPECT_EQ(link.onDeviceNotification({DeviceEvent::Added, "/dev/hidraw10"}), LinkChange::None);
+    EXPECT_EQ(hid.enumerations, enumerations);
+}
+
 TEST(DeviceLinkWrite, ReportsArePaddedToTheFeatureLength) {
     struct Case {
         std::size_t featureLength;

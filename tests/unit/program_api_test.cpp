@@ -227,7 +227,8 @@ TEST_F(ApiFixture, SnapshotNamesWhatTheMouseWasToldAndChangesAreAnnounced) {
     EXPECT_TRUE(tracker.update(s).empty()) << "the first look announces nothing";
 
     driver.sentProfile = 3;
-    settings.profile.dpiLevel = 2;
+    driver.sentDpiLevel = 2;
+    settings.profile.dpiLevel = 0; // the profile the window shows: not what the bus reports
     EXPECT_EQ(tracker.update(api.snapshot(true)),
               (std::vector<ApiProperty>{ApiProperty::ActiveProfile, ApiProperty::DpiLevel}));
     EXPECT_TRUE(tracker.update(api.snapshot(true)).empty()) << "announced once";
@@ -242,7 +243,8 @@ TEST_F(ApiFixture, SnapshotNamesWhatTheMouseWasToldAndChangesAreAnnounced) {
     EXPECT_EQ(s.activeProfile, 3u);
     EXPECT_EQ(s.dpiLevel, 3u);
     EXPECT_FALSE(s.running);
-    // A level or profile a broken file gave is shown inside the ranges.
+    // A level or profile a broken file gave is shown inside the ranges (before a send the level
+    // is the profile's).
     settings.profile.dpiLevel = 17;
     driver.sentProfile = 42;
     s = api.snapshot(true);
