@@ -2,6 +2,7 @@
 # The mouse unplugged and plugged in again, on the simulated mouse under a private X server with
 # a notification area (trayer), a private session bus and a notification service of the test's
 # own (rivelo_notify_server):
+# - hidden in the tray, a DPI level set over the bus is told at once;
 # - unplugged while the window is shown, and while it is hidden in the tray: the program runs on,
 #   Connected becomes false, ApplyProfile answers NoMouse, stderr says so, and (hidden) one
 #   desktop notice says "鼠标已断开";
@@ -75,7 +76,14 @@ said "the mouse is gone" || e2e_fail "nothing on stderr about the unplug"
 # ---- Hidden in the tray: the desktop is told.
 click_area "$win" 13
 wait_for "$E2E_WAIT" "the window in the tray" unmapped "$win"
+told=$(summaries | wc -l)
 check "ApplyProfile(3)" "()" "$(bus_call ApplyProfile 3)"
+wait_for "$E2E_WAIT" "the notice of profile 3" log_has "$log" $((told + 1))
+# A level set over the bus is told at once (not by the next press on the mouse).
+told=$(summaries | wc -l)
+check "SetDpiLevel(2)" "()" "$(bus_call SetDpiLevel 2)"
+wait_for "$E2E_WAIT" "the notice of SetDpiLevel" log_has "$log" $((told + 1))
+case "$(summaries | tail -n1)" in "DPI 2 · "*) ;; *) e2e_fail "SetDpiLevel notice: $(summaries | tail -n1)" ;; esac
 notices_before=$(summaries | wc -l)
 mouse_do unplug "$sim"
 wait_for "$E2E_WAIT" "hidden: Connected false" connected false
