@@ -88,8 +88,9 @@ void planMainMarks(const FrameSources& src, const SkinSet& skin, FramePlan& plan
     copyArea(plan,
              skin.mainAreas[p.wheelStatus.load() == 0 ? main_area::kWheel0 : main_area::kWheel1],
              FrameImage::Down);
-    // The waiting mark of the button the user must press blinks between its two looks.
-    if (!src.driver.driverRunning.load()) {
+    // The waiting mark of the button the user must press blinks between its two looks (not while
+    // the mouse is away: there is nothing to press).
+    if (!src.driver.driverRunning.load() && !src.view.mouseMissing) {
         const auto button =
             static_cast<int>(indexIn(src.driver.blinkButton.load() - 1, kButtonCount));
         copyArea(plan,
