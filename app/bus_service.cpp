@@ -52,9 +52,6 @@ constexpr const char* kStandardInterfaces =
   </interface>
 </node>
 )xml";
-// How long a second copy waits for the first to answer ShowWindow (the first may still be
-// starting: its answer comes once its window is ready).
-constexpr int kShowCallMs = 20000;
 
 QString busInterface() {
     return QString::fromLatin1(kBusInterface);
@@ -144,15 +141,16 @@ BusService::NameClaim BusService::claimName() {
         ownsName_ = true;
         return NameClaim::Owned;
     }
-    // Another copy holds the name: it shows its window and this copy ends.
-    QDBusMessage show = QDBusMessage::createMethodCall(
-        name, QString::fromLatin1(kBusPath), busInterface(), QStringLiteral("ShowWindow"));
-    show.setAutoStartService(false);
-    const QDBusMessage answer = bus_.call(show, QDBus::Block, kShowCallMs);
-    if (answer.type() == QDBusMessage::ErrorMessage) {
-        std::fprintf(stderr, "rivelo: the running copy did not show its window: %s\n",
-                     qPrintable(answer.errorMessage()));
-    }
+    // Not a copy of this program (this one holds the lock that only one copy can hold): its
+    // calls would not reach this copy, so it is neither asked nor obeyed.
+    const QDBusReply<uint> owner = names->servicePid(name);
+    const QString who = owner.isValid()
+                            ? QStringLiteral("another process (pid %1)").arg(owner.value())
+                            : QStringLiteral("another process");
+    std::fprintf(stderr,
+                 "rivelo: the bus name %s is held by %s; running without it (calls to the name "
+                 "do not reach this copy)\n",
+                 kBusName, qPrintable(who));
     return NameClaim::Taken;
 }
 

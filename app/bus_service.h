@@ -32,10 +32,14 @@ public:
     // The session bus is there and the object is registered on it.
     bool available() const { return registered_; }
 
+    // Asks for kBusName, once this copy is the one running copy (it holds the single-instance
+    // lock). The name never decides that: another process that owns it is told of on stderr (with
+    // its process id where the bus knows it) and neither asked nor obeyed, and this copy runs
+    // without the name.
     enum class NameClaim {
         Owned, // this copy holds the name
-        Taken, // another copy holds it and has been asked to show its window
-        NoBus, // no session bus (or the name could not be requested): decide some other way
+        Taken, // another process holds it: the interface is not offered by name
+        NoBus, // no session bus, or the name could not be requested
     };
     NameClaim claimName();
     bool ownsName() const { return ownsName_; }

@@ -215,23 +215,28 @@ int CRiveloApp::InitInstance() {
         std::async(std::launch::async, [shell = d.shell.get()] { return shell->pointerSpeed(); });
 
     // The bus object first: a call that starts the program through activation waits in it for the
-    // window.
+    // window. The lock decides which copy runs; the first copy then asks for the bus name.
     markStartPhase("single_instance");
     BusService bus;
     SingleInstance instance(QString::fromUtf8(kInstanceKey));
-    instance.setBusClaim([&bus]() -> std::optional<bool> {
+    instance.setBusClaim([&bus] {
         switch (bus.claimName()) {
         case BusService::NameClaim::Owned:
-            return true;
+            return SingleInstance::BusName::Owned;
         case BusService::NameClaim::Taken:
-            return false;
+            return SingleInstance::BusName::HeldByOther;
         case BusService::NameClaim::NoBus:
             break;
         }
-        return std::nullopt;
+        return SingleInstance::BusName::NoBus;
     });
-    if (!instance.claim()) {
+    switch (instance.claim()) {
+    case SingleInstance::Claim::First:
+        break;
+    case SingleInstance::Claim::Shown:
         return 0;
+    case SingleInstance::Claim::Unreachable:
+        return 1; // the reason is on stderr
     }
 
     platform::installFileStore();

@@ -24,13 +24,17 @@
 namespace rivelo {
 namespace {
 
-// What a later copy sends, and the most a connection may send before it is dropped.
+// What a later copy sends, what the first answers once it has taken the request, and the most a
+// connection may send before it is dropped.
 constexpr char kShowRequest[] = "show";
+constexpr char kShowAnswer[] = "ok";
 constexpr qsizetype kMaxRequest = 64;
-// How long a later copy tries to reach the first (which may still be starting up), and how long
-// the first copy keeps a connection that sends nothing.
+// How long a later copy tries to connect (the first may have taken the lock and not listen yet),
+// how long it waits for the answer (the first answers once its start-up reaches the event loop),
+// and how long the first copy keeps a connection that sends nothing.
 constexpr int kReachFirstMs = 3000;
 constexpr int kRetryMs = 50;
+constexpr int kAnswerMs = 20000;
 constexpr int kIdleConnectionMs = 5000;
 
 // A folder of this user, not a link, that no one else may enter (mode 0700).
@@ -72,6 +76,41 @@ QString errorText(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+// What a file of this mode is, for a message.
+QString kindOf(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return QStringLiteral("a regular file");
+    }
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a FIFO");
+    }
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISLNK(mode)) {
+        return QStringLiteral("a symbolic link");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return QStringLiteral("a device");
+    }
+    return QStringLiteral("not a socket");
+}
+
+// The user at the other end of a socket: the connecting copy's for an accepted one, the listening
+// copy's (when it began to listen) for a connected one.
+std::optional<uid_t> peerUid(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) {
+        return std::nullopt;
+    }
+    return cred.uid;
+}
+
+QString userText(std::optional<uid_t> uid) {
+    return uid ? QStringLiteral("user %1").arg(*uid) : QStringLiteral("an unknown user");
+}
+
 // The address of the socket file at path; false when the path does not fit in one.
 bool socketAddress(const QByteArray& path, sockaddr_un& addr) {
     addr = {};
@@ -105,13 +144,13 @@ int bindAndListen(int fd, const QByteArray& path) {
     return 0;
 }
 
-// Waits until fd can be written to, or the deadline passes.
-bool waitWritable(int fd, const QDeadlineTimer& deadline) {
+// Waits until fd is ready for events (POLLIN or POLLOUT), or the deadline passes.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
     for (;;) {
-        pollfd p{fd, POLLOUT, 0};
+        pollfd p{fd, events, 0};
         const int rc = ::poll(&p, 1, static_cast<int>(deadline.remainingTime()));
         if (rc > 0) {
-            return (p.revents & POLLOUT) != 0;
+            return (p.revents & (events | POLLHUP | POLLERR)) != 0;
         }
         if (rc == 0 || errno != EINTR) {
             return false;
@@ -119,21 +158,26 @@ bool waitWritable(int fd, const QDeadlineTimer& deadline) {
     }
 }
 
-// A connection to the socket at addr, or -1 (nobody listens there yet, or its queue is full).
-int connectTo(const sockaddr_un& addr, const QDeadlineTimer& deadline) {
+// A connection to the socket at addr, or -1 with err set (ENOENT or ECONNREFUSED: nobody listens
+// there yet; EAGAIN: its queue is full).
+int connectTo(const sockaddr_un& addr, const QDeadlineTimer& deadline, int& err) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
+        err = errno;
         return -1;
     }
     if (::connect(fd, asSockaddr(addr), sizeof addr) == 0) {
         return fd;
     }
+    err = errno;
     // Interrupted or still under way: the connection goes on and its end is told by writability.
-    if (errno == EINPROGRESS || errno == EINTR) {
-        int err = 0;
+    if (err == EINPROGRESS || err == EINTR) {
         socklen_t len = sizeof err;
-        if (waitWritable(fd, deadline) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
-            err == 0) {
+        if (!waitFor(fd, POLLOUT, deadline)) {
+            err = ETIMEDOUT;
+        } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
+            err = errno;
+        } else if (err == 0) {
             return fd;
         }
     }
@@ -150,7 +194,7 @@ bool sendAll(int fd, QByteArrayView data, const QDeadlineTimer& deadline) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-                   waitWritable(fd, deadline)) {
+                   waitFor(fd, POLLOUT, deadline)) {
             continue;
         } else {
             return false;
@@ -159,9 +203,37 @@ bool sendAll(int fd, QByteArrayView data, const QDeadlineTimer& deadline) {
     return true;
 }
 
+// Reads the first line fd sends before the deadline (without its '\n'). Nothing when the peer
+// closes first, fails, sends too much without one, or the deadline passes (timedOut).
+std::optional<QByteArray> readLine(int fd, const QDeadlineTimer& deadline, bool& timedOut) {
+    timedOut = false;
+    QByteArray got;
+    while (got.size() <= kMaxRequest) {
+        if (const qsizetype end = got.indexOf('\n'); end >= 0) {
+            return got.left(end);
+        }
+        char chunk[kMaxRequest];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            got.append(chunk, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLIN, deadline)) {
+                timedOut = deadline.hasExpired();
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 // One connection of a later copy. Reads whatever has come whenever the socket has data, never
-// waiting for more, and ends after a full line (a "show" line asks for the window), after more
-// than kMaxRequest bytes without one, when the other end closes, or after kIdleConnectionMs.
+// waiting for more, and ends after a full line (a "show" line is answered and asks for the
+// window), after more than kMaxRequest bytes without one, when the other end closes, or after
+// kIdleConnectionMs.
 class Connection : public QObject {
 public:
     Connection(int fd, std::function<void()> onShow, QObject* parent)
@@ -196,6 +268,13 @@ private:
             const qsizetype end = request_.indexOf('\n');
             if (end >= 0 && end < kMaxRequest) {
                 const bool show = request_.left(end).trimmed() == kShowRequest;
+                if (show) {
+                    // A few bytes into an empty socket: they fit at once, and a later copy that
+                    // has gone loses nothing.
+                    const QByteArray answer = QByteArray(kShowAnswer) + '\n';
+                    ::send(fd_, answer.constData(), static_cast<size_t>(answer.size()),
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
                 drop();
                 if (show) {
                     onShow_();
@@ -235,14 +314,24 @@ private:
 
 } // namespace
 
+bool peerIsOwnUser(std::optional<uid_t> peerUid, uid_t ownUid) {
+    return peerUid.has_value() && *peerUid == ownUid;
+}
+
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), key_(key) {}
 
 SingleInstance::~SingleInstance() {
-    // The socket file goes before the lock is released: the next first copy makes its own.
+    // The socket file goes before the lock is released: the next first copy makes its own. Only
+    // the file this copy made: whatever has taken its place since is left alone.
     if (listenFd_ >= 0) {
         delete listenNotifier_;
         ::close(listenFd_);
-        ::unlink(QFile::encodeName(serverPath_).constData());
+        const QByteArray path = QFile::encodeName(serverPath_);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            st.st_dev == listenDev_ && st.st_ino == listenIno_) {
+            ::unlink(path.constData());
+        }
     }
     if (lockFd_ >= 0) {
         ::close(lockFd_);
@@ -273,23 +362,24 @@ bool SingleInstance::listening() const {
     return listenFd_ >= 0;
 }
 
-bool SingleInstance::claim() {
-    if (claimed_) {
-        return true;
-    }
-    if (busClaim_) {
-        if (const std::optional<bool> first = busClaim_()) {
-            claimed_ = *first;
-            return *first;
+SingleInstance::Claim SingleInstance::claim() {
+    if (!claimed_) {
+        claimed_ = takeLock();
+        // The bus name only once the lock is this copy's: whatever the bus says, this copy runs.
+        if (*claimed_ == Claim::First && busClaim_) {
+            busName_ = busClaim_();
         }
     }
+    return *claimed_;
+}
+
+SingleInstance::Claim SingleInstance::takeLock() {
     const QString folder = privateFolder();
     if (folder.isEmpty()) {
         warn(QStringLiteral("no private folder for the single-instance lock ($XDG_RUNTIME_DIR "
                             "and $XDG_CACHE_HOME/rivelo are missing or not private); running "
                             "anyway"));
-        claimed_ = true;
-        return true;
+        return Claim::First;
     }
     const QString base = folder + u'/' + fileNameOf(key_);
     const QString lockPath = base + QStringLiteral(".lock");
@@ -301,8 +391,7 @@ bool SingleInstance::claim() {
     if (lockFd_ < 0) {
         warn(QStringLiteral("cannot open %1: %2; running anyway").arg(lockPath, errorText(errno)));
         serverPath_.clear();
-        claimed_ = true;
-        return true;
+        return Claim::First;
     }
     int rc;
     do {
@@ -313,18 +402,14 @@ bool SingleInstance::claim() {
         ::close(lockFd_);
         lockFd_ = -1;
         if (err == EWOULDBLOCK) {
-            askFirstCopyToShow();
-            return false;
+            return askFirstCopyToShow(lockPath) ? Claim::Shown : Claim::Unreachable;
         }
         warn(QStringLiteral("cannot lock %1: %2; running anyway").arg(lockPath, errorText(err)));
         serverPath_.clear();
-        claimed_ = true;
-        return true;
+        return Claim::First;
     }
-
-    claimed_ = true;
     listen();
-    return true;
+    return Claim::First;
 }
 
 void SingleInstance::listen() {
@@ -335,7 +420,11 @@ void SingleInstance::listen() {
         ::unlink(path.constData());
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int err = fd < 0 ? errno : bindAndListen(fd, path);
+    int err = fd < 0 ? errno : bindAndListen(fd, path);
+    if (err == 0 && ::lstat(path.constData(), &st) != 0) {
+        err = errno;
+        ::unlink(path.constData());
+    }
     if (err != 0) {
         if (fd >= 0) {
             ::close(fd);
@@ -345,33 +434,82 @@ void SingleInstance::listen() {
         return;
     }
     listenFd_ = fd;
+    listenDev_ = st.st_dev;
+    listenIno_ = st.st_ino;
     listenNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(listenNotifier_, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
 }
 
-void SingleInstance::askFirstCopyToShow() {
+bool SingleInstance::askFirstCopyToShow(const QString& lockPath) {
+    const auto fail = [&](const QString& why) {
+        reason_ =
+            QStringLiteral("another copy holds %1 but cannot be reached: %2").arg(lockPath, why);
+        warn(reason_);
+        return false;
+    };
+    const QByteArray path = QFile::encodeName(serverPath_);
     sockaddr_un addr;
-    if (!socketAddress(QFile::encodeName(serverPath_), addr)) {
-        return; // no copy can listen there
+    if (!socketAddress(path, addr)) {
+        return fail(QStringLiteral("%1 is too long for a socket's name").arg(serverPath_));
     }
     // The first copy may hold the lock but not listen yet: try again for a while.
     const QDeadlineTimer reach(kReachFirstMs);
     int fd;
-    while ((fd = connectTo(addr, reach)) < 0) {
-        if (reach.hasExpired()) {
-            return; // it runs but does not answer; this copy still ends
+    int err = 0;
+    for (;;) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+            return fail(
+                QStringLiteral("%1 is %2, not its socket").arg(serverPath_, kindOf(st.st_mode)));
+        }
+        if ((fd = connectTo(addr, reach, err)) >= 0) {
+            break;
+        }
+        const bool notYet = err == ENOENT || err == ECONNREFUSED || err == EAGAIN;
+        if (!notYet || reach.hasExpired()) {
+            return fail(
+                QStringLiteral("nothing answers on %1 (%2)").arg(serverPath_, errorText(err)));
         }
         QThread::msleep(kRetryMs);
     }
-    const QByteArray request = QByteArray(kShowRequest) + '\n';
-    sendAll(fd, request, QDeadlineTimer(kReachFirstMs));
+    // Nothing goes to a socket that another user serves.
+    const std::optional<uid_t> peer = peerUid(fd);
+    if (!peerIsOwnUser(peer, ::geteuid())) {
+        ::close(fd);
+        return fail(QStringLiteral("%1 is served by %2, not by this user")
+                        .arg(serverPath_, userText(peer)));
+    }
+    const QDeadlineTimer answerDeadline(kAnswerMs);
+    bool timedOut = false;
+    std::optional<QByteArray> answer;
+    if (sendAll(fd, QByteArray(kShowRequest) + '\n', answerDeadline)) {
+        answer = readLine(fd, answerDeadline, timedOut);
+    }
     ::close(fd);
+    if (answer && answer->trimmed() == kShowAnswer) {
+        return true;
+    }
+    if (timedOut) {
+        return fail(QStringLiteral("the copy on %1 did not answer within %2 s")
+                        .arg(serverPath_)
+                        .arg(kAnswerMs / 1000));
+    }
+    return fail(answer ? QStringLiteral("the copy on %1 gave an unknown answer").arg(serverPath_)
+                       : QStringLiteral("the copy on %1 closed the connection without answering")
+                             .arg(serverPath_));
 }
 
 void SingleInstance::acceptConnections() {
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
+            // Only this user's copies may ask (the folder keeps others out; this holds without).
+            if (const std::optional<uid_t> peer = peerUid(fd); !peerIsOwnUser(peer, ::geteuid())) {
+                ::close(fd);
+                warn(QStringLiteral("refused a connection on %1 from %2 (not this user)")
+                         .arg(serverPath_, userText(peer)));
+                continue;
+            }
             new Connection(
                 fd, [this] { emit showRequested(); }, this);
         } else if (errno != EINTR && errno != ECONNABORTED) {

@@ -1,7 +1,8 @@
 // One running copy per user: a later copy asks the first to show its window and ends, a socket
 // left by a crashed copy is taken over, and copies started one after another or all at once end
-// with exactly one first copy. The first copy reads requests as they come, in any pieces, and no
-// connection holds it up.
+// with exactly one first copy. The lock decides, whatever the bus says; a later copy that cannot
+// reach the first says why and fails. The first copy reads requests as they come, in any pieces,
+// and no connection holds it up; both ends deal only with this user.
 #include "app/single_instance.h"
 
 #include "tests/ui/wait_until.h"
@@ -14,15 +15,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rivelo {
@@ -58,7 +66,7 @@ public:
                data.size();
     }
     void endSending() { ::shutdown(fd_, SHUT_WR); }
-    // The first copy has closed its end (it sends nothing, so any answer is the end).
+    // The first copy has answered or closed its end.
     bool closedByServer() {
         char c;
         const ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT);
@@ -87,17 +95,30 @@ protected:
         }
     }
 
-    // Runs the probe program to its end and returns what it printed.
-    QString runProbe(const QStringList& extra = {}) {
+    // Runs the probe program to its end and returns what it printed. A first copy in this
+    // process answers it meanwhile.
+    QString runProbe(const QStringList& extra = {}, int exitCode = 0) {
         QProcess p;
         p.start(QStringLiteral(RIVELO_SINGLE_INSTANCE_PROBE), QStringList{key_} + extra);
-        EXPECT_TRUE(p.waitForFinished(kWaitMs));
+        EXPECT_TRUE(waitUntil([&] { return p.state() == QProcess::NotRunning; }, kWaitMs));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(p.exitCode(), exitCode);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
     QString socketPath() const { return runtime_.path() + u'/' + key_ + QStringLiteral(".socket"); }
+    QString lockPath() const { return runtime_.path() + u'/' + key_ + QStringLiteral(".lock"); }
+
+    // Takes the lock as a first copy would, without listening; -1 when it could not.
+    int holdLock() const {
+        const int fd =
+            ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
 
     QTemporaryDir runtime_;
     QByteArray saved_;
@@ -107,7 +128,8 @@ protected:
 
 TEST_F(SingleInstanceTest, SecondCopyAsksTheFirstToShowAndEnds) {
     SingleInstance first(key_);
-    ASSERT_TRUE(first.claim());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+    EXPECT_TRUE(first.holdsLock());
     EXPECT_TRUE(first.listening());
     EXPECT_EQ(first.serverPath(), socketPath());
     QSignalSpy shows(&first, &SingleInstance::showRequested);
@@ -128,7 +150,7 @@ TEST_F(SingleInstanceTest, SocketOfACrashedCopyIsTakenOver) {
     ASSERT_TRUE(QFileInfo::exists(socketPath())); // left behind, nobody listens on it
 
     SingleInstance next(key_);
-    ASSERT_TRUE(next.claim());
+    ASSERT_EQ(next.claim(), SingleInstance::Claim::First);
     EXPECT_TRUE(next.listening());
     QSignalSpy shows(&next, &SingleInstance::showRequested);
     EXPECT_EQ(runProbe(), QStringLiteral("second"));
@@ -137,7 +159,7 @@ TEST_F(SingleInstanceTest, SocketOfACrashedCopyIsTakenOver) {
 
 TEST_F(SingleInstanceTest, TwentyCopiesInARowLeaveTheFirstServing) {
     SingleInstance first(key_);
-    ASSERT_TRUE(first.claim());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
     QSignalSpy shows(&first, &SingleInstance::showRequested);
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
@@ -196,7 +218,7 @@ TEST_F(SingleInstanceTest, CopiesStartedAtOnceEndWithOneFirst) {
 
 TEST_F(SingleInstanceTest, StrayDataOnTheSocketAsksForNothing) {
     SingleInstance first(key_);
-    ASSERT_TRUE(first.claim());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
     QSignalSpy shows(&first, &SingleInstance::showRequested);
     for (const QByteArray& junk : {QByteArray(1000, 'x'), QByteArray("hide\n"), QByteArray()}) {
         Client s(first.serverPath());
@@ -214,7 +236,7 @@ TEST_F(SingleInstanceTest, StrayDataOnTheSocketAsksForNothing) {
 // connection asks once at most, and what ends without a full "show" line asks for nothing.
 TEST_F(SingleInstanceTest, RequestsAreReadInWhateverPiecesTheyCome) {
     SingleInstance first(key_);
-    ASSERT_TRUE(first.claim());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
     QSignalSpy shows(&first, &SingleInstance::showRequested);
     const struct {
         QList<QByteArray> pieces;
@@ -249,7 +271,7 @@ TEST_F(SingleInstanceTest, RequestsAreReadInWhateverPiecesTheyCome) {
 // copy closes it after a while.
 TEST_F(SingleInstanceTest, SilentConnectionsHoldNoOneUpAndAreClosed) {
     SingleInstance first(key_);
-    ASSERT_TRUE(first.claim());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
     QSignalSpy shows(&first, &SingleInstance::showRequested);
     Client silent(first.serverPath());
     Client half(first.serverPath());
@@ -272,7 +294,7 @@ TEST_F(SingleInstanceTest, AFileInTheSocketsPlaceIsLeftAlone) {
     file.close();
     {
         SingleInstance first(key_);
-        EXPECT_TRUE(first.claim());
+        EXPECT_EQ(first.claim(), SingleInstance::Claim::First);
         EXPECT_FALSE(first.listening());
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -318,6 +340,227 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToAPrivateOne) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
     EXPECT_EQ(SingleInstance::privateFolder(), runtime_.path());
     qunsetenv("XDG_CACHE_HOME");
+}
+
+// The lock alone decides which copy is first. The first copy asks for the bus name only once it
+// holds the lock and listens, and keeps both whatever the bus answers (a name of its own, one
+// that another process holds, no bus); a later copy never asks for the name.
+TEST_F(SingleInstanceTest, TheLockDecidesWhateverTheBusSays) {
+    using BusName = SingleInstance::BusName;
+    for (const BusName answer : {BusName::Owned, BusName::HeldByOther, BusName::NoBus}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        SingleInstance first(key_);
+        int asked = 0;
+        bool lockedWhenAsked = false;
+        first.setBusClaim([&] {
+            ++asked;
+            lockedWhenAsked = first.holdsLock() && first.listening();
+            return answer;
+        });
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(lockedWhenAsked);
+        EXPECT_EQ(first.busName(), answer);
+        EXPECT_TRUE(first.holdsLock());
+        QSignalSpy shows(&first, &SingleInstance::showRequested);
+        EXPECT_EQ(runProbe({QStringLiteral("--bus-claim")}), QStringLiteral("second"));
+        EXPECT_TRUE(waitUntil([&] { return shows.count() == 1; }));
+        EXPECT_EQ(first.claim(), SingleInstance::Claim::First);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+// A later copy that finds the lock taken but no socket of the first copy in its place says why,
+// naming the path, and the caller ends with a failure; what is in the socket's place stays, also
+// when the first copy ends.
+TEST_F(SingleInstanceTest, ALaterCopyThatCannotReachTheFirstSaysWhyAndFails) {
+    const QByteArray path = QFile::encodeName(socketPath());
+    {
+        SingleInstance first(key_);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+        ASSERT_TRUE(first.listening());
+        const struct {
+            const char* name;
+            std::function<bool()> make; // puts it in the socket's place
+            const char* said;
+        } cases[] = {
+            {"missing", [] { return true; }, "No such file or directory"},
+            {"FIFO", [&] { return ::mkfifo(path.constData(), 0600) == 0; }, "is a FIFO"},
+            {"folder", [&] { return ::mkdir(path.constData(), 0700) == 0; }, "is a folder"},
+            {"regular file",
+             [&] {
+                 QFile file(socketPath());
+                 return file.open(QIODevice::WriteOnly) && file.write("notes\n") == 6;
+             },
+             "is a regular file"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(::unlink(path.constData()) == 0 || ::rmdir(path.constData()) == 0 ||
+                        errno == ENOENT);
+            ASSERT_TRUE(c.make());
+            SingleInstance later(key_);
+            EXPECT_EQ(later.claim(), SingleInstance::Claim::Unreachable);
+            EXPECT_FALSE(later.holdsLock());
+            EXPECT_TRUE(later.reason().contains(socketPath())) << later.reason().toStdString();
+            EXPECT_TRUE(later.reason().contains(QLatin1String(c.said)))
+                << later.reason().toStdString();
+            EXPECT_FALSE(later.reason().contains(u'\n'));
+        }
+        // A program sees it in the claim's answer and ends with 1.
+        EXPECT_EQ(runProbe({}, 1), QStringLiteral("unreachable"));
+    }
+    QFile file(socketPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("notes\n"));
+}
+
+// A socket where the copy holding the lock takes the connection but never answers the request.
+TEST_F(SingleInstanceTest, APeerThatDoesNotAnswerIsUnreachable) {
+    const int lock = holdLock();
+    ASSERT_GE(lock, 0);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath());
+    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    std::thread mute([server] {
+        const int fd = ::accept(server, nullptr, nullptr);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
+    SingleInstance later(key_);
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::Unreachable);
+    EXPECT_TRUE(later.reason().contains(QLatin1String("without answering")))
+        << later.reason().toStdString();
+    mute.join();
+    ::close(server);
+    ::close(lock);
+}
+
+TEST(SingleInstancePeer, OnlyThisUsersPeerIsTrusted) {
+    const uid_t own = ::geteuid();
+    const struct {
+        std::optional<uid_t> peer;
+        uid_t own;
+        bool trusted;
+    } cases[] = {
+        {own, own, true},   {own + 1, own, false}, {std::nullopt, own, false},
+        {0u, 1000u, false}, {1000u, 0u, false},    {1000u, 1000u, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.peer ? static_cast<long>(*c.peer) : -1L);
+        EXPECT_EQ(peerIsOwnUser(c.peer, c.own), c.trusted);
+    }
+}
+
+// Runs fn in a child process as another user (its effective user; file access stays this user's,
+// so the private folder is open to it) and returns the child's exit status; 77 when the user
+// cannot be changed here. fn runs after a fork of a threaded process: system calls only.
+constexpr uid_t kOtherUser = 65534;
+constexpr int kCannotChangeUser = 77;
+template <class Fn> pid_t asOtherUser(Fn fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::seteuid(kOtherUser) != 0 || ::geteuid() != kOtherUser) {
+            ::_exit(kCannotChangeUser);
+        }
+        ::setfsuid(0);
+        if (static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) != 0) {
+            ::_exit(kCannotChangeUser);
+        }
+        ::_exit(fn());
+    }
+    return pid;
+}
+
+// The child's exit status; -1 when it did not end normally before the deadline.
+int exitStatusOf(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || !waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, kWaitMs)) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Both ends deal only with this user: the first copy closes a connection of another user
+// unanswered, and a later copy sends nothing to a socket another user serves.
+TEST_F(SingleInstanceTest, AnotherUsersPeerIsRefusedOnBothEnds) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "changing the user needs root";
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath());
+    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const auto* sa = reinterpret_cast<const sockaddr*>(&addr);
+    {
+        SingleInstance first(key_);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::First);
+        QSignalSpy shows(&first, &SingleInstance::showRequested);
+        // 0: closed with no answer; 1: answered; 2: could not connect.
+        const pid_t asker = asOtherUser([sa] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, sa, sizeof(sockaddr_un)) != 0) {
+                return 2;
+            }
+            ::send(fd, "show\n", 5, MSG_NOSIGNAL);
+            char c;
+            return ::read(fd, &c, 1) > 0 ? 1 : 0; // closed, or reset with the request unread
+        });
+        const int status = exitStatusOf(asker);
+        if (status == kCannotChangeUser) {
+            GTEST_SKIP() << "the user cannot be changed here";
+        }
+        EXPECT_EQ(status, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shows.count(), 0);
+        EXPECT_TRUE(first.listening());
+    }
+
+    // Another user's socket in the place of the first copy's: the lock is held (by this test).
+    const int lock = holdLock();
+    ASSERT_GE(lock, 0);
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+    // 0: the connection came and sent nothing; 1: it sent something; 2: no socket; 3: none came.
+    const pid_t server = asOtherUser([&] {
+        ::close(ready[0]);
+        ::close(done[1]);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(fd, sa, sizeof(sockaddr_un)) != 0 || ::listen(fd, 4) != 0) {
+            return 2;
+        }
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1) {
+            return 2;
+        }
+        while (::read(done[0], &c, 1) > 0) { // until the test has claimed
+        }
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        const int conn = ::accept(fd, nullptr, nullptr);
+        if (conn < 0) {
+            return 3;
+        }
+        return ::recv(conn, &c, 1, MSG_DONTWAIT) == 0 ? 0 : 1;
+    });
+    ::close(ready[1]);
+    ::close(done[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    SingleInstance later(key_);
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::Unreachable);
+    EXPECT_TRUE(later.reason().contains(QStringLiteral("user %1").arg(kOtherUser)))
+        << later.reason().toStdString();
+    ::close(done[1]);
+    EXPECT_EQ(exitStatusOf(server), 0);
+    ::close(ready[0]);
+    ::close(lock);
 }
 
 } // namespace
