@@ -50,7 +50,7 @@ check "reports bad CurConfig, profile 1" "$factory" \
   "$("$ctl" reports --config "$work/bad-cur.ini" --profile 1)"
 
 # Code 19 is sent as 12 and the message goes to stderr.
-printf '[Config3]\r\nK1=1\r\nK2=19\r\nK3=3\r\nK4=5\r\nK5=4\r\nK6=13\r\nK7=31\r\nDPI_LEVEL=2\r\nWHEEL_STATUS=1\r\nDPI_SET3=4\r\nLED_STATUS=3\r\n' >"$work/c19.ini"
+printf '[Config3]\r\nK1=1\r\nK2=19\r\nK3=3\r\nK4=5\r\nK5=4\r\nK6=13\r\nK7=31\r\nDPI_LEVEL=2\r\nWHEEL_STATUS=1\r\nDPI_SET3=4\r\nLED_STATUS=3\r\nDPI_SPEED=9\r\n' >"$work/c19.ini"
 check "reports code 19" '07 10 01 01
 07 10 02 08
 07 10 03 03
