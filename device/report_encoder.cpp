@@ -65,6 +65,7 @@ SendPlan planSend(const ProfileSettings& profile) {
     plan.steps.reserve(kButtonCount + 2);
     // The mouse never gets a profile without the left click (the send gives it to button 1).
     const int leftClickButton = buttonNeedingLeftClick(profile, 0);
+    plan.leftClickButton = leftClickButton;
     for (int button = 1; button <= kButtonCount; ++button) {
         SendStep s;
         s.button = button;

@@ -429,5 +429,26 @@ TEST(ProfileRanges, TheLastSentCopyAndImportedProfilesAreCheckedToo) {
     EXPECT_EQ(ini::getString(p.config, "Config3", "DPI_SET2"), "1");
 }
 
+// The left-click guard of the send says which button it gave the left click.
+TEST(ProfileRanges, TheLeftClickGuardSaysWhatItDid) {
+    Rig rig;
+    std::map<std::string, int> none = kStored;
+    none["K1"] = 2;
+    none["K4"] = 5;
+    writeFile(rig.path, "[Init]\r\nCurConfig=3\r\n" + section("Config3", none));
+    std::vector<FileNotice> notices;
+    setFileNoticeHandler([&](const FileNotice& n) { notices.push_back(n); });
+    EXPECT_TRUE(loadStartupProfile(rig.settings, rig.path).notice.empty());
+    const SendPlan plan = planSend(rig.settings.profile);
+    rig.sender.send();
+    setFileNoticeHandler({});
+    EXPECT_EQ(plan.leftClickButton, 1);
+    EXPECT_EQ(toHex(rig.mouse.featureLog()[0].bytes.data(), kCommandBytes), "07 10 01 01");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].brief, "配置3中没有左键，已将按键1设为左键");
+    EXPECT_EQ(leftClickNotice(1, 3, TextLanguage::English).brief,
+              "No left click in profile 3: button 1 given it");
+}
+
 } // namespace
 } // namespace rivelo
