@@ -33,13 +33,14 @@ QString folderOf(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).absolutePath();
 }
 
-bool importProfile(QWidget* parent, const FileChooser& choose, const QString& folder,
+bool importProfile(QWidget* parent, const FileChooser& choose, const std::string& configPath,
                    SettingsState& s, UiHost& ui) {
+    const QString folder = folderOf(configPath);
     const QString path = choose(parent, FileKind::Profile, false, folder);
     if (path.isEmpty()) {
         return false;
     }
-    switch (importProfileFile(s, path.toStdString())) {
+    switch (importProfileFile(s, path.toStdString(), configPath)) {
     case ImportResult::Imported:
         return true;
     case ImportResult::Missing:

@@ -29,8 +29,9 @@ using FileChooser =
 QString chooseFileDialog(QWidget* parent, FileKind kind, bool save, const QString& folder);
 
 // importProfile: the chosen file's "Config7" becomes the live settings (nothing is saved or
-// sent); a file without it is refused with a message. True when the settings changed.
-bool importProfile(QWidget* parent, const FileChooser& choose, const QString& folder,
+// sent; the chooser starts in config.ini's folder, whose factory values stand in for values out
+// of range); a file without it is refused with a message. True when the settings changed.
+bool importProfile(QWidget* parent, const FileChooser& choose, const std::string& configPath,
                    SettingsState& s, UiHost& ui);
 // exportProfile: the live settings into "Config7" of the chosen file; a failed write is said.
 void exportProfile(QWidget* parent, const FileChooser& choose, const QString& folder,

@@ -641,8 +641,7 @@ void CRiveloDlg::closeFunctionPanel() {
 }
 
 void CRiveloDlg::importProfile() {
-    if (rivelo::importProfile(this, chooser_, folderOf(paths_.configPath), session_->settings,
-                              ui_)) {
+    if (rivelo::importProfile(this, chooser_, paths_.configPath, session_->settings, ui_)) {
         update();
     }
 }

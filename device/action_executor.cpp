@@ -50,7 +50,9 @@ void nextProfile(ActionContext& ctx) {
     // with profile 1.
     const int next = profileAfter(profileInUse(s, ctx.driver));
     s.currentProfile = next;
-    s.holdConfigWrites = false; // the user chose this profile: the send writes it
+    // The user chose this profile: the send writes it, unless the load replaces values out of
+    // range (it holds the writes again).
+    s.holdConfigWrites = false;
     if (ctx.dpiSaver != nullptr) {
         ctx.dpiSaver->flush(); // the level of the profile being left
     }

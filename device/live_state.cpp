@@ -31,8 +31,11 @@ void LiveState::sendShown() {
 }
 
 void LiveState::sendProfile(int profile) {
+    // Chosen by the user: the send writes config.ini, unless the profile read from it held values
+    // out of range (the load holds the writes again).
+    settings_.holdConfigWrites = false;
     showProfile(profile);
-    sendShown();
+    sender_.sendSettings();
 }
 
 void LiveState::sendNextProfile() {

@@ -34,7 +34,8 @@ public:
 
     // ---- Changes
     // The window shows profile 1..5 (nothing is sent). A DPI level not yet saved is saved first,
-    // so the profile read from config.ini has the level the mouse was last given.
+    // so the profile read from config.ini has the level the mouse was last given. Values out of
+    // range are replaced and told (loadProfile), and hold the writes of config.ini.
     void showProfile(int profile);
     // The close to the tray: the DPI level in use kept in the last-sent copy (not while config
     // writes are held), which then comes back into the window, after the same save. The result
@@ -42,7 +43,8 @@ public:
     ini::WriteResult showLastSent();
     // The profile the window shows, sent (the apply area): from now on config.ini is written.
     void sendShown();
-    // Profile 1..5 shown and sent (the bus, a rule, the next-profile button).
+    // Profile 1..5 shown and sent (the bus, a rule, the next-profile button); config.ini is
+    // written from now on, unless that profile held values out of range.
     void sendProfile(int profile);
     // The profile after the one in use, shown and sent.
     void sendNextProfile();

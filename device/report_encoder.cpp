@@ -35,6 +35,11 @@ CommandReport encodeWheel(std::int32_t wheelStatus) {
     return report(kCmdSetWheel, static_cast<std::uint8_t>(wheelStatus & 0xFF), 0);
 }
 
+// The stops and lighting modes a profile may hold (settings/profile_keys.h) fit their bits of the
+// DPI-and-lighting byte: bit 7 stays set, the stop never reaches the mode's bits.
+static_assert(0x80 + 16 * (kDpiStops - 1) + (kLightingModes - 1) <= 0xFF && kLightingModes <= 16,
+              "stops in bits 6..4, lighting modes in bits 3..0");
+
 CommandReport encodeDpi(std::uint8_t level, std::uint8_t stop, std::uint8_t mode) {
     const unsigned b = (0x80u + 16u * stop + mode) % 256u;
     return report(kCmdSetDpi, level, static_cast<std::uint8_t>(b));
@@ -60,6 +65,7 @@ SendPlan planSend(const ProfileSettings& profile) {
     plan.steps.reserve(kButtonCount + 2);
     // The mouse never gets a profile without the left click (the send gives it to button 1).
     const int leftClickButton = buttonNeedingLeftClick(profile, 0);
+    plan.leftClickButton = leftClickButton;
     for (int button = 1; button <= kButtonCount; ++button) {
         SendStep s;
         s.button = button;

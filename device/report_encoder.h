@@ -69,6 +69,8 @@ struct SendPlan {
     std::array<std::uint8_t, kDpiLevels> dpiStops{};
     std::uint8_t ledMode = 0;
     std::uint8_t dpiLevel = 0; // 0..3: the level SetDpi makes current
+    // The button given the left click the profile lacks (0: a button holds it).
+    int leftClickButton = 0;
 
     // The reports of the steps, in send order.
     std::vector<CommandReport> reports() const;

@@ -12,6 +12,22 @@ std::optional<int> systemPointerSpeed(std::uint8_t dpiSpeed) {
     return speed;
 }
 
+FileNotice leftClickNotice(int button, int profile, TextLanguage language) {
+    const std::string b = std::to_string(button);
+    const std::string n = std::to_string(profile);
+    FileNotice notice;
+    if (language == TextLanguage::English) {
+        notice.brief = "No left click in profile " + n + ": button " + b + " given it";
+        notice.full = "profile " + n + " has no button with the left click: button " + b + " (K" +
+                      b + ") now has it, so that the mouse can click";
+    } else {
+        notice.brief = "配置" + n + "中没有左键，已将按键" + b + "设为左键";
+        notice.full =
+            "配置" + n + "中没有按键是左键：已将按键" + b + "（K" + b + "）设为左键，鼠标才能点击";
+    }
+    return notice;
+}
+
 DeviceSender::DeviceSender(SettingsState& settings, DriverState& driver, DeviceLink& link,
                            UiHost& ui, HostShell& shell, std::string configPath)
     : settings_(settings), driver_(driver), link_(link), ui_(ui), shell_(shell),
@@ -32,9 +48,12 @@ DeviceSender::Outcome DeviceSender::send() {
     Outcome out;
     ProfileSettings& p = settings_.profile;
 
-    // A profile without the left click (a missing or foreign file reads as all zeros) would leave
-    // the mouse with no working button: button 1 gets it, and the window shows it.
-    ensureLeftClick(p, 0);
+    // A profile without the left click (a foreign file, a factory section without K1) would leave
+    // the mouse with no working button: button 1 gets it, the window shows it and the status line
+    // says so.
+    if (const int button = ensureLeftClick(p, 0); button != 0) {
+        fileNotice(leftClickNotice(button, settings_.currentProfile));
+    }
     // Likewise a profile with every DPI level disabled would leave the mouse with none.
     ensureDpiLevelEnabled(p);
 

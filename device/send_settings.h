@@ -11,6 +11,7 @@
 #include "device/report_encoder.h"
 #include "ports/host_shell.h"
 #include "ports/ui_host.h"
+#include "settings/file_access.h"
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
 #include "settings/profile_settings.h"
@@ -26,6 +27,10 @@ namespace rivelo {
 // The system pointer speed for a pointer-speed choice: 8 gives 7, other values pass unchanged;
 // nothing for a value outside the system's 1..20 (the speed is then left alone).
 std::optional<int> systemPointerSpeed(std::uint8_t dpiSpeed);
+
+// What the send says when the profile had no button with the left click and `button` was given
+// it (profile: the profile sent).
+FileNotice leftClickNotice(int button, int profile, TextLanguage language = windowLanguage());
 
 class DeviceSender final : public SettingsSender {
 public:
@@ -48,11 +53,12 @@ public:
         ini::WriteResult files;             // how the write of config.ini went
     };
 
-    // The full send, in order: driverRunning; the values for Config6 taken; SetButton for
-    // buttons 1..7 (19 replaced by 12 with a message, the first host-handled
-    // button arms the confirmation); SetWheel; dpiApplied and ledApplied, SetDpi;
-    // repaint; pointer speed; config.ini written once: "CurConfig", Config6 as taken before the
-    // reports and the current profile.
+    // The full send, in order: a profile without the left click gets it on button 1 and says so
+    // (leftClickNotice through fileNotice); driverRunning; the values for Config6 taken; SetButton
+    // for buttons 1..7 (19 replaced by 12 with a message, the first host-handled button arms the
+    // confirmation); SetWheel; dpiApplied and ledApplied, SetDpi; repaint; pointer speed;
+    // config.ini written once: "CurConfig", Config6 as taken before the reports and the current
+    // profile.
     Outcome send();
     // SettingsSender: send() with a failed file write passed to the write-failure handler.
     void sendSettings() override;

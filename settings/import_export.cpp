@@ -6,7 +6,8 @@
 
 namespace rivelo {
 
-ImportResult importProfileFile(SettingsState& s, const std::string& path) {
+ImportResult importProfileFile(SettingsState& s, const std::string& path,
+                               const std::string& configPath) {
     bool exists = false;
     const auto doc = ini::Document::load(path, &exists);
     if (!exists) {
@@ -15,7 +16,7 @@ ImportResult importProfileFile(SettingsState& s, const std::string& path) {
     if (!doc.hasSection(profileSection(kExportProfile))) {
         return ImportResult::NotOfKind;
     }
-    loadProfile(s, path, kExportProfile);
+    loadImportedProfile(s, path, configPath);
     return ImportResult::Imported;
 }
 

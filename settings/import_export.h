@@ -22,8 +22,10 @@ enum class ImportResult : std::uint8_t {
 };
 
 // Reads section "Config7" of the file into the live settings (as a profile load does, with
-// dpiApplied); nothing changes when the file has no such section.
-ImportResult importProfileFile(SettingsState& s, const std::string& path);
+// dpiApplied; values out of range get the factory values of the profile in the window from
+// config.ini at configPath); nothing changes when the file has no such section.
+ImportResult importProfileFile(SettingsState& s, const std::string& path,
+                               const std::string& configPath);
 // Writes the live settings into section "Config7" of the file; its other sections stay.
 ini::WriteResult exportProfileFile(const SettingsState& s, const std::string& path);
 

@@ -11,6 +11,9 @@ inline constexpr int kButtonCount = 7;
 inline constexpr int kDpiLevels = 4;
 inline constexpr int kDpiStops = 5;
 inline constexpr int kProfileCount = 5;
+inline constexpr int kLightingModes = 4;     // ledStatus 0..3
+inline constexpr int kFirstPointerSpeed = 8; // dpiSpeed: the choices 8, 9 and 10
+inline constexpr int kPointerSpeedChoices = 3;
 
 struct ProfileSettings {
     std::array<Cell<std::int32_t>, kButtonCount> buttonFunction{}; // K1..K7
@@ -37,6 +40,10 @@ bool ensureDpiLevelEnabled(ProfileSettings& p);
 // The factory profile 1.
 inline constexpr std::array<std::int32_t, kButtonCount> kFactoryButtons{1, 2, 3, 5, 4, 13, 6};
 inline constexpr std::array<std::uint8_t, kDpiLevels> kFactoryDpiStops{1, 2, 4, 0};
+// The factory reset keeps the live loop mode and pointer speed; these stand in for them where a
+// profile has none of its own to give (a value out of range, a profile made from nothing).
+inline constexpr std::int32_t kFactoryMacroMode2 = 0;
+inline constexpr std::uint8_t kFactoryPointerSpeed = 9;
 
 // Live settings plus the cells derived from them.
 struct SettingsState {

@@ -27,6 +27,11 @@ constexpr std::array<int, kViewCount> kViewTabs{main_area::kMainTab, main_area::
 
 constexpr int kButtonFieldIndent = 5;
 
+// The window offers exactly the lighting modes and pointer-speed choices a profile may hold.
+static_assert(color_area::kModeCount == kLightingModes);
+static_assert(advanced_area::kSpeedFirst == kFirstPointerSpeed &&
+              advanced_area::kSpeedCount == kPointerSpeedChoices);
+
 std::int32_t saturate(std::int64_t v) {
     if (v < std::numeric_limits<std::int32_t>::min()) {
         return std::numeric_limits<std::int32_t>::min();

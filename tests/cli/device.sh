@@ -50,7 +50,7 @@ check "reports bad CurConfig, profile 1" "$factory" \
   "$("$ctl" reports --config "$work/bad-cur.ini" --profile 1)"
 
 # Code 19 is sent as 12 and the message goes to stderr.
-printf '[Config3]\r\nK1=1\r\nK2=19\r\nK3=3\r\nK4=5\r\nK5=4\r\nK6=13\r\nK7=31\r\nDPI_LEVEL=2\r\nWHEEL_STATUS=1\r\nDPI_SET3=4\r\nLED_STATUS=3\r\n' >"$work/c19.ini"
+printf '[Config3]\r\nK1=1\r\nK2=19\r\nK3=3\r\nK4=5\r\nK5=4\r\nK6=13\r\nK7=31\r\nDPI_LEVEL=2\r\nWHEEL_STATUS=1\r\nDPI_SET3=4\r\nLED_STATUS=3\r\nDPI_SPEED=9\r\n' >"$work/c19.ini"
 check "reports code 19" '07 10 01 01
 07 10 02 08
 07 10 03 03
@@ -62,6 +62,23 @@ check "reports code 19" '07 10 01 01
 07 09 02 C3' "$("$ctl" reports --config "$work/c19.ini" --profile 3 2>"$work/err")"
 check "reports code 19 message" "取色键无效,请设置为其他键" "$(cat "$work/err")"
 check "reports code 19 unchanged file" "19" "$("$ctl" ini get "$work/c19.ini" Config3 K2)"
+
+# A value the mouse does not define: the reports carry the profile's factory value (profile 2's
+# lighting mode 1, as stored in the shipped file), the message names the file, the profile and the
+# key, the exit status is 1 and the file stays as it is; send refuses it.
+awk '/^\[/ { s = $0 } s ~ /^\[Config2\]/ && /^LED_STATUS=/ { print "LED_STATUS=77\r"; next } { print }' \
+  "$work/config.ini" >"$work/led.ini"
+led_before=$(cat "$work/led.ini")
+out=$("$ctl" reports --config "$work/led.ini" --profile 2 2>"$work/err"); rc=$?
+check "reports out of range exit" 1 $rc
+check "reports out of range" "$("$ctl" reports --config "$work/config.ini" --profile 2)" "$out"
+check "reports out of range message" \
+  "riveloctl: $work/led.ini, profile 2 ([Config2]): out of range: LED_STATUS=77; replaced by the factory values of profile 2: LED_STATUS=1" \
+  "$(cat "$work/err")"
+check "reports out of range unchanged file" "$led_before" "$(cat "$work/led.ini")"
+timeout 10 "$ctl" send --config "$work/led.ini" --profile 2 --simulated-mouse="$work/led" 2>/dev/null
+check "send out of range exit" 1 $?
+check "send out of range reaches no mouse" "" "$(cat "$work/led/reports.log" 2>/dev/null)"
 
 "$ctl" reports --config "$work/none.ini" 2>/dev/null; check "reports missing file" 1 $?
 "$ctl" reports --profile x 2>/dev/null; check "reports bad profile" 2 $?

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Broken and hostile config.ini and Macro.dat on the real program under a private X server. For
 # each case the program must show its window, send the mouse profile 1 as the user made it (or its
-# factory values, never a blank profile), say what was wrong (a message box for a Macro.dat that
-# cannot be read, the status line and stderr otherwise, naming the file), end on SIGTERM, and
-# leave the user's file as it was: not a byte written, a pipe or a folder still a pipe or a
-# folder.
+# factory values: never a blank profile, never a value the mouse does not define), say what was
+# wrong (a message box for a Macro.dat that cannot be read, the status line and stderr otherwise,
+# naming the file), end on SIGTERM, and leave the user's file as it was: not a byte written, a
+# pipe or a folder still a pipe or a folder.
 # Usage: bad_files.sh BIN_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
@@ -31,6 +31,9 @@ spoil() {
   no-curconfig) sed -i '/^CurConfig=/d' "$f" ;;
   empty) : >"$f" ;;
   nul) perl -pi -e 's/^CurConfig=/\0\0\0CurConfig=/' "$f" ;;
+  value=*) # value=KEY=TEXT: the key of profile 1 (the first section that has it)
+    local kv=${2#value=}
+    sed -i "0,/^${kv%%=*}=[^\r]*/s//${kv}/" "$f" ;;
   fifo) rm "$f" && mkfifo "$f" ;;
   folder) rm "$f" && mkdir "$f" ;;
   devzero) rm "$f" && ln -s /dev/zero "$f" ;;
@@ -102,7 +105,8 @@ run_case() {
 e2e_watch_screen
 
 for c in curconfig=0 curconfig=6 curconfig=999 curconfig=-2147483649 \
-  curconfig=99999999999999999999 no-curconfig empty nul fifo folder devzero random mode000; do
+  curconfig=99999999999999999999 no-curconfig empty nul fifo folder devzero random mode000 \
+  value=WHEEL_STATUS=9 value=K2=4294967297 value=DPI_SET1=-5; do
   run_case "config-${c//=/}" config.ini "$c" none
 done
 for c in fifo folder devzero random mode000; do

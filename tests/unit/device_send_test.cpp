@@ -172,7 +172,7 @@ TEST(SendSettings, EverySendRearmsTheWaitAndAsksForABlinker) {
 }
 
 TEST(SendSettings, AProfileWithoutTheLeftClickIsSentWithItOnButtonOne) {
-    // A missing or foreign config.ini loads as all zeros: the mouse would have no working button.
+    // A foreign file's profile without a left click: the mouse would have no working button.
     struct Case {
         std::vector<std::int32_t> buttons;
         std::int32_t wantK1;
@@ -187,12 +187,19 @@ TEST(SendSettings, AProfileWithoutTheLeftClickIsSentWithItOnButtonOne) {
         SendRig rig;
         rig.buttons(c.buttons);
         const auto planned = settingsReports(rig.settings.profile); // what riveloctl reports shows
+        std::vector<std::string> notices;
+        setFileNoticeHandler([&](const FileNotice& n) { notices.push_back(n.brief); });
         const auto out = rig.sender.send();
+        setFileNoticeHandler({});
         EXPECT_EQ(out.reports, planned);
         EXPECT_EQ(toHex(out.reports[0]), c.wantFirstReport);
         EXPECT_EQ(rig.settings.profile.buttonFunction[0], c.wantK1);
         EXPECT_EQ(rig.ini("Config1", "K1"), std::to_string(c.wantK1)); // saved as sent
         EXPECT_TRUE(rig.ui.takeMessages().empty());
+        // Said on the status line, never done without a word.
+        EXPECT_EQ(notices, c.wantK1 == 1
+                               ? std::vector<std::string>{"配置1中没有左键，已将按键1设为左键"}
+                               : std::vector<std::string>{});
     }
 }
 

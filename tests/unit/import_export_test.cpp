@@ -58,7 +58,7 @@ TEST(ImportExport, ProfileRoundTrip) {
     SettingsState in;
     in.applyFactoryProfile();
     in.currentProfile = 3;
-    EXPECT_EQ(importProfileFile(in, path), ImportResult::Imported);
+    EXPECT_EQ(importProfileFile(in, path, dir.file("config.ini")), ImportResult::Imported);
     EXPECT_EQ(values(in), values(out));
     for (std::size_t i = 0; i < kDpiLevels; ++i) {
         EXPECT_EQ(in.dpiApplied[i].load(), out.profile.dpiSet[i].load()) << i; // the stops loaded
@@ -100,7 +100,7 @@ TEST(ImportExport, AFileWithoutAProfileIsRefusedAndTheSettingsStay) {
         SettingsState s;
         setOdd(s);
         const auto before = values(s);
-        EXPECT_EQ(importProfileFile(s, path), c.want) << c.name;
+        EXPECT_EQ(importProfileFile(s, path, dir.file("config.ini")), c.want) << c.name;
         EXPECT_EQ(values(s), before) << c.name;
         EXPECT_EQ(s.dpiApplied[0].load(), kFactoryDpiStops[0]) << c.name;
     }

@@ -36,29 +36,35 @@ TEST(ProfileFile, SaveIntoNewFileWritesTwentyKeysInOrder) {
     EXPECT_EQ(readFile(dir.file("config.ini")), std::string("[Config1]\r\n") + kProfileKeys);
 }
 
-TEST(ProfileFile, LoadTakesValuesAsStoredAndFillsCompanions) {
+// Values in range are taken as stored, in any spelling that reads as them (values out of range:
+// profile_ranges_test.cpp).
+TEST(ProfileFile, LoadTakesValuesInRangeAsStoredAndFillsCompanions) {
     TempDir dir;
     const auto path = dir.file("config.ini");
-    writeFile(path, "[Config3]\r\nK1=12345\r\nK2=-3\r\nDPI_LEVEL=7\r\nDPI_SET1=259\r\n"
-                    "DPI_SET_EN2=7\r\nDPI_SET2=3\r\nLED_STATUS=2\r\nDPI_SPEED=10\r\n");
+    writeFile(path, "[Config3]\r\nK1= 12\r\nK2=+3\r\nDPI_LEVEL=03\r\nDPI_SET1=4 stops\r\n"
+                    "DPI_SET_EN2=1\r\nDPI_SET2=3\r\nLED_STATUS='2'\r\nDPI_SPEED=10\r\n");
     SettingsState s;
-    loadProfile(s, path, 3);
-    EXPECT_EQ(s.profile.buttonFunction[0], 1234); // read limit of 4 characters
-    EXPECT_EQ(s.profile.buttonFunction[1], -3);
+    FileNotice replaced;
+    loadProfile(s, path, 3, false, &replaced);
+    EXPECT_TRUE(replaced.empty()) << replaced.full;
+    EXPECT_FALSE(s.holdConfigWrites.load());
+    EXPECT_EQ(s.profile.buttonFunction[0], 12);
+    EXPECT_EQ(s.profile.buttonFunction[1], 3);
     EXPECT_EQ(s.profile.buttonFunction[2], 0); // missing
-    EXPECT_EQ(s.profile.dpiLevel, 7);          // kept as read
-    EXPECT_EQ(s.profile.dpiSet[0], 3);         // low 8 bits of 259
-    EXPECT_EQ(s.dpiApplied[0], 3);
+    EXPECT_EQ(s.profile.dpiLevel, 3);
+    EXPECT_EQ(s.profile.dpiSet[0], 4);
+    EXPECT_EQ(s.dpiApplied[0], 4);
     EXPECT_EQ(s.profile.dpiSetEnabled[1], 1);
     EXPECT_EQ(s.profile.ledStatus, 2);
     EXPECT_EQ(s.profile.dpiSpeed, 10);
 
-    // Values stay as read through a save, except the enable flags, written as 0 or 1.
+    // Values stay as read through a save, written as numbers.
     ASSERT_TRUE(saveProfile(s, path, 4));
     SettingsState back;
     loadProfile(back, path, 4);
-    EXPECT_EQ(back.profile.dpiLevel, 7);
-    EXPECT_EQ(ini::getString(path, "Config4", "DPI_SET_EN2"), "1");
+    EXPECT_EQ(back.profile.dpiLevel, 3);
+    EXPECT_EQ(ini::getString(path, "Config4", "K1"), "12");
+    EXPECT_EQ(ini::getString(path, "Config4", "LED_STATUS"), "2");
 }
 
 TEST(ProfileFile, StartupWithoutCurConfigReadsProfileOne) {

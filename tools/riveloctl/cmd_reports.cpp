@@ -1,6 +1,7 @@
 // riveloctl reports: the reports a send of a profile would write, in send order, one per line.
 // No file is written and no device is touched.
 #include "device/report_encoder.h"
+#include "device/send_settings.h"
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
 #include "tools/riveloctl/command.h"
@@ -22,21 +23,34 @@ int run(const std::vector<std::string>& args) {
         return usageError(kReports);
     }
     const std::string path = configPathOf(*o);
-    if (const auto problem = profileFileProblem(path, o->profile); !problem.empty()) {
+    if (const auto problem = profileSectionProblem(path, o->profile); !problem.empty()) {
         std::fprintf(stderr, "riveloctl: %s\n", problem.c_str());
         return 1;
     }
     SettingsState s;
-    loadProfile(s, path, o->profile ? *o->profile : readCurrentProfile(path));
-    // The send's own plan: the same reports in the same order, and the message the send shows
-    // for each button holding the colour-picker code.
-    for (const SendStep& step : planSend(s.profile).steps) {
+    const int n = o->profile ? *o->profile : readCurrentProfile(path);
+    s.currentProfile = n;
+    // Values out of range are replaced as the program replaces them, and said as it says them.
+    FileNotice replaced;
+    loadProfile(s, path, n, false, &replaced, TextLanguage::English);
+    // The send's own plan: the same reports in the same order, and the messages the send gives
+    // for each button holding the colour-picker code and for a profile without the left click.
+    const SendPlan plan = planSend(s.profile);
+    for (const SendStep& step : plan.steps) {
         if (step.colorKeyReplaced) {
             std::fprintf(stderr, "%s\n", kMsgColorKeyInvalid);
         }
         if (step.report) {
             std::printf("%s\n", toHex(*step.report).c_str());
         }
+    }
+    if (plan.leftClickButton != 0) {
+        std::fprintf(stderr, "riveloctl: %s\n",
+                     leftClickNotice(plan.leftClickButton, n, TextLanguage::English).full.c_str());
+    }
+    if (!replaced.empty()) {
+        std::fprintf(stderr, "riveloctl: %s\n", replaced.full.c_str());
+        return 1;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "tools/riveloctl/device_options.h"
 
 #include "platform/hid/simulated_mouse_dir.h"
+#include "settings/profile_file.h"
 #include "tools/riveloctl/command.h"
 
 namespace rivelo::ctl {
@@ -50,7 +51,13 @@ std::optional<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& 
 }
 
 std::string configPathOf(const DeviceOptions& o) {
-    return o.config ? *o.config : programPaths(true).paths.configPath;
+    const PathDecision where = programPaths(!o.config);
+    // Profiles without factory sections of their own take them from the shipped config.ini, as in
+    // the program.
+    if (where.mode == PathMode::Installed) {
+        setFactoryConfigPath(where.factoryFolder + "/config.ini");
+    }
+    return o.config ? *o.config : where.paths.configPath;
 }
 
 } // namespace rivelo::ctl

@@ -23,7 +23,8 @@ struct DeviceOptions {
 std::optional<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& args,
                                                 unsigned allowed);
 
-// The config.ini to use: --config, else the one beside the program.
+// The config.ini to use: --config, else the one beside the program. Also makes the shipped
+// config.ini the source of factory values, where the program makes it one (installed mode).
 std::string configPathOf(const DeviceOptions& o);
 
 } // namespace rivelo::ctl
