@@ -3,6 +3,7 @@
 #include "device/report_encoder.h"
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
+#include "settings/text_language.h"
 #include "tools/riveloctl/command.h"
 #include "tools/riveloctl/device_options.h"
 
@@ -32,7 +33,7 @@ int run(const std::vector<std::string>& args) {
     // for each button holding the colour-picker code.
     for (const SendStep& step : planSend(s.profile).steps) {
         if (step.colorKeyReplaced) {
-            std::fprintf(stderr, "%s\n", kMsgColorKeyInvalid);
+            std::fprintf(stderr, "%s\n", consoleText(kMsgColorKeyInvalid).c_str());
         }
         if (step.report) {
             std::printf("%s\n", toHex(*step.report).c_str());
