@@ -1,6 +1,7 @@
 #include "app/bus_service.h"
 
 #include "app/desktop_focus.h"
+#include "app/focus_switch.h"
 #include "app/main_window.h"
 #include "rivelo_app_id.h"
 
@@ -53,6 +54,11 @@ constexpr const char* kStandardInterfaces =
 </node>
 )xml";
 
+// A caller's name or text as an error repeats it: bounded.
+QString echo(const QString& text) {
+    return QString::fromStdString(echoed(text.toStdString()));
+}
+
 QString busInterface() {
     return QString::fromLatin1(kBusInterface);
 }
@@ -99,6 +105,7 @@ public:
             bus_.focusSource_->deliver(report);
         }
     }
+    bool canPick() const override { return bus_.focus_ != nullptr && bus_.focus_->following(); }
 
 private:
     CRiveloDlg& window_;
@@ -110,6 +117,8 @@ BusService::BusService(QObject* parent)
     if (!bus_.isConnected()) {
         return;
     }
+    pickTimer_.setSingleShot(true);
+    connect(&pickTimer_, &QTimer::timeout, this, &BusService::expirePicks);
     registered_ = bus_.registerVirtualObject(QString::fromLatin1(kBusPath), this);
     if (!registered_) {
         std::fprintf(stderr, "rivelo: cannot register %s on the session bus\n", kBusPath);
@@ -188,20 +197,105 @@ void BusService::detach() {
         reply(m.createErrorReply(busInterface() + QStringLiteral(".Error.Closing"),
                                  QStringLiteral("the program is ending")));
     }
+    endPicks(busInterface() + QStringLiteral(".Error.Closing"),
+             QStringLiteral("the program is ending"));
     if (window_ != nullptr) {
         window_->removeEventFilter(this);
     }
 }
 
-void BusService::announceFocus(const FocusedWindow& window) {
-    if (!registered_ || ended_ || api_ == nullptr) {
+// ---- PickWindow
+
+namespace {
+
+// How long after the source starts its first report is taken for the window focused already.
+constexpr auto kPickSettle = std::chrono::milliseconds(500);
+
+bool sameWindow(const FocusedWindow& a, const FocusedWindow& b) {
+    return a.windowClass == b.windowClass && a.exe == b.exe && a.title == b.title;
+}
+
+} // namespace
+
+void BusService::startPick(const QDBusMessage& call, std::uint32_t seconds) {
+    Pick p;
+    p.call = call;
+    p.seconds = seconds;
+    const auto now = Clock::now();
+    p.deadline = now + std::chrono::seconds(seconds);
+    if (focus_->sourceRunning()) {
+        p.focusedBefore = focus_->lastWindow();
+        p.settled = now;
+    } else {
+        p.settled = now + kPickSettle;
+    }
+    picks_.push_back(std::move(p));
+    focus_->holdSource(true);
+    armPickTimer();
+}
+
+void BusService::windowFocused(const FocusedWindow& window) {
+    if (picks_.empty() || isOwnWindow(window)) {
         return;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kBusPath), busInterface(),
-                                                     QString::fromLatin1(kFocusChangedSignal));
-    signal << QString::fromStdString(window.windowClass) << QString::fromStdString(window.exe)
-           << QString::fromStdString(window.title);
-    bus_.send(signal);
+    const auto now = Clock::now();
+    for (auto it = picks_.begin(); it != picks_.end();) {
+        Pick& p = *it;
+        if (p.focusedBefore && sameWindow(*p.focusedBefore, window)) {
+            ++it;
+            continue;
+        }
+        if (!p.focusedBefore && now < p.settled) {
+            p.focusedBefore = window; // the window the user is in while asking
+            ++it;
+            continue;
+        }
+        reply(p.call.createReply({QString::fromStdString(window.windowClass),
+                                  QString::fromStdString(window.exe),
+                                  QString::fromStdString(window.title)}));
+        it = picks_.erase(it);
+        focus_->holdSource(false);
+    }
+    armPickTimer();
+}
+
+void BusService::expirePicks() {
+    const auto now = Clock::now();
+    for (auto it = picks_.begin(); it != picks_.end();) {
+        if (it->deadline > now) {
+            ++it;
+            continue;
+        }
+        reply(it->call.createErrorReply(
+            busInterface() + QStringLiteral(".Error.") + apiErrorName(ApiError::NothingFocused),
+            QStringLiteral("no window was focused within %1 s").arg(it->seconds)));
+        it = picks_.erase(it);
+        focus_->holdSource(false);
+    }
+    armPickTimer();
+}
+
+void BusService::endPicks(const QString& error, const QString& text) {
+    for (const Pick& p : std::exchange(picks_, {})) {
+        reply(p.call.createErrorReply(error, text));
+        if (focus_ != nullptr) {
+            focus_->holdSource(false);
+        }
+    }
+    pickTimer_.stop();
+}
+
+void BusService::armPickTimer() {
+    if (picks_.empty()) {
+        pickTimer_.stop();
+        return;
+    }
+    auto first = picks_.front().deadline;
+    for (const Pick& p : picks_) {
+        first = std::min(first, p.deadline);
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now());
+    pickTimer_.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0)));
 }
 
 QString BusService::introspect(const QString& path) const {
@@ -269,9 +363,9 @@ bool BusService::fromFocusReporter(const QDBusMessage& message) const {
         return false;
     }
     // Any client of the session bus may call; the reporter runs inside the desktop's shell, whose
-    // connection owns the shell's own name.
-    const QDBusReply<QString> owner = bus_.interface()->serviceOwner(focusSource_->reporterName());
-    return owner.isValid() && !message.service().isEmpty() && owner.value() == message.service();
+    // connection owns the shell's own name (known from the bus's signals: no call waits here).
+    const QString& owner = focusSource_->reporterOwner();
+    return !owner.isEmpty() && !message.service().isEmpty() && owner == message.service();
 }
 
 void BusService::callMethod(const QDBusMessage& message) {
@@ -292,6 +386,10 @@ void BusService::callMethod(const QDBusMessage& message) {
         reply(message.createErrorReply(errorName(r), QString::fromStdString(r.message)));
         return;
     }
+    if (message.member() == QLatin1String("PickWindow")) {
+        startPick(message, args.front()); // answered when a window is focused, or in time
+        return;
+    }
     reply(message.createReply());
     checkChanges();
 }
@@ -306,7 +404,8 @@ void BusService::callProperties(const QDBusMessage& message) {
     }
     const auto wrongInterface = [&] {
         reply(message.createErrorReply(QDBusError::UnknownInterface,
-                                       QStringLiteral("no interface ") + args.value(0).toString()));
+                                       QStringLiteral("no interface ") +
+                                           echo(args.value(0).toString())));
     };
     const ApiState state = api_ != nullptr ? snapshot() : ApiState{};
     if (member == QLatin1String("GetAll") && sig == QLatin1String("s")) {
@@ -334,7 +433,7 @@ void BusService::callProperties(const QDBusMessage& message) {
             }
         }
         reply(message.createErrorReply(QDBusError::UnknownProperty,
-                                       QStringLiteral("no property ") + args[1].toString()));
+                                       QStringLiteral("no property ") + echo(args[1].toString())));
         return;
     }
     if (member == QLatin1String("Set") && sig == QLatin1String("ssv")) {
@@ -343,7 +442,7 @@ void BusService::callProperties(const QDBusMessage& message) {
         return;
     }
     reply(message.createErrorReply(QDBusError::UnknownMethod,
-                                   QStringLiteral("no method ") + member + "(" + sig + ")"));
+                                   QStringLiteral("no method ") + echo(member + "(" + sig + ")")));
 }
 
 void BusService::reply(const QDBusMessage& answer) {

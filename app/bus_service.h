@@ -14,13 +14,18 @@
 #include <QDBusVirtualObject>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace rivelo {
 
 class BusFocusSource;
 class CRiveloDlg;
+class FocusSwitch;
 
 class BusService final : public QDBusVirtualObject {
     Q_OBJECT
@@ -48,8 +53,10 @@ public:
     void attach(CRiveloDlg& window, const std::string& version);
     // The program ends: the name is given up and calls are refused from now on.
     void detach();
-    // The FocusChanged signal: the desktop focused this window.
-    void announceFocus(const FocusedWindow& window);
+    // Where PickWindow waits for windows (null: no pick can be made). Set after attach().
+    void setFocusSwitch(FocusSwitch* focus) { focus_ = focus; }
+    // The desktop focused this window: the waiting picks may take it (their callers alone get it).
+    void windowFocused(const FocusedWindow& window);
 
     // The focus source whose reporter may call ReportFocusedWindow (null: none may). A report is
     // taken only from the connection that owns the source's reporterName() at that moment.
@@ -71,6 +78,11 @@ private:
     void checkChanges();
     ApiState snapshot() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // PickWindow: the call waits for a window, the source held running meanwhile.
+    void startPick(const QDBusMessage& call, std::uint32_t seconds);
+    void expirePicks();
+    void endPicks(const QString& error, const QString& text);
+    void armPickTimer();
 
     QDBusConnection bus_;
     bool registered_ = false;
@@ -82,6 +94,20 @@ private:
     std::unique_ptr<ProgramApi> api_;
     ApiChangeTracker changes_;
     BusFocusSource* focusSource_ = nullptr;
+
+    using Clock = std::chrono::steady_clock;
+    struct Pick {
+        QDBusMessage call;
+        Clock::time_point deadline;
+        // The window focused when the pick began, which is not the one picked: the last one the
+        // running source reported, or else the first it reports once started (before settled).
+        std::optional<FocusedWindow> focusedBefore;
+        Clock::time_point settled;
+        std::uint32_t seconds = 0;
+    };
+    FocusSwitch* focus_ = nullptr;
+    std::vector<Pick> picks_;
+    QTimer pickTimer_;
 };
 
 } // namespace rivelo

@@ -5,7 +5,10 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -13,20 +16,47 @@
 namespace rivelo {
 namespace {
 
-// How long a call into the desktop's shell may take at start and at the end.
+// How long a call into the desktop's shell may take; the window never waits for one, except
+// for the script's unloading at the end, which waits briefly.
 constexpr int kShellCallMs = 5000;
+constexpr int kShellEndCallMs = 300;
 
 const QString kKWinService = QStringLiteral("org.kde.KWin");
+const QString kKWinScripting = QStringLiteral("org.kde.kwin.Scripting");
 const QString kGnomeShellService = QStringLiteral("org.gnome.Shell");
 
 constexpr const char* kNoticeGnomeExtension = "按窗口切换需启用 GNOME 扩展";
 
-QDBusMessage callShell(const QString& service, const QString& path, const QString& interface,
-                       const QString& method, const QList<QVariant>& args = {}) {
+QDBusMessage shellCall(const QString& service, const QString& path, const QString& interface,
+                       const QString& method, const QList<QVariant>& args) {
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
     m.setArguments(args);
     m.setAutoStartService(false);
-    return QDBusConnection::sessionBus().call(m, QDBus::Block, kShellCallMs);
+    return m;
+}
+
+QDBusMessage callShell(const QString& service, const QString& path, const QString& interface,
+                       const QString& method, const QList<QVariant>& args = {},
+                       int timeoutMs = kShellCallMs) {
+    return QDBusConnection::sessionBus().call(shellCall(service, path, interface, method, args),
+                                              QDBus::Block, timeoutMs);
+}
+
+// A call into the shell that nothing waits for: done runs on the context's thread with the
+// answer, told whether the run it belongs to is still the current one.
+void callShellLater(QObject* context, const std::weak_ptr<int>& run, const QString& service,
+                    const QString& path, const QString& interface, const QString& method,
+                    const QList<QVariant>& args,
+                    std::function<void(const QDBusMessage&, bool current)> done) {
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(shellCall(service, path, interface, method, args),
+                                                kShellCallMs),
+        context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, run, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done(watcher->reply(), !run.expired());
+                     });
 }
 
 bool failed(const QDBusMessage& answer, const char* what) {
@@ -43,7 +73,32 @@ bool failed(const QDBusMessage& answer, const char* what) {
 
 BusFocusSource::~BusFocusSource() = default;
 
+void BusFocusSource::watchReporter() {
+    if (ownerWatch_) {
+        return;
+    }
+    QDBusConnection session = QDBusConnection::sessionBus();
+    ownerWatch_ = std::make_unique<QDBusServiceWatcher>(reporterName(), session,
+                                                        QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(ownerWatch_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
+                     ownerWatch_.get(),
+                     [this](const QString&, const QString&, const QString& now) { owner_ = now; });
+    // Parented to the watch, which goes with this source: no answer arrives after it.
+    auto* watcher = new QDBusPendingCallWatcher(
+        session.interface()->asyncCall(QStringLiteral("GetNameOwner"), reporterName()),
+        ownerWatch_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, ownerWatch_.get(),
+                     [this, watcher] {
+                         watcher->deleteLater();
+                         const QDBusPendingReply<QString> reply = *watcher;
+                         if (reply.isValid() && owner_.isEmpty()) {
+                             owner_ = reply.value();
+                         }
+                     });
+}
+
 bool BusFocusSource::start(Handler handler) {
+    watchReporter();
     handler_ = std::move(handler);
     // Reports are taken from here on: the reporter's first one may come while it is set up.
     bus_.setFocusSource(this);
@@ -85,52 +140,89 @@ QString KWinFocusSource::reporterName() const {
     return kKWinService;
 }
 
+// The script is loaded through a chain of calls that nothing waits for: a KWin that does not
+// answer leaves the window and the bus as they are, and reports simply do not come.
 bool KWinFocusSource::prepare() {
-    const QString scripting = QStringLiteral("org.kde.kwin.Scripting");
+    const auto run = std::make_shared<int>(0);
+    run_ = run;
     const QString name = QString::fromLatin1(kKWinScriptName);
     // A copy that ended without its close sequence left its script loaded: loadScript would
     // refuse the name.
-    const QDBusMessage loaded = callShell(kKWinService, QStringLiteral("/Scripting"), scripting,
-                                          QStringLiteral("isScriptLoaded"), {name});
-    if (loaded.type() == QDBusMessage::ReplyMessage && loaded.arguments().value(0).toBool()) {
-        callShell(kKWinService, QStringLiteral("/Scripting"), scripting,
-                  QStringLiteral("unloadScript"), {name});
-    }
-    const QDBusMessage load =
-        callShell(kKWinService, QStringLiteral("/Scripting"), scripting,
-                  QStringLiteral("loadScript"), {QString::fromStdString(scriptPath_), name});
-    if (failed(load, "KWin did not load the focus script")) {
-        return false;
-    }
-    const int id = load.arguments().value(0).toInt();
-    if (id < 0) {
-        std::fprintf(stderr, "rivelo: KWin did not load the focus script %s\n",
-                     scriptPath_.c_str());
-        return false;
-    }
-    loaded_ = true;
-    // The script's object: /Scripting/Script<id> since Plasma 6, /<id> before.
-    const QString script = QStringLiteral("org.kde.kwin.Script");
-    QDBusMessage run = callShell(kKWinService, QStringLiteral("/Scripting/Script%1").arg(id),
-                                 script, QStringLiteral("run"));
-    if (run.type() == QDBusMessage::ErrorMessage) {
-        run = callShell(kKWinService, QStringLiteral("/%1").arg(id), script, QStringLiteral("run"));
-    }
-    if (failed(run, "KWin did not run the focus script")) {
-        release();
-        return false;
-    }
-    std::fprintf(stderr, "rivelo: focus reported by KWin (script %s)\n", scriptPath_.c_str());
+    callShellLater(
+        &bus(), run, kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
+        QStringLiteral("isScriptLoaded"), {name},
+        [this, run = std::weak_ptr<int>(run), name](const QDBusMessage& loaded, bool current) {
+            if (!current) {
+                return;
+            }
+            if (loaded.type() == QDBusMessage::ReplyMessage &&
+                loaded.arguments().value(0).toBool()) {
+                // Sent before loadScript on the same connection: KWin takes it first.
+                QDBusConnection::sessionBus().send(
+                    shellCall(kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
+                              QStringLiteral("unloadScript"), {name}));
+            }
+            loadScript(run);
+        });
     return true;
 }
 
+void KWinFocusSource::loadScript(const std::weak_ptr<int>& run) {
+    callShellLater(&bus(), run, kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
+                   QStringLiteral("loadScript"),
+                   {QString::fromStdString(scriptPath_), QString::fromLatin1(kKWinScriptName)},
+                   [this, run](const QDBusMessage& load, bool current) {
+                       if (failed(load, "KWin did not load the focus script")) {
+                           return;
+                       }
+                       const int id = load.arguments().value(0).toInt();
+                       if (id < 0) {
+                           std::fprintf(stderr, "rivelo: KWin did not load the focus script %s\n",
+                                        scriptPath_.c_str());
+                           return;
+                       }
+                       loaded_ = true;
+                       if (!current) {
+                           release(); // stopped while KWin loaded it
+                           return;
+                       }
+                       runScript(run, id, true);
+                   });
+}
+
+void KWinFocusSource::runScript(const std::weak_ptr<int>& run, int id, bool plasma6) {
+    // The script's object: /Scripting/Script<id> since Plasma 6, /<id> before.
+    const QString path =
+        plasma6 ? QStringLiteral("/Scripting/Script%1").arg(id) : QStringLiteral("/%1").arg(id);
+    callShellLater(&bus(), run, kKWinService, path, QStringLiteral("org.kde.kwin.Script"),
+                   QStringLiteral("run"), {},
+                   [this, run, id, plasma6](const QDBusMessage& answer, bool current) {
+                       if (!current) {
+                           return;
+                       }
+                       if (answer.type() == QDBusMessage::ErrorMessage && plasma6) {
+                           runScript(run, id, false);
+                           return;
+                       }
+                       if (failed(answer, "KWin did not run the focus script")) {
+                           release();
+                           return;
+                       }
+                       std::fprintf(stderr, "rivelo: focus reported by KWin (script %s)\n",
+                                    scriptPath_.c_str());
+                   });
+}
+
 void KWinFocusSource::release() {
+    run_.reset(); // the calls still on their way find their run gone
     if (!loaded_) {
         return;
     }
     loaded_ = false;
-    callShell(kKWinService, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-              QStringLiteral("unloadScript"), {QString::fromLatin1(kKWinScriptName)});
+    // Waited for briefly: at the program's end nothing else would send it.
+    callShell(kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
+              QStringLiteral("unloadScript"), {QString::fromLatin1(kKWinScriptName)},
+              kShellEndCallMs);
 }
 
 // ---- GNOME Shell
@@ -145,10 +237,13 @@ QString GnomeFocusSource::reporterName() const {
 }
 
 GnomeFocusSource::ExtensionState GnomeFocusSource::extensionState() {
-    const QDBusMessage info =
-        callShell(kGnomeShellService, QStringLiteral("/org/gnome/Shell"),
-                  QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"),
-                  {QString::fromLatin1(kGnomeExtensionUuid)});
+    return stateFromInfo(callShell(kGnomeShellService, QStringLiteral("/org/gnome/Shell"),
+                                   QStringLiteral("org.gnome.Shell.Extensions"),
+                                   QStringLiteral("GetExtensionInfo"),
+                                   {QString::fromLatin1(kGnomeExtensionUuid)}));
+}
+
+GnomeFocusSource::ExtensionState GnomeFocusSource::stateFromInfo(const QDBusMessage& info) {
     if (failed(info, "GNOME Shell did not tell the state of its extensions")) {
         return ExtensionState::Unknown;
     }
@@ -211,15 +306,33 @@ std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state,
 }
 
 bool GnomeFocusSource::prepare() {
-    const ExtensionState state = extensionState();
-    if (state != ExtensionState::Enabled) {
-        // Said once; reports count from whenever the user enables it.
-        tell_({kNoticeGnomeExtension, gnomeExtensionAdvice(state, systemFolder_)});
-    } else {
-        std::fprintf(stderr, "rivelo: focus reported by the GNOME Shell extension %s\n",
-                     kGnomeExtensionUuid);
-    }
+    // Asked without waiting: reports are taken from now on in any case.
+    const auto run = std::make_shared<int>(0);
+    run_ = run;
+    callShellLater(
+        &bus(), run, kGnomeShellService, QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"),
+        {QString::fromLatin1(kGnomeExtensionUuid)}, [this](const QDBusMessage& info, bool current) {
+            if (!current) {
+                return;
+            }
+            const ExtensionState state = stateFromInfo(info);
+            if (state != ExtensionState::Enabled) {
+                // Said once; reports count from whenever the user enables it.
+                if (!told_) {
+                    told_ = true;
+                    tell_({kNoticeGnomeExtension, gnomeExtensionAdvice(state, systemFolder_)});
+                }
+            } else {
+                std::fprintf(stderr, "rivelo: focus reported by the GNOME Shell extension %s\n",
+                             kGnomeExtensionUuid);
+            }
+        });
     return true;
+}
+
+void GnomeFocusSource::release() {
+    run_.reset();
 }
 
 } // namespace rivelo

@@ -8,10 +8,13 @@
 #include "ports/focus_source.h"
 #include "settings/file_access.h"
 
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace rivelo {
@@ -27,6 +30,9 @@ public:
 
     // The bus name whose owner alone may report.
     virtual QString reporterName() const = 0;
+    // The unique name that owns it now, as the bus last told ("" none, or not known yet): kept
+    // up to date by the bus's own signals, so that a report costs no call.
+    const QString& reporterOwner() const { return owner_; }
     // A report BusService accepted.
     void deliver(const FocusReport& report);
 
@@ -40,10 +46,14 @@ protected:
     BusService& bus() { return bus_; }
 
 private:
+    void watchReporter();
+
     BusService& bus_;
     ExeOf exeOf_;
     Handler handler_;
     bool started_ = false;
+    QString owner_;
+    std::unique_ptr<QDBusServiceWatcher> ownerWatch_;
 };
 
 // KWin (Plasma, Wayland and X11): the script is loaded through KWin's scripting interface
@@ -56,9 +66,12 @@ public:
 private:
     bool prepare() override;
     void release() override;
+    void loadScript(const std::weak_ptr<int>& run);
+    void runScript(const std::weak_ptr<int>& run, int id, bool plasma6);
 
     std::string scriptPath_;
     bool loaded_ = false;
+    std::shared_ptr<int> run_; // the current start; its calls' answers count while it lives
 };
 
 // GNOME Shell on Wayland: the extension reports once the user has enabled it. Missing or
@@ -72,11 +85,16 @@ public:
 
     // Broken: GNOME Shell has it but does not run it (an error, or made for another version).
     enum class ExtensionState { Enabled, Disabled, Broken, Missing, Unknown };
-    // What org.gnome.Shell.Extensions GetExtensionInfo says of the extension.
+    // What org.gnome.Shell.Extensions GetExtensionInfo says of the extension (waits for it).
     ExtensionState extensionState();
+    // The same from GetExtensionInfo's answer.
+    static ExtensionState stateFromInfo(const QDBusMessage& info);
 
 private:
     bool prepare() override;
+    void release() override;
+    std::shared_ptr<int> run_;
+    bool told_ = false;
 
     Tell tell_;
     std::string systemFolder_; // where the package installs the extension

@@ -195,9 +195,13 @@ bool CRiveloDlg::OnInitDialog(const std::function<void()>& showWindow) {
     }
     applyShape();
 
-    showNotice(loadMacros(session_->macros, paths_.macroFilePath, ui_).notice);
-    if (closing_) {
-        return false;
+    // A macro file that is not what it should be is said on the status line and stderr at once;
+    // a box, where one is called for, waits until the mouse has its profile (and never comes on a
+    // start with the desktop).
+    {
+        const MacroLoadResult macros = readMacroFile(session_->macros, paths_.macroFilePath);
+        showNotice(macros.notice);
+        pendingBox_ = waitForMouse_ ? std::string() : macros.box;
     }
     macroPage_->init();
 
@@ -235,6 +239,9 @@ bool CRiveloDlg::finishStart() {
     if (session_->mousePresent()) {
         std::this_thread::sleep_for(kFirstWriteDelay);
         session_->sender().sendSettings();
+    }
+    if (const std::string box = std::exchange(pendingBox_, {}); !box.empty() && !closing_) {
+        ui_.messageBox(box);
     }
     if (closing_) {
         return false;

@@ -87,8 +87,8 @@ public:
     // The start-up send (after the pause the mouse needs once opened; none while the mouse is
     // missing) and the watch for the computer's sleep. False when the program ended during it.
     bool finishStart();
-    // A start without the mouse waits for it (the tray start) instead of showing the message
-    // and ending.
+    // A start with the desktop (the tray start): without the mouse it waits for it instead of
+    // showing the message and ending, and the start shows no message box at all.
     void setWaitForMouse(bool wait) { waitForMouse_ = wait; }
     // Runs just before the message that no mouse is there (so the bus answers while it is up).
     void setBeforeNoMouseBox(std::function<void()> run) { beforeNoMouseBox_ = std::move(run); }
@@ -215,6 +215,7 @@ private:
     int exitCode_ = 0;
     bool watchStarted_ = false;
     bool waitForMouse_ = false;
+    std::string pendingBox_; // a message of the start-up, shown after the start-up send
     std::function<void()> beforeNoMouseBox_;
     std::atomic<bool> shown_{false};
     std::optional<int> desktopPointerSpeed_;

@@ -408,8 +408,9 @@ int CRiveloApp::InitInstance() {
                 });
         }
         // The rules dialog of the window menu, made when first asked for.
+        bus.setFocusSwitch(&*focusSwitch);
         focusSwitch->addWatcher([&bus, &rulesDialog](const FocusedWindow& w) {
-            bus.announceFocus(w);
+            bus.windowFocused(w);
             if (rulesDialog) {
                 rulesDialog->windowFocused(w);
             }
@@ -418,6 +419,12 @@ int CRiveloApp::InitInstance() {
             if (!rulesDialog) {
                 rulesDialog =
                     new RulesDialog(rulesPathFor(paths.configPath), focusSwitch->following(), &dlg);
+                // The focus is read only while the dialog picks (or rules want it).
+                rulesDialog->setPickHold([&focusSwitch](bool hold) {
+                    if (focusSwitch) {
+                        focusSwitch->holdSource(hold);
+                    }
+                });
             } else {
                 rulesDialog->refresh();
             }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace rivelo {
 namespace {
@@ -90,7 +91,10 @@ bool RulesDialogModel::add(const FocusRule& rule) {
         return false;
     }
     FocusRules changed = rules_;
-    changed.rules.push_back(rule);
+    if (const auto added = addFocusRule(changed, rule); !added) {
+        problem_ = path_ + ": " + added.error;
+        return false;
+    }
     return write(changed);
 }
 
@@ -275,6 +279,9 @@ void RulesDialog::refresh(int chosen) {
 void RulesDialog::stopPicking() {
     pickTimer_.stop();
     tickTimer_.stop();
+    if (std::exchange(holding_, false) && pickHold_) {
+        pickHold_(false);
+    }
     add_->setText(tr("添加…"));
 }
 
@@ -294,6 +301,10 @@ void RulesDialog::startOrStopPicking() {
     }
     pickTimer_.start(kPickSeconds * 1000);
     tickTimer_.start();
+    if (!holding_ && pickHold_) {
+        holding_ = true;
+        pickHold_(true);
+    }
     secondsLeft_ = kPickSeconds;
     add_->setText(tr("取消"));
     tick();

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -60,6 +61,9 @@ public:
     // the program's own gets the rule.
     void windowFocused(const FocusedWindow& window);
 
+    // Told true when a pick starts and false when it ends: the focus is read meanwhile.
+    void setPickHold(std::function<void(bool)> hold) { pickHold_ = std::move(hold); }
+
     // Shows the file's rules again, rule `chosen` (0-based; past the end: the last) chosen.
     void refresh(int chosen = -1);
 
@@ -97,6 +101,8 @@ private:
     QTimer tickTimer_;
     int secondsLeft_ = 0;
     bool filling_ = false;
+    std::function<void(bool)> pickHold_;
+    bool holding_ = false;
 };
 
 } // namespace rivelo

@@ -20,8 +20,8 @@ namespace {
 constexpr const char* kContext = "rivelo";
 
 // Messages built from a fixed start and a path or a reason: their starts.
-constexpr std::array<std::string_view, 3> kMessageStarts{"保存失败：", "无法录制：键盘被占用（",
-                                                         "皮肤不可用，已使用自带皮肤"};
+constexpr std::array<std::string_view, 4> kMessageStarts{
+    "保存失败：", "无法录制：键盘被占用（", "皮肤不可用，已使用自带皮肤", "找不到配置文件"};
 
 QTranslator& translator() {
     static QTranslator t;

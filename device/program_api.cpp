@@ -100,6 +100,10 @@ const char* apiErrorName(ApiError e) {
         return "org.freedesktop.DBus.Error.InvalidArgs";
     case ApiError::NotAccepted:
         return "NotAccepted";
+    case ApiError::NoFocusSource:
+        return "NoFocusSource";
+    case ApiError::NothingFocused:
+        return "NothingFocused";
     }
     return "";
 }
@@ -113,6 +117,7 @@ const std::vector<ApiMethodSpec>& apiMethods() {
         {"ShowWindow", ""},
         {"Quit", ""},
         {"ReportFocusedWindow", "sss"},
+        {"PickWindow", "u"},
     };
     return specs;
 }
@@ -283,7 +288,7 @@ ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
         }
     }
     if (entry == nullptr) {
-        return fail(ApiError::UnknownMethod, "no method " + std::string(method));
+        return fail(ApiError::UnknownMethod, "no method " + echoed(method));
     }
     const auto count = [signature](char type) {
         return static_cast<std::size_t>(std::count(signature.begin(), signature.end(), type));
@@ -291,7 +296,7 @@ ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
     if (signature != entry->inSignature || args.size() != count('u') ||
         texts.size() != count('s')) {
         return fail(ApiError::InvalidArgs, std::string(method) + " takes (" + entry->inSignature +
-                                               "), not (" + std::string(signature) + ")");
+                                               "), not (" + echoed(signature) + ")");
     }
     const std::uint32_t arg = args.empty() ? 0 : args.front();
     if (method == "ApplyProfile") {
@@ -312,7 +317,36 @@ ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
     if (method == "ReportFocusedWindow") {
         return reportFocusedWindow(texts[0], texts[1], texts[2], fromFocusSource);
     }
+    if (method == "PickWindow") {
+        return pickWindow(arg);
+    }
     return quit();
+}
+
+std::string echoed(std::string_view text) {
+    if (text.size() <= kEchoMax) {
+        return std::string(text);
+    }
+    std::size_t end = kEchoMax;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end; // not in the middle of a character
+    }
+    return std::string(text.substr(0, end)) + "…";
+}
+
+ApiResult ProgramApi::pickWindow(std::uint32_t seconds) const {
+    if (actions_.closing()) {
+        return fail(ApiError::Closing, "the program is ending");
+    }
+    if (seconds < 1 || seconds > kPickMostSeconds) {
+        return fail(ApiError::InvalidArgs, "a pick waits 1 to " + std::to_string(kPickMostSeconds) +
+                                               " seconds, not " + std::to_string(seconds));
+    }
+    if (!actions_.canPick()) {
+        return fail(ApiError::NoFocusSource,
+                    "this desktop does not tell the program which window has the focus");
+    }
+    return {};
 }
 
 } // namespace rivelo

@@ -86,6 +86,8 @@ enum class ApiError {
     UnknownMethod,  // no such method (the bus's own error name)
     InvalidArgs,    // arguments of other types than the method's (the bus's own error name)
     NotAccepted,    // a focus report from a client that is not the desktop's reporting part
+    NoFocusSource,  // a pick where nothing on this desktop tells the program the focused window
+    NothingFocused, // a pick whose time ran out before a window was focused
 };
 // The error's name within the interface ("InvalidProfile"); "" for None. UnknownMethod and
 // InvalidArgs are the bus's own: "org.freedesktop.DBus.Error.UnknownMethod" and "...InvalidArgs".
@@ -102,7 +104,7 @@ struct ApiMethodSpec {
     const char* inSignature; // "", "u" or "sss"
 };
 // Every method: ApplyProfile(u), NextProfile(), SetDpiLevel(u), StopMacro(), ShowWindow(),
-// Quit(), ReportFocusedWindow(sss).
+// Quit(), ReportFocusedWindow(sss), PickWindow(u).
 const std::vector<ApiMethodSpec>& apiMethods();
 
 // The focused window as the desktop's reporting part (the KWin script, the Shell extension) tells
@@ -137,7 +139,12 @@ public:
     virtual void quit() = 0;
     // The desktop reported the focused window; the rules decide what follows.
     virtual void focusReported(const FocusReport& report) = 0;
+    // Something on this desktop tells the program the focused window (a pick can be waited for).
+    virtual bool canPick() const = 0;
 };
+
+// The longest a PickWindow call waits for a window, in seconds.
+inline constexpr std::uint32_t kPickMostSeconds = 60;
 
 // The calls, checked and performed. Every reference outlives the object.
 class ProgramApi {
@@ -165,6 +172,11 @@ public:
     ApiResult reportFocusedWindow(std::string_view windowClass, std::string_view title,
                                   std::string_view pid, bool fromFocusSource);
 
+    // The checks of PickWindow(seconds): 1..kPickMostSeconds, a focus source on this desktop, the
+    // program not ending. The wait itself and its answer (the window's class, executable and
+    // title, sent to the caller alone) are the bus side's.
+    ApiResult pickWindow(std::uint32_t seconds) const;
+
     // Calls by name, with the signature of the arguments the bus delivered and their values:
     // args holds the unsigned integers and texts the strings, each in the order of the signature.
     ApiResult call(std::string_view method, std::string_view signature,
@@ -181,15 +193,14 @@ private:
     std::string version_;
 };
 
+// What a caller sent, as an error message may repeat it: at most kEchoMax bytes (cut at a
+// character's start), "…" where it was cut. An answer is never larger than a name.
+inline constexpr std::size_t kEchoMax = 64;
+std::string echoed(std::string_view text);
+
 // The report's fields checked and the title cut; an error for a class that is too long or a
 // process ID that is not one.
 ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
                            std::string_view pid, FocusReport& out);
-
-// ---- Signals
-
-// FocusChanged(s windowClass, s exe, s title): the desktop focused a window (a field the desktop
-// does not give is empty), sent for every focus change the program's focus source reports.
-inline constexpr const char* kFocusChangedSignal = "FocusChanged";
 
 } // namespace rivelo

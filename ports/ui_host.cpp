@@ -4,8 +4,22 @@
 
 namespace rivelo {
 
+namespace {
+
+std::function<std::string(const std::string&)>& translator() {
+    static std::function<std::string(const std::string&)> translate;
+    return translate;
+}
+
+} // namespace
+
+void ConsoleUiHost::setTranslator(std::function<std::string(const std::string&)> translate) {
+    translator() = std::move(translate);
+}
+
 void ConsoleUiHost::messageBox(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    const std::string said = translator() ? translator()(text) : text;
+    std::fprintf(stderr, "%s\n", said.c_str());
 }
 
 } // namespace rivelo

@@ -2,16 +2,17 @@
 
 #include "settings/private_profile.h"
 #include "settings/profile_settings.h"
+#include "settings/text_codec.h"
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace rivelo {
 namespace {
 
 constexpr const char* kRulesSection = "Rules";
-// More rules than anyone keeps by hand; a larger count is a broken file, not a long list.
-constexpr int kMostRules = 1000;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -133,10 +134,19 @@ std::string rulesPathFor(const std::string& configPath) {
 }
 
 RulesLoadResult parseFocusRules(std::string_view bytes, const std::string& path) {
-    const auto doc = ini::Document::parse(bytes);
+    // The file is the program's own and UTF-8; other bytes would be read as another encoding and
+    // come back changed at the next write.
+    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        bytes.remove_prefix(kUtf8Bom.size());
+    }
+    if (!isValidUtf8(bytes)) {
+        return failed(RulesLoad::Broken, path, "the file is not UTF-8 text");
+    }
+    // Read in one pass: a lookup per key through the lines would cost the square of the rules.
+    const auto doc = ini::Document::parse(bytes).index();
     RulesLoadResult r;
     const auto countText = doc.get(kRulesSection, "Count");
-    const auto count = strictNumber(countText, 0, kMostRules);
+    const auto count = strictNumber(countText, 0, std::numeric_limits<int>::max());
     if (!count) {
         return broken(path, kRulesSection, "Count", countText, "a number of rules");
     }
@@ -167,7 +177,34 @@ RulesLoadResult parseFocusRules(std::string_view bytes, const std::string& path)
         rule.profile = *profile;
         r.rules.rules.push_back(std::move(rule));
     }
+    if (*count > kMostRules) {
+        // Read whole, so that `riveloctl rule remove` can bring it back under the limit.
+        r.problem = path + ": " + std::to_string(*count) + " rules, more than the " +
+                    std::to_string(kMostRules) + " there may be; only the first " +
+                    std::to_string(kMostRules) + " are used";
+        r.notice.brief = windowLanguage() == TextLanguage::English
+                             ? "The rules file " + fileNameOf(path) + " has too many rules"
+                             : "规则文件 " + fileNameOf(path) + " 规则过多";
+        r.notice.full = r.problem;
+    }
     return r;
+}
+
+FocusRules usedFocusRules(FocusRules rules) {
+    if (rules.rules.size() > static_cast<std::size_t>(kMostRules)) {
+        rules.rules.resize(static_cast<std::size_t>(kMostRules));
+    }
+    return rules;
+}
+
+WriteResult addFocusRule(FocusRules& rules, FocusRule rule) {
+    if (rules.rules.size() >= static_cast<std::size_t>(kMostRules)) {
+        return WriteResult::failure("there are " + std::to_string(rules.rules.size()) +
+                                    " rules already, the most there may be is " +
+                                    std::to_string(kMostRules) + "; remove one first");
+    }
+    rules.rules.push_back(std::move(rule));
+    return {};
 }
 
 RulesLoadResult loadFocusRules(const std::string& path) {
@@ -187,33 +224,29 @@ WriteResult saveFocusRules(const std::string& path, const FocusRules& rules) {
     if (rules.defaultProfile < 0 || rules.defaultProfile > kProfileCount) {
         return WriteResult::failure("the default profile must be 1..5 or 0");
     }
-    ini::Document doc;
-    auto result = doc.set(kRulesSection, "Count", std::to_string(rules.rules.size()));
-    if (result) {
-        result = doc.set(kRulesSection, "Default", std::to_string(rules.defaultProfile));
-    }
-    for (std::size_t i = 0; result && i < rules.rules.size(); ++i) {
+    // Written line by line: the file is the program's own, UTF-8 with CRLF line ends.
+    std::string text;
+    const auto line = [&text](std::string_view a, std::string_view b = {}) {
+        text.append(a).append(b).append("\r\n");
+    };
+    line("[Rules]");
+    line("Count=", std::to_string(rules.rules.size()));
+    line("Default=", std::to_string(rules.defaultProfile));
+    for (std::size_t i = 0; i < rules.rules.size(); ++i) {
         const auto& rule = rules.rules[i];
-        if (rule.pattern.empty() || !storable(rule.pattern)) {
-            return WriteResult::failure("a rule needs a pattern of one line");
+        if (rule.pattern.empty() || !storable(rule.pattern) || !isValidUtf8(rule.pattern)) {
+            return WriteResult::failure("a rule needs a pattern of one line of UTF-8 text");
         }
         if (rule.profile < 1 || rule.profile > kProfileCount) {
             return WriteResult::failure("a rule's profile must be 1..5");
         }
-        const auto section = "Rule" + std::to_string(i + 1);
-        result = doc.set(section, "Match", ruleMatchName(rule.match));
-        if (result) {
-            // Quoted, so blanks at either end stay part of the pattern.
-            result = doc.set(section, "Pattern", "\"" + rule.pattern + "\"");
-        }
-        if (result) {
-            result = doc.set(section, "Profile", std::to_string(rule.profile));
-        }
+        line("[Rule" + std::to_string(i + 1) + "]");
+        line("Match=", ruleMatchName(rule.match));
+        // Quoted, so blanks at either end stay part of the pattern.
+        line("Pattern=\"" + rule.pattern + "\"");
+        line("Profile=", std::to_string(rule.profile));
     }
-    if (!result) {
-        return result;
-    }
-    return ini::storeFile(path, doc.serialize());
+    return ini::storeFile(path, text);
 }
 
 std::string describeFocusRules(const FocusRules& rules) {

@@ -28,6 +28,10 @@
 namespace rivelo {
 
 inline constexpr const char* kRulesFileName = "rules.ini";
+// The most rules the program uses; more than anyone keeps by hand. A file with more is read whole
+// (so that rules can be removed from it) but only its first kMostRules are used, and no rule is
+// added to it.
+inline constexpr int kMostRules = 1000;
 
 enum class RuleMatch { Class, Exe, Title };
 
@@ -71,16 +75,25 @@ enum class RulesLoad {
 
 struct RulesLoadResult {
     RulesLoad status = RulesLoad::Ok;
-    FocusRules rules;    // empty unless Ok
-    std::string problem; // English: the path and what is wrong; "" for Ok and FileMissing
-    FileNotice notice;   // the same for the window's status line
+    FocusRules rules; // empty unless Ok
+    // English: the path and what is wrong; "" for Ok and FileMissing (and for Ok also: a file
+    // with more than kMostRules rules).
+    std::string problem;
+    FileNotice notice; // the same for the window's status line
 };
 
+// rules.ini's bytes: UTF-8 (a BOM is allowed), read in one pass, so the cost grows with the
+// number of rules, not its square.
 RulesLoadResult parseFocusRules(std::string_view bytes, const std::string& path);
 RulesLoadResult loadFocusRules(const std::string& path);
+// The rules the program goes by: the first kMostRules.
+FocusRules usedFocusRules(FocusRules rules);
+// Appends rule; refused (nothing added) when there are kMostRules rules or more already.
+WriteResult addFocusRule(FocusRules& rules, FocusRule rule);
 
-// The whole file written anew in one atomic replacement. Rules with an empty pattern, a pattern
-// with a line break or a profile outside 1..5 are refused before anything is written.
+// The whole file written anew in one atomic replacement, UTF-8 with CRLF line ends. Rules with an
+// empty pattern, a pattern with a line break or bytes that are not UTF-8, or a profile outside
+// 1..5 are refused before anything is written.
 WriteResult saveFocusRules(const std::string& path, const FocusRules& rules);
 
 // One line per rule as the command line lists them: "1  class  steam_app_730  -> profile 2", then

@@ -85,7 +85,7 @@ int recordsPresent(const ini::Document& doc) {
 
 } // namespace
 
-MacroLoad loadMacros(MacroTable& t, const ini::Document& doc) {
+MacroLoad loadMacros(MacroTable& t, const ini::Document& doc, std::vector<int>* cut) {
     const auto raw = doc.find(kSection, "macroNum");
     const int stored = ini::toNumber(doc.get(kSection, "macroNum", kCountLimit));
     MacroLoad status = MacroLoad::Ok;
@@ -97,29 +97,53 @@ MacroLoad loadMacros(MacroTable& t, const ini::Document& doc) {
         status = MacroLoad::CountOutOfRange;
         n = stored > kMacroSlots ? kMacroSlots : recordsPresent(doc);
     }
+    bool shortRecord = false;
     for (int i = 0; i < n; ++i) {
+        const std::string key = std::to_string(i);
+        const bool present = doc.find(kSection, key).has_value();
+        const std::string value = doc.get(kSection, key, kMacroValueChars + 1);
         t.modify(i, [&](MacroRecord& r) {
-            decodeMacroValue(doc.get(kSection, std::to_string(i), kMacroValueChars + 1), r);
+            decodeMacroValue(value, r);
+            // The fields of the header and of every step the record declares.
+            const auto needed =
+                static_cast<std::size_t>(3 * (MacroRecord::kStepKeyOffset + 4 * r.steps()));
+            if (!present || value.size() < needed) {
+                shortRecord = true;
+                if (cut != nullptr) {
+                    cut->push_back(i + 1);
+                }
+            }
         });
     }
     t.setCount(n);
     t.setSelected(n >= 1 ? n - 1 : 0);
-    return status;
+    return status == MacroLoad::Ok && shortRecord ? MacroLoad::CutShort : status;
 }
 
 MacroLoadResult loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
+    MacroLoadResult out = readMacroFile(t, path);
+    if (!out.box.empty()) {
+        ui.messageBox(out.box);
+    }
+    return out;
+}
+
+MacroLoadResult readMacroFile(MacroTable& t, const std::string& path) {
+    const bool english = windowLanguage() == TextLanguage::English;
     ReadResult read;
     const auto doc = ini::Document::load(path, &read);
     MacroLoadResult out;
     if (read.status == ReadResult::Status::Missing) {
-        ui.messageBox(std::string(kMsgFileMissing) + "\n" + path);
+        out.box = std::string(kMsgFileMissing) + "\n" + path;
         loadMacros(t, ini::Document{});
         out.status = MacroLoad::FileMissing;
+        out.notice = {fileNameOf(path) + (english ? " not found; no macros" : " 不存在，没有宏"),
+                      path + ": not found; no macros until the first save"};
         return out;
     }
     if (!read.ok()) {
         const auto why = readFailureMessage(path, read);
-        ui.messageBox(why);
+        out.box = why;
         if (read.status == ReadResult::Status::TooLarge) {
             keepBeforeOverwrite(path, why);
         } else {
@@ -128,18 +152,34 @@ MacroLoadResult loadMacros(MacroTable& t, const std::string& path, UiHost& ui) {
         t.setCount(0);
         t.setSelected(0);
         out.status = MacroLoad::Unreadable;
-        out.notice = {fileNameOf(path) + (windowLanguage() == TextLanguage::English
-                                              ? " cannot be read; no macros loaded"
-                                              : " 无法读取，没有载入宏"),
+        out.notice = {fileNameOf(path) +
+                          (english ? " cannot be read; no macros loaded" : " 无法读取，没有载入宏"),
                       why};
         return out;
     }
-    out.status = loadMacros(t, doc);
-    if (out.status != MacroLoad::Ok) {
+    std::vector<int> cut;
+    out.status = loadMacros(t, doc, &cut);
+    if (out.status == MacroLoad::CutShort) {
+        std::string numbers;
+        for (const int n : cut) {
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+        }
+        if (english) {
+            out.notice.full = path + ": macro " + numbers +
+                              " is cut short; its missing steps are empty (the file is kept "
+                              "aside before it is next written)";
+            out.notice.brief = fileNameOf(path) + ": macro " + numbers + " cut short";
+        } else {
+            out.notice.full =
+                path + " 中第 " + numbers + " 个宏不完整，缺少的步骤为空（下次写入前保留原文件）";
+            out.notice.brief = fileNameOf(path) + " 中第 " + numbers + " 个宏不完整";
+        }
+        keepBeforeOverwrite(path, out.notice.full);
+    } else if (out.status != MacroLoad::Ok) {
         const auto raw = doc.find(kSection, "macroNum");
         const std::string count = std::to_string(t.count());
         const std::string stored = raw ? "=" + raw->substr(0, 20) : "";
-        if (windowLanguage() == TextLanguage::English) {
+        if (english) {
             const std::string loaded = "the file's " + count + " macros loaded";
             out.notice.full =
                 path + ": the number of macros (macroNum" + stored + ") is unusable; " + loaded;

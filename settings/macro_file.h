@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rivelo {
 
@@ -30,11 +31,13 @@ enum class MacroLoad {
     Unreadable,      // not a regular file, too large, no permission: no macros
     CountOutOfRange, // "macroNum" a number outside 0..12
     CountUnreadable, // "macroNum" missing or not a number
+    CutShort,        // a record shorter than its steps, or fewer records than "macroNum"
 };
 
 struct MacroLoadResult {
     MacroLoad status = MacroLoad::Ok;
     FileNotice notice; // what the user is told about a file not usable as it stands
+    std::string box;   // the message box a missing or unreadable file calls for ("": none)
 };
 
 // Replaces the table from a macro file. A missing file shows "找不到配置文件" (and the path) and
@@ -43,8 +46,13 @@ struct MacroLoadResult {
 // records the file holds (keys "0".."11", up to the last one present). A file not read whole,
 // or whose count was not usable, is kept aside before it is next overwritten.
 MacroLoadResult loadMacros(MacroTable& t, const std::string& path, UiHost& ui);
-// The same from a file already in memory (Ok, CountOutOfRange or CountUnreadable).
-MacroLoad loadMacros(MacroTable& t, const ini::Document& doc);
+// The same without the box: its text is in box, for the caller to show when it may (the start
+// shows it only after the mouse has its profile). The notice says every problem, in the window's
+// language.
+MacroLoadResult readMacroFile(MacroTable& t, const std::string& path);
+// The same from a file already in memory (Ok, CountOutOfRange, CountUnreadable or CutShort);
+// cut, when given, receives the numbers (1-based) of the records cut short.
+MacroLoad loadMacros(MacroTable& t, const ini::Document& doc, std::vector<int>* cut = nullptr);
 // True when the file is a macro file: it has the key "macroNum".
 bool isMacroFile(const ini::Document& doc);
 // Writes "macroNum" and one key per macro as one atomic replacement of the file. Keys of slots

@@ -185,6 +185,47 @@ Document Document::load(const std::string& path, ReadResult* read) {
     return d;
 }
 
+namespace {
+
+std::string lowerCopy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = lower(c);
+    }
+    return out;
+}
+
+} // namespace
+
+Document::Index Document::index() const {
+    Index index;
+    std::unordered_map<std::string, std::string>* keys = nullptr;
+    for (const auto& line : lines_) {
+        const auto p = parseLine(line.text);
+        if (p.kind == Parsed::Section) {
+            // A section seen before: only its first copy is read.
+            const auto [it, fresh] = index.sections_.try_emplace(lowerCopy(p.name));
+            keys = fresh ? &it->second : nullptr;
+        } else if (p.kind == Parsed::Key && keys != nullptr) {
+            keys->try_emplace(lowerCopy(p.name), std::string(p.value));
+        }
+    }
+    return index;
+}
+
+std::optional<std::string> Document::Index::find(std::string_view section,
+                                                 std::string_view key) const {
+    const auto s = sections_.find(lowerCopy(section));
+    if (s == sections_.end()) {
+        return std::nullopt;
+    }
+    const auto k = s->second.find(lowerCopy(key));
+    if (k == s->second.end()) {
+        return std::nullopt;
+    }
+    return k->second;
+}
+
 std::optional<Document::Span> Document::findSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto p = parseLine(lines_[i].text);

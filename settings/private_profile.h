@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace rivelo::ini {
@@ -40,6 +41,22 @@ public:
                     std::size_t bufferChars = 0) const;
     std::optional<std::string> find(std::string_view section, std::string_view key) const;
     bool hasSection(std::string_view section) const;
+
+    // Every key of the document, read in one pass, for readers of many keys (get() and find()
+    // scan the lines at each call). They read as get() reads them: the first of duplicate
+    // sections and keys, names without regard to ASCII case.
+    class Index {
+    public:
+        std::optional<std::string> find(std::string_view section, std::string_view key) const;
+        std::string get(std::string_view section, std::string_view key) const {
+            return find(section, key).value_or(std::string());
+        }
+
+    private:
+        friend class Document;
+        std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sections_;
+    };
+    Index index() const;
 
     // Sets one key. Fails (and changes nothing) when a name or the value cannot be stored: line
     // breaks or NUL anywhere, '=' in the key, ']' in the section, a character that the file's

@@ -1,6 +1,8 @@
 #include "settings/text_language.h"
 
 #include <atomic>
+#include <string>
+#include <utility>
 
 namespace rivelo {
 
@@ -65,6 +67,26 @@ const char* languageChoiceName(TextLanguage language) {
 
 const CoreTexts& coreTexts(TextLanguage language) {
     return language == TextLanguage::Chinese ? kChinese : kEnglish;
+}
+
+std::string consoleText(std::string_view text, TextLanguage language) {
+    // The fixed messages riveloctl can print, as the window's English translation has them.
+    static constexpr std::pair<std::string_view, std::string_view> kEnglishMessages[] = {
+        {"找不到配置文件", "Configuration file not found"},
+        {"加载ini错误！", "Error loading ini!"},
+        {"请插入【Brenic】USB鼠标", "Please plug in the [Brenic] USB mouse"},
+        {"取色键无效,请设置为其他键",
+         "The colour key cannot be used; please choose another function"},
+        {"保存失败：", "Saving failed: "},
+    };
+    if (language == TextLanguage::English) {
+        for (const auto& [chinese, english] : kEnglishMessages) {
+            if (text.starts_with(chinese)) {
+                return std::string(english) + std::string(text.substr(chinese.size()));
+            }
+        }
+    }
+    return std::string(text);
 }
 
 } // namespace rivelo

@@ -41,4 +41,8 @@ struct CoreTexts {
 };
 const CoreTexts& coreTexts(TextLanguage language = windowLanguage());
 
+// A fixed message of the program (or one that starts with one, a path or reason after it) as the
+// command line prints it: in the window's language (English: the translation the window shows).
+std::string consoleText(std::string_view text, TextLanguage language = windowLanguage());
+
 } // namespace rivelo

@@ -4,6 +4,8 @@
 set -u
 ctl=$1
 bin=$3
+# Messages in Chinese under a zh locale.
+export LANG=zh_CN.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE=
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0

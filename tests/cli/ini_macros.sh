@@ -3,6 +3,8 @@
 set -u
 ctl=$1
 bin=$3
+# Messages in Chinese under a zh locale (English outside; checked at the end).
+export LANG=zh_CN.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE=
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -51,6 +53,20 @@ out=$("$ctl" macros "$bin/Macro.dat")
 check "macros head" "$(printf 'macroNum 5\nmacro 0 连点左键\nrepeat 1 10\nsteps 2\n[↓]Left_Key\n    40ms\n[↑]Left_Key\nmacro 1 复制粘贴')" "$(echo "$out" | head -8)"
 out=$(cd "$bin" && ./riveloctl macros 2>&1 | head -1)
 check "macros default file" "macroNum 5" "$out"
+
+# A file that cannot be read is no missing key: said, exit 1.
+mkfifo "$work/fifo.ini"
+mkdir "$work/dir.ini"
+head -c 2000000 /dev/zero >"$work/huge.ini"
+for f in fifo.ini dir.ini huge.ini; do
+  out=$(timeout 10 "$ctl" ini get "$work/$f" A B 2>"$work/err")
+  check "get $f exit" "1 " "$? $out"
+  [ -s "$work/err" ] || { echo "FAIL get $f message"; fail=1; }
+done
+
+# Outside a zh locale the command line speaks English.
+check "macros missing err, English" "$(printf 'Configuration file not found\n%s' "$work/none.dat")" \
+  "$(LANG=C "$ctl" macros "$work/none.dat" 2>&1 >/dev/null)"
 
 [ $fail = 0 ] && echo "cli ini/macros: all passed"
 exit $fail

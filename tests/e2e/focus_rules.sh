@@ -7,7 +7,8 @@
 # - nothing when the profile is already the one sent, or no rule matches (and no default);
 # - a focus change while a button is held down (through the FIFO) sends nothing until its release;
 # - a quick alt-tab through the windows sends one profile, the one of the window that stays;
-# - a broken rules file is said, and nothing switches until it is mended.
+# - a broken rules file is said, and nothing switches until it is mended (the focus is not even
+#   followed meanwhile).
 # Usage: focus_rules.sh BIN_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
@@ -103,17 +104,19 @@ wait_for "$E2E_WAIT" "profile 3's reports" log_has "$sim/reports.log" $((n + per
 check "one profile for the flicker" "$(cat "$T/profile3")" "$(sent_since "$n")"
 check "one send for the flicker" $((sends + 1)) "$(grep -c ' sent$' "$T/rivelo.err")"
 
-# ---- A broken rules file: said, no rules, no crash; mended, the rules count again.
+# ---- A broken rules file: said, no rules, no crash, the focus no longer followed; mended, the
+# rules count again.
 printf '[Rules]\nCount=1\n[Rule1]\nMatch=colour\nPattern=x\nProfile=1\n' >"$T/bin/rules.ini"
 n=$(log_lines "$sim/reports.log")
+wait_for "$E2E_WAIT" "the broken file said" said 'rules.ini: \[Rule1\] Match'
+wait_for "$E2E_WAIT" "the focus no longer followed" said 'no longer followed'
 x11_focus "$other"
 x11_focus "$game"
-wait_for "$E2E_WAIT" "the broken file said" said 'rules.ini: \[Rule1\] Match'
-wait_for "$E2E_WAIT" "the game without rules" said '"RiveloGame".*no rule'
 check "nothing sent without rules" "" "$(sent_since "$n")"
 "$CTL" rule list >/dev/null 2>&1 && e2e_fail "rule list succeeded on a broken file"
 rm "$T/bin/rules.ini"
 "$CTL" rule add --class RiveloGame 4 >/dev/null || e2e_fail "rule add after the broken file"
+wait_for "$E2E_WAIT" "the focus followed again" said 'following the focused window' 2
 x11_focus "$other"
 x11_focus "$game"
 wait_for "$E2E_WAIT" "profile 4 sent" said '"RiveloGame".*profile 4 sent'

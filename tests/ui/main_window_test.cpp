@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -162,6 +164,39 @@ TEST_F(ProgramWindow, ALayoutRecordWithTooManyCommasIsReportedAndStartUpGoesOn) 
     EXPECT_TRUE(window().OnInitDialog());
     EXPECT_EQ(boxes, std::vector<std::string>{kMsgIniRecordError});
     EXPECT_FALSE(reports().empty());
+}
+
+// A macro file that is missing or cannot be read holds nothing up: the mouse gets its profile
+// first, the status line says what is wrong, and the box comes after the send (never on a start
+// with the desktop).
+TEST_F(ProgramWindow, AMacroFileProblemWaitsUntilTheMouseHasItsProfile) {
+    for (const bool trayStart : {false, true}) {
+        SCOPED_TRACE(trayStart ? "tray start" : "start by the user");
+        dlg.reset();
+        mouse.clearLog();
+        boxes.clear();
+        const std::string macros = paths().macroFilePath;
+        fs::remove(macros);
+        ASSERT_EQ(::mkfifo(macros.c_str(), 0600), 0);
+        const auto sentBeforeBox = std::make_shared<std::size_t>(0);
+        dlg = std::make_unique<CRiveloDlg>(
+            paths(), ProgramPorts{mouse, sink, shell, SystemClock::instance(), &mouse, &power},
+            [this, sentBeforeBox](QWidget*, const QString& text) {
+                *sentBeforeBox = reports().size();
+                boxes.push_back(text.toStdString());
+            });
+        window().setWaitForMouse(trayStart);
+        ASSERT_TRUE(window().OnInitDialog());
+        EXPECT_FALSE(window().view().statusNotice.empty());
+        EXPECT_FALSE(reports().empty());
+        if (trayStart) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(*sentBeforeBox, reports().size()) << "the box came before the send";
+        }
+        fs::remove(macros);
+    }
 }
 
 TEST_F(ProgramWindow, WithoutTheMouseTheUserIsToldAndNothingIsWritten) {

@@ -116,7 +116,9 @@ TEST(FocusRulesTest, BrokenFileGivesNoRulesAndSaysWhere) {
         {"[Rules]\nCount=1\n[Rule1]\nMatch=exe\nPattern=\nProfile=1\n", "[Rule1] Pattern"},
         {"[Rules]\nCount=1\n[Rule1]\nMatch=exe\nPattern=a\nProfile=0\n", "[Rule1] Profile"},
         {"[Rules]\nCount=1\n[Rule1]\nMatch=exe\nPattern=a\nProfile=3x\n", "[Rule1] Profile"},
-        {"\xff\xfe\x00\xd8garbage", "[Rules] Count"},
+        {"\xff\xfe\x00\xd8garbage", "not UTF-8"},
+        // Latin-1 would come back as something else at the next write.
+        {"[Rules]\nCount=1\n[Rule1]\nMatch=title\nPattern=caf\xe9\nProfile=1\n", "not UTF-8"},
     };
     TempDir dir;
     const auto path = dir.file("rules.ini");
@@ -148,6 +150,7 @@ TEST(FocusRulesTest, SaveRefusesWhatCannotBeReadBack) {
     const FocusRules bad[] = {
         {{{RuleMatch::Class, "", 1}}, 0},
         {{{RuleMatch::Class, "two\nlines", 1}}, 0},
+        {{{RuleMatch::Title, "caf\xe9", 1}}, 0},
         {{{RuleMatch::Class, "a", 6}}, 0},
         {{}, 7},
     };
@@ -155,6 +158,36 @@ TEST(FocusRulesTest, SaveRefusesWhatCannotBeReadBack) {
         EXPECT_FALSE(saveFocusRules(path, rules));
     }
     EXPECT_EQ(readFile(path), "kept");
+}
+
+// More rules than the program uses: read whole (so that they can be removed), the first
+// kMostRules used, said, and no rule added until there is room again.
+TEST(FocusRulesTest, AFileOverTheLimitIsReadWholeAndTakesNoMoreRules) {
+    TempDir dir;
+    const auto path = dir.file("rules.ini");
+    FocusRules many;
+    for (int i = 1; i <= kMostRules + 5; ++i) {
+        many.rules.push_back({RuleMatch::Title, "title " + std::to_string(i), i % 5 + 1});
+    }
+    ASSERT_TRUE(saveFocusRules(path, many));
+    const auto loaded = loadFocusRules(path);
+    ASSERT_EQ(loaded.status, RulesLoad::Ok);
+    EXPECT_EQ(loaded.rules, many);
+    EXPECT_NE(loaded.problem.find("1005 rules"), std::string::npos) << loaded.problem;
+    EXPECT_FALSE(loaded.notice.brief.empty());
+    EXPECT_EQ(usedFocusRules(loaded.rules).rules.size(), static_cast<std::size_t>(kMostRules));
+
+    FocusRules rules = loaded.rules;
+    EXPECT_FALSE(addFocusRule(rules, {RuleMatch::Class, "one more", 1}));
+    EXPECT_EQ(rules, many);
+    rules.rules.resize(kMostRules);
+    EXPECT_FALSE(addFocusRule(rules, {RuleMatch::Class, "one more", 1}));
+    rules.rules.pop_back();
+    EXPECT_TRUE(addFocusRule(rules, {RuleMatch::Class, "one more", 1}));
+    ASSERT_TRUE(saveFocusRules(path, rules));
+    const auto back = loadFocusRules(path);
+    EXPECT_EQ(back.rules, rules);
+    EXPECT_TRUE(back.problem.empty()) << back.problem;
 }
 
 TEST(FocusRulesTest, ListNamesEveryRuleAndTheDefault) {

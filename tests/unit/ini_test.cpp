@@ -34,8 +34,10 @@ const char* kSample = "; comment line\r\n"
                       "[Other]\r\n"
                       "K1=7\r\n";
 
+// The rules hold for a lookup through the lines and through the index read in one pass alike.
 TEST(IniRead, LookupRules) {
     const auto d = ini::Document::parse(kSample);
+    const auto index = d.index();
     struct Case {
         const char* section;
         const char* key;
@@ -56,9 +58,12 @@ TEST(IniRead, LookupRules) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(d.get(c.section, c.key), c.want) << c.section << "/" << c.key;
+        EXPECT_EQ(index.get(c.section, c.key), c.want) << "index: " << c.section << "/" << c.key;
     }
     EXPECT_FALSE(d.find("Config1", "no equals sign").has_value());
     EXPECT_TRUE(d.find("Config1", "Empty").has_value());
+    EXPECT_FALSE(index.find("Config1", "no equals sign").has_value());
+    EXPECT_TRUE(index.find("Config1", "Empty").has_value());
 }
 
 TEST(IniRead, ReadLimitCountsUtf16Units) {

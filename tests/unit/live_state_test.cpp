@@ -15,16 +15,61 @@
 
 #include <array>
 #include <deque>
-#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 
 namespace rivelo {
 namespace {
 
 using test::ManualClock;
-using test::TempDir;
 
 const std::string kFactoryConfig = std::string(RIVELO_FIXTURES) + "/../../resources/config.ini";
+
+std::string factoryConfig() {
+    std::ifstream in(kFactoryConfig, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The files in memory: a thousand programs' worth of sends cost no disk syncs. The rules of the
+// files themselves are the same engine's.
+class MemoryFileStore final : public FileStore {
+public:
+    MemoryFileStore() : previous_(ini::fileStore()) { ini::setFileStore(this); }
+    ~MemoryFileStore() override { ini::setFileStore(previous_); }
+    MemoryFileStore(const MemoryFileStore&) = delete;
+    MemoryFileStore& operator=(const MemoryFileStore&) = delete;
+
+    ReadResult read(const std::string& path, std::size_t limit) override {
+        ReadResult r;
+        const auto it = files_.find(path);
+        if (it == files_.end()) {
+            return r;
+        }
+        r.status =
+            it->second.size() > limit ? ReadResult::Status::TooLarge : ReadResult::Status::Ok;
+        if (r.ok()) {
+            r.bytes = it->second;
+        }
+        return r;
+    }
+    OpenResult open(const std::string&, std::size_t) override { return {}; }
+    WriteResult keepCopy(const std::string& path, const std::string& copyPath) override {
+        files_[copyPath] = files_[path];
+        return {};
+    }
+    WriteResult replace(const std::string& path, std::string_view bytes) override {
+        files_[path] = std::string(bytes);
+        return {};
+    }
+
+private:
+    FileStore* previous_;
+    std::map<std::string, std::string> files_;
+};
 
 // The UI as the saver sees it: the deferred write waits until the test runs it.
 class DeferringUi final : public UiHost {
@@ -59,7 +104,7 @@ struct Program final : ProgramActions, ProfileTarget {
                 }),
           live(settings, driver, sender, saver, ui, config),
           api(settings, driver, event, *this, "1.0"), switcher(clock, event, driver, *this) {
-        std::filesystem::copy_file(kFactoryConfig, config);
+        EXPECT_TRUE(ini::fileStore()->replace(config, factoryConfig()));
         EXPECT_TRUE(link.open());
         FocusRules rules;
         for (int n = 1; n <= kProfileCount; ++n) {
@@ -79,6 +124,7 @@ struct Program final : ProgramActions, ProfileTarget {
     void showWindow() override {}
     void quit() override {}
     void focusReported(const FocusReport&) override {}
+    bool canPick() const override { return false; }
 
     ActionContext actions() {
         ActionContext ctx{settings, driver, macros, event, input, shell, clock, ui, live, config};
@@ -125,9 +171,9 @@ TEST(LiveState, AnySequenceLeavesTheMouseTheBusAndTheFileInAgreement) {
         return std::uniform_int_distribution<int>(from, to)(random);
     };
     constexpr int kSequences = 1000;
+    MemoryFileStore files;
     for (int sequence = 0; sequence < kSequences; ++sequence) {
-        TempDir dir;
-        Program p(dir.path().string());
+        Program p("/sequence" + std::to_string(sequence));
         std::string trace;
         int lastFullSend = p.live.activeProfile();
         const int steps = pick(1, 14);
@@ -217,8 +263,8 @@ TEST(LiveState, AnySequenceLeavesTheMouseTheBusAndTheFileInAgreement) {
 // The bus reports the mouse, not the profile the window shows: choosing another profile in the
 // window (no apply) changes neither ActiveProfile nor DpiLevel.
 TEST(LiveState, TheBusReportsTheMouseNotTheProfileShown) {
-    TempDir dir;
-    Program p(dir.path().string());
+    MemoryFileStore files;
+    Program p("/program");
     p.live.sendProfile(3);
     p.live.useDpiLevel(0);
     const ApiState before = p.api.snapshot(true);
@@ -236,8 +282,8 @@ TEST(LiveState, TheBusReportsTheMouseNotTheProfileShown) {
 // Quick DPI changes and a profile right after: the level chosen last is the one the profile is
 // sent with, and the one the file keeps.
 TEST(LiveState, AProfileSentRightAfterDpiChangesUsesTheLastLevel) {
-    TempDir dir;
-    Program p(dir.path().string());
+    MemoryFileStore files;
+    Program p("/program");
     ASSERT_EQ(p.live.activeProfile(), 1);
     ASSERT_TRUE(p.api.setDpiLevel(4, true)) << "the factory profile 1 enables level 4";
     ASSERT_TRUE(p.api.setDpiLevel(3, true));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace rivelo {
 namespace {
 
@@ -142,6 +144,47 @@ TEST(MacroFile, CountOutsideTheTableNeverWritesPastIt) {
     writeFile(dir.file("neg.dat"), "[Macros]\r\nmacroNum=-5\r\n0=" + kWorkedValue + "\r\n");
     EXPECT_EQ(loadMacros(t, dir.file("neg.dat"), ui).status, MacroLoad::CountOutOfRange);
     EXPECT_EQ(t.count(), 1);
+}
+
+// A record cut off in its steps, or missing below macroNum, is said with its number and the file
+// is kept aside before the next save makes the loss permanent.
+TEST(MacroFile, ARecordCutShortIsSaidAndTheFileKeptAside) {
+    struct Case {
+        std::string file;
+        const char* numbers;
+    };
+    const std::string cutInSteps = kWorkedValue.substr(0, 3 * 44 + 12 + 5); // step 2 cut off
+    const Case cases[] = {
+        {"[Macros]\r\nmacroNum=2\r\n0=" + kWorkedValue + "\r\n1=" + cutInSteps + "\r\n", "2"},
+        {"[Macros]\r\nmacroNum=3\r\n0=" + kWorkedValue + "\r\n1=" + kWorkedValue + "\r\n", "3"},
+        {"[Macros]\r\nmacroNum=2\r\n0=" + cutInSteps + "\r\n", "1, 2"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto path = dir.file("Macro.dat");
+        writeFile(path, c.file);
+        MacroTable t;
+        const auto loaded = readMacroFile(t, path);
+        EXPECT_EQ(loaded.status, MacroLoad::CutShort) << c.numbers;
+        EXPECT_TRUE(loaded.box.empty());
+        EXPECT_NE(loaded.notice.full.find(std::string(" ") + c.numbers + " "), std::string::npos)
+            << loaded.notice.full;
+        EXPECT_NE(loaded.notice.full.find(path), std::string::npos) << loaded.notice.full;
+        ASSERT_TRUE(saveMacros(t, path));
+        std::size_t kept = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            if (e.path().filename().string().starts_with("Macro.dat.unreadable-")) {
+                EXPECT_EQ(readFile(e.path().string()), c.file);
+                ++kept;
+            }
+        }
+        EXPECT_EQ(kept, 1u) << c.numbers;
+    }
+    // Whole records load as before.
+    TempDir dir;
+    writeFile(dir.file("Macro.dat"), "[Macros]\r\nmacroNum=1\r\n0=" + kWorkedValue + "\r\n");
+    MacroTable t;
+    EXPECT_EQ(readMacroFile(t, dir.file("Macro.dat")).status, MacroLoad::Ok);
 }
 
 TEST(MacroFile, CommitRepeatCount) {

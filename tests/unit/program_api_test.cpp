@@ -25,8 +25,11 @@ public:
         done.push_back("focus " + r.windowClass + "|" + r.title + "|" + std::to_string(r.pid));
     }
 
+    bool canPick() const override { return canPickNow; }
+
     bool busyNow = false;
     bool closingNow = false;
+    bool canPickNow = true;
     std::vector<std::string> done;
 };
 
@@ -252,6 +255,48 @@ TEST_F(ApiFixture, SnapshotNamesWhatTheMouseWasToldAndChangesAreAnnounced) {
     EXPECT_EQ(s.activeProfile, 0u);
 }
 
+// A pick waits 1 to 60 s, only where the desktop tells the focused window, and never while the
+// program ends; the checks do nothing else.
+TEST_F(ApiFixture, PickWindowChecks) {
+    struct Case {
+        std::uint32_t seconds;
+        bool canPick;
+        bool closing;
+        ApiError error;
+    };
+    for (const Case& c :
+         std::vector<Case>{{10, true, false, ApiError::None},
+                           {1, true, false, ApiError::None},
+                           {kPickMostSeconds, true, false, ApiError::None},
+                           {0, true, false, ApiError::InvalidArgs},
+                           {kPickMostSeconds + 1, true, false, ApiError::InvalidArgs},
+                           {10, false, false, ApiError::NoFocusSource},
+                           {10, true, true, ApiError::Closing}}) {
+        actions.canPickNow = c.canPick;
+        actions.closingNow = c.closing;
+        EXPECT_EQ(api.call("PickWindow", "u", {c.seconds}, true).error, c.error)
+            << c.seconds << " s, " << c.canPick << ", " << c.closing;
+    }
+    EXPECT_TRUE(actions.done.empty());
+}
+
+// An error repeats what the caller sent only up to a bound: a megabyte of name gets a line back.
+TEST_F(ApiFixture, ErrorsRepeatTheCallersTextBounded) {
+    const std::string huge(1 << 20, 'x');
+    const std::string chinese = std::string(100, 'a') + "配置";
+    for (const auto& [method, signature] : std::vector<std::pair<std::string, std::string>>{
+             {huge, ""}, {"ApplyProfile", huge}, {"ApplyProfile", std::string(63, 'u') + "配"}}) {
+        const ApiResult r = api.call(method, signature, {}, true);
+        EXPECT_FALSE(r);
+        EXPECT_LT(r.message.size(), 200u);
+    }
+    EXPECT_EQ(echoed("short"), "short");
+    EXPECT_EQ(echoed(chinese), std::string(64, 'a') + "…");
+    // Never half a character.
+    const std::string cut = echoed(std::string(63, 'a') + "配置");
+    EXPECT_EQ(cut, std::string(63, 'a') + "…");
+}
+
 TEST(ProgramApiSpec, NamesAndValues) {
     ASSERT_EQ(apiProperties().size(), static_cast<std::size_t>(kApiPropertyCount));
     for (std::size_t i = 0; i < apiProperties().size(); ++i) {
@@ -297,13 +342,17 @@ TEST(ProgramApiSpec, IntrospectionFileMatchesTheModel) {
         const std::size_t tagEnd = xml.find('>', at);
         const std::size_t end = xml[tagEnd - 1] == '/' ? tagEnd : xml.find("</method>", at);
         const std::string body = xml.substr(at, end - at);
-        // One <arg> per letter of the signature, in its order.
+        // One input <arg> per letter of the signature, in its order (answers are out).
         std::string types;
         for (std::size_t a = body.find("<arg "); a != std::string::npos;
              a = body.find("<arg ", a + 1)) {
-            const std::size_t type = body.find("type=\"", a) + 6;
-            EXPECT_NE(body.find("direction=\"in\"", a), std::string::npos) << m.name;
-            types += body.substr(type, body.find('"', type) - type);
+            const std::string arg = body.substr(a, body.find("/>", a) - a);
+            if (arg.find("direction=\"out\"") != std::string::npos) {
+                continue;
+            }
+            EXPECT_NE(arg.find("direction=\"in\""), std::string::npos) << m.name;
+            const std::size_t type = arg.find("type=\"") + 6;
+            types += arg.substr(type, arg.find('"', type) - type);
         }
         EXPECT_EQ(types, m.inSignature) << m.name;
     }
@@ -315,19 +364,24 @@ TEST(ProgramApiSpec, IntrospectionFileMatchesTheModel) {
     }
 }
 
-// The signal the program sends on every focus change, with its three strings.
-TEST(ProgramApiSpec, IntrospectionFileNamesTheFocusSignal) {
+// No window leaves the program in a broadcast: the interface has no signal but the properties'
+// own, and the pick answers with its three strings.
+TEST(ProgramApiSpec, IntrospectionFileBroadcastsNoWindow) {
     std::ifstream in(RIVELO_DBUS_INTERFACE_FILE);
     ASSERT_TRUE(in) << RIVELO_DBUS_INTERFACE_FILE;
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();
-    const std::size_t at = xml.find(std::string("<signal name=\"") + kFocusChangedSignal + "\">");
+    const std::size_t interface = xml.find("<interface name=\"");
+    const std::string ours = xml.substr(interface, xml.find("</interface>", interface) - interface);
+    EXPECT_EQ(ours.find("<signal"), std::string::npos);
+    const std::size_t at = ours.find("<method name=\"PickWindow\">");
     ASSERT_NE(at, std::string::npos);
-    const std::string body = xml.substr(at, xml.find("</signal>", at) - at);
+    const std::string body = ours.substr(at, ours.find("</method>", at) - at);
     for (const char* arg : {"window_class", "exe", "title"}) {
-        EXPECT_NE(body.find(std::string("<arg name=\"") + arg + "\" type=\"s\"/>"),
-                  std::string::npos)
+        EXPECT_NE(
+            body.find(std::string("<arg name=\"") + arg + "\" type=\"s\" direction=\"out\"/>"),
+            std::string::npos)
             << arg;
     }
 }

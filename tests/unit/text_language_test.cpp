@@ -116,5 +116,15 @@ TEST_F(WindowLanguage, FileNoticesSpeakIt) {
               dir.file("none") + ": no such file");
 }
 
+// The command line says the program's fixed messages in the locale's language, a path or
+// reason after them kept as it is.
+TEST(TextLanguage, ConsoleTextOfTheFixedMessages) {
+    EXPECT_EQ(consoleText("找不到配置文件\n/home/u/Macro.dat", TextLanguage::English),
+              "Configuration file not found\n/home/u/Macro.dat");
+    EXPECT_EQ(consoleText("保存失败：no space", TextLanguage::English), "Saving failed: no space");
+    EXPECT_EQ(consoleText("找不到配置文件\n/x", TextLanguage::Chinese), "找不到配置文件\n/x");
+    EXPECT_EQ(consoleText("Overflow!!!", TextLanguage::English), "Overflow!!!");
+}
+
 } // namespace
 } // namespace rivelo

@@ -52,42 +52,6 @@ struct Call {
     }
 };
 
-// Frees a match at scope end.
-struct Slot {
-    sd_bus_slot* slot = nullptr;
-    Slot() = default;
-    Slot(const Slot&) = delete;
-    Slot& operator=(const Slot&) = delete;
-    ~Slot() { sd_bus_slot_unref(slot); }
-};
-
-struct FocusWait {
-    std::optional<FocusedWindow>* window = nullptr;
-    bool ended = false;
-};
-
-int onFocusChanged(sd_bus_message* m, void* data, sd_bus_error*) {
-    auto* wait = static_cast<FocusWait*>(data);
-    const char* windowClass = nullptr;
-    const char* exe = nullptr;
-    const char* title = nullptr;
-    if (!*wait->window && sd_bus_message_read(m, "sss", &windowClass, &exe, &title) >= 0) {
-        *wait->window = FocusedWindow{windowClass, exe, title};
-    }
-    return 0;
-}
-
-int onOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
-    const char* name = nullptr;
-    const char* before = nullptr;
-    const char* after = nullptr;
-    if (sd_bus_message_read(m, "sss", &name, &before, &after) >= 0 && after != nullptr &&
-        *after == '\0') {
-        static_cast<FocusWait*>(data)->ended = true;
-    }
-    return 0;
-}
-
 } // namespace
 
 BusClient::BusClient() {
@@ -196,67 +160,34 @@ BusAnswer BusClient::properties(std::vector<std::pair<std::string, std::string>>
     return answerOf(0, c.error);
 }
 
-BusAnswer BusClient::nextFocus(std::chrono::milliseconds timeout,
-                               const std::function<void()>& ready,
-                               std::optional<FocusedWindow>& window) {
+BusAnswer BusClient::pickWindow(std::uint32_t seconds, std::optional<FocusedWindow>& window) {
     if (bus_ == nullptr) {
         return BusAnswer{false, true, connectError_, ""};
     }
-    // The signal is taken from the program that holds the name now, by its unique name.
+    // The program answers this caller alone: when a window is focused, or when its time ran out.
     Call c;
-    int rc = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "GetNameOwner", &c.error, &c.reply, "s",
-                                kBusName);
-    const char* owner = nullptr;
+    int rc = sd_bus_message_new_method_call(bus_, &c.msg, kBusName, kBusPath, kBusInterface,
+                                            "PickWindow");
     if (rc >= 0) {
-        rc = sd_bus_message_read(c.reply, "s", &owner);
+        rc = sd_bus_message_set_auto_start(c.msg, 0);
     }
-    if (rc < 0) {
-        return answerOf(rc, c.error);
-    }
-    FocusWait wait{&window, false};
-    Slot focus;
-    Slot ended;
-    const std::string endRule =
-        std::string("type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                    "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
-        kBusName + "'";
-    rc = sd_bus_match_signal(bus_, &focus.slot, owner, kBusPath, kBusInterface, kFocusChangedSignal,
-                             &onFocusChanged, &wait);
     if (rc >= 0) {
-        rc = sd_bus_add_match(bus_, &ended.slot, endRule.c_str(), &onOwnerChanged, &wait);
+        rc = sd_bus_message_append(c.msg, "u", seconds);
     }
-    if (rc < 0) {
-        return BusAnswer{false, false,
-                         std::string("cannot listen on the session bus: ") + std::strerror(-rc),
-                         ""};
+    if (rc >= 0) {
+        const std::uint64_t timeoutUs = (std::uint64_t{seconds} + 10) * 1'000'000;
+        rc = sd_bus_call(bus_, c.msg, timeoutUs, &c.error, &c.reply);
     }
-    ready();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!window && !wait.ended) {
-        rc = sd_bus_process(bus_, nullptr);
-        if (rc < 0) {
-            return BusAnswer{false, false,
-                             std::string("the session bus failed: ") + std::strerror(-rc), ""};
-        }
-        if (rc > 0) {
-            continue;
-        }
-        const auto left = std::chrono::ceil<std::chrono::microseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        rc = sd_bus_wait(bus_, static_cast<std::uint64_t>(left.count()));
-        if (rc < 0 && rc != -EINTR) {
-            return BusAnswer{false, false,
-                             std::string("the session bus failed: ") + std::strerror(-rc), ""};
-        }
+    const char* windowClass = nullptr;
+    const char* exe = nullptr;
+    const char* title = nullptr;
+    if (rc >= 0) {
+        rc = sd_bus_message_read(c.reply, "sss", &windowClass, &exe, &title);
     }
-    if (wait.ended && !window) {
-        return BusAnswer{false, true, "Rivelo ended before a window was focused", ""};
+    if (rc >= 0) {
+        window = FocusedWindow{windowClass, exe, title};
     }
-    return answerOf(0, c.error);
+    return answerOf(rc, c.error);
 }
 
 } // namespace rivelo::ctl

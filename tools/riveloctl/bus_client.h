@@ -42,11 +42,10 @@ public:
     // Every property as "Name value" (b as yes/no), in the order the program gives them.
     BusAnswer properties(std::vector<std::pair<std::string, std::string>>& out);
 
-    // The next window the running program reports focused (its FocusChanged signal), waited for
-    // up to `timeout`; `ready` is called once the program listens for it. `window` stays empty
-    // when the time ran out; notRunning when no program runs or it ended meanwhile.
-    BusAnswer nextFocus(std::chrono::milliseconds timeout, const std::function<void()>& ready,
-                        std::optional<FocusedWindow>& window);
+    // The next window the user focuses within `seconds`, as the running program sees it
+    // (PickWindow, answered to this caller alone). errorName tells why there is none:
+    // "...NothingFocused" when the time ran out; notRunning when no program runs.
+    BusAnswer pickWindow(std::uint32_t seconds, std::optional<FocusedWindow>& window);
 
 private:
     sd_bus* bus_ = nullptr;

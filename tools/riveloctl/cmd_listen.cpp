@@ -12,6 +12,7 @@
 #include "settings/macro_file.h"
 #include "settings/paths.h"
 #include "settings/profile_file.h"
+#include "settings/text_language.h"
 #include "tools/riveloctl/command.h"
 #include "tools/riveloctl/device_options.h"
 
@@ -66,7 +67,7 @@ int run(const std::vector<std::string>& args) {
     Session session({*hid, *input, shell, SystemClock::instance(), ui}, path);
     DeviceLink& link = session.link();
     if (!session.openDevice()) {
-        std::fprintf(stderr, "%s\n", kMsgInsertMouse);
+        std::fprintf(stderr, "%s\n", consoleText(kMsgInsertMouse).c_str());
         return 1;
     }
     for (const ChannelMode mode : {ChannelMode::Read, ChannelMode::Write}) {

@@ -4,6 +4,7 @@
 #include "device/send_settings.h"
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
+#include "settings/text_language.h"
 #include "tools/riveloctl/command.h"
 #include "tools/riveloctl/device_options.h"
 
@@ -38,7 +39,7 @@ int run(const std::vector<std::string>& args) {
     const SendPlan plan = planSend(s.profile);
     for (const SendStep& step : plan.steps) {
         if (step.colorKeyReplaced) {
-            std::fprintf(stderr, "%s\n", kMsgColorKeyInvalid);
+            std::fprintf(stderr, "%s\n", consoleText(kMsgColorKeyInvalid).c_str());
         }
         if (step.report) {
             std::printf("%s\n", toHex(*step.report).c_str());

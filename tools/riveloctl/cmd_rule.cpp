@@ -43,6 +43,9 @@ std::optional<FocusRules> current(const std::string& path) {
         std::fprintf(stderr, "riveloctl: %s\n", loaded.problem.c_str());
         return std::nullopt;
     }
+    if (!loaded.problem.empty()) {
+        std::fprintf(stderr, "riveloctl: %s\n", loaded.problem.c_str()); // too many rules
+    }
     return loaded.rules;
 }
 
@@ -56,6 +59,15 @@ int save(const std::string& path, const FocusRules& rules) {
     return 0;
 }
 
+// Adds rule and writes the file; nothing is written when there is no room for it.
+int add(const std::string& path, FocusRules rules, FocusRule rule) {
+    if (const auto added = addFocusRule(rules, std::move(rule)); !added) {
+        std::fprintf(stderr, "riveloctl: %s: %s\n", path.c_str(), added.error.c_str());
+        return 1;
+    }
+    return save(path, rules);
+}
+
 // How long the picker waits for the user to focus the window.
 constexpr int kPickSeconds = 10;
 
@@ -66,15 +78,12 @@ int pick(const std::string& path, int profile) {
     }
     BusClient bus;
     std::optional<FocusedWindow> window;
-    const BusAnswer a = bus.nextFocus(
-        std::chrono::seconds(kPickSeconds),
-        [] {
-            std::fprintf(stderr,
-                         "riveloctl: within %d s, focus a window of the program the rule is for\n",
-                         kPickSeconds);
-        },
-        window);
-    if (!a.ok) {
+    std::fprintf(stderr, "riveloctl: within %d s, focus a window of the program the rule is for\n",
+                 kPickSeconds);
+    const BusAnswer a = bus.pickWindow(kPickSeconds, window);
+    if (!a.ok && a.errorName.ends_with(".Error.NothingFocused")) {
+        window.reset();
+    } else if (!a.ok) {
         std::fprintf(stderr, "riveloctl: %s%s\n", a.error.c_str(),
                      a.notRunning ? " (the picker needs the running program: start rivelo)" : "");
         return 1;
@@ -102,8 +111,7 @@ int pick(const std::string& path, int profile) {
     if (!rules) {
         return 1;
     }
-    rules->rules.push_back(*rule);
-    return save(path, *rules);
+    return add(path, std::move(*rules), *rule);
 }
 
 int run(const std::vector<std::string>& args) {
@@ -144,8 +152,7 @@ int run(const std::vector<std::string>& args) {
         if (!rules) {
             return 1;
         }
-        rules->rules.push_back({*match, args[2], *profile});
-        return save(path, *rules);
+        return add(path, std::move(*rules), {*match, args[2], *profile});
     }
     if (verb == "remove" && args.size() == 2) {
         auto rules = current(path);

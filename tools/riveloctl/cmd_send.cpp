@@ -10,6 +10,7 @@
 #include "ports/ui_host.h"
 #include "settings/private_profile.h"
 #include "settings/profile_file.h"
+#include "settings/text_language.h"
 #include "tools/riveloctl/command.h"
 #include "tools/riveloctl/device_options.h"
 
@@ -64,7 +65,7 @@ int run(const std::vector<std::string>& args) {
     Session session({*backend, input, shell, SystemClock::instance(), ui}, path);
     DeviceLink& link = session.link();
     if (!session.openDevice()) {
-        std::fprintf(stderr, "%s\n", kMsgInsertMouse);
+        std::fprintf(stderr, "%s\n", consoleText(kMsgInsertMouse).c_str());
         return 1;
     }
     if (!link.writeChannelOpen()) {

@@ -3,9 +3,12 @@
 
 #include "platform/fs/durable_file_store.h"
 #include "platform/fs/posix_path_system.h"
+#include "ports/ui_host.h"
+#include "settings/text_language.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +76,11 @@ PathDecision programPaths(bool prepare) {
 int main(int argc, char** argv) {
     using namespace rivelo::ctl;
     rivelo::platform::installFileStore();
+    // Messages in the locale's language: Chinese under zh*, English otherwise.
+    rivelo::setWindowLanguage(
+        rivelo::localeLanguage([](const char* name) { return std::getenv(name); }));
+    rivelo::ConsoleUiHost::setTranslator(
+        [](const std::string& text) { return rivelo::consoleText(text); });
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage(stdout);
         return 0;
