@@ -13,7 +13,7 @@
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 flipper=${2:-$bin/../bench/rivelo_focus_flipper}
-for tool in Xvfb dbus-daemon busctl; do
+for tool in Xvfb xprop dbus-daemon busctl; do
   command -v "$tool" >/dev/null || { echo "focus_rules: $tool is not installed" >&2; exit 0; }
 done
 [ -x "$flipper" ] || { echo "focus_rules: no $flipper" >&2; exit 0; }
@@ -30,10 +30,12 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE SESSION_MANAGER
 export QT_QPA_PLATFORM=xcb
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x800x24 3>"$work/display" >/dev/null 2>&1 &
 pids+=("$!")
 for _ in $(seq 200); do grep -q . "$work/display" && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
+# The window manager's part: the root window names the active window (none yet).
+xprop -root -f _NET_ACTIVE_WINDOW 32c -set _NET_ACTIVE_WINDOW 0
 cat >"$work/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
