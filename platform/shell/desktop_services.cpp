@@ -318,14 +318,95 @@ bool NoPointerSpeed::set(int) {
     return false;
 }
 
+BackgroundPointerSpeed::BackgroundPointerSpeed(std::unique_ptr<PointerSpeedControl> inner)
+    : inner_(std::move(inner)) {}
+
+BackgroundPointerSpeed::~BackgroundPointerSpeed() {
+    stopWorker();
+}
+
+std::optional<int> BackgroundPointerSpeed::get() {
+    std::unique_lock lock(mu_);
+    if (!asked_) {
+        asked_ = true;
+        lock.unlock();
+        const std::optional<int> now = inner_->get(); // once, at the start (read ahead)
+        lock.lock();
+        if (!known_) {
+            known_ = now;
+        }
+    }
+    return known_;
+}
+
+bool BackgroundPointerSpeed::set(int speed) {
+    if (speed < 1 || speed > 20) {
+        return false;
+    }
+    {
+        std::lock_guard lock(mu_);
+        known_ = speed;
+        if (!quit_) {
+            pending_ = speed;
+            if (!worker_.joinable()) {
+                worker_ = std::thread([this] { run(); });
+            }
+        }
+    }
+    if (quitting()) {
+        return inner_->set(speed); // after restore(): the program ends, nothing is left to keep
+    }
+    cv_.notify_one();
+    return true;
+}
+
+bool BackgroundPointerSpeed::quitting() {
+    std::lock_guard lock(mu_);
+    return quit_;
+}
+
+void BackgroundPointerSpeed::run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+        cv_.wait(lock, [this] { return quit_ || pending_.has_value(); });
+        if (!pending_) {
+            return; // quit with nothing left to set
+        }
+        const int speed = *std::exchange(pending_, std::nullopt);
+        lock.unlock();
+        inner_->set(speed);
+        lock.lock();
+    }
+}
+
+void BackgroundPointerSpeed::stopWorker() {
+    {
+        std::lock_guard lock(mu_);
+        quit_ = true;
+    }
+    cv_.notify_one();
+    if (worker_.joinable()) {
+        worker_.join(); // the last speed asked for is set first
+    }
+}
+
+void BackgroundPointerSpeed::restore() {
+    stopWorker();
+    inner_->restore();
+    // What the desktop has now is asked again, where the caller wants to know.
+    std::lock_guard lock(mu_);
+    asked_ = false;
+    known_.reset();
+}
+
 std::unique_ptr<PointerSpeedControl> makePointerSpeed(PointerDesktop desktop, std::string display) {
     switch (desktop) {
     case PointerDesktop::X11:
         return std::make_unique<X11PointerSpeed>(std::move(display));
     case PointerDesktop::Gnome:
-        return std::make_unique<GnomePointerSpeed>();
+        return std::make_unique<BackgroundPointerSpeed>(std::make_unique<GnomePointerSpeed>());
     case PointerDesktop::Kde:
-        return std::make_unique<KwinPointerSpeed>();
+        return std::make_unique<BackgroundPointerSpeed>(std::make_unique<KwinPointerSpeed>());
     case PointerDesktop::None:
         break;
     }

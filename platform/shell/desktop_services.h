@@ -6,11 +6,13 @@
 #include "platform/shell/pointer_speed.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace rivelo::platform {
 
@@ -73,7 +75,35 @@ private:
     std::atomic<bool> told_{false};
 };
 
-// The control for a desktop (X11: the display's own).
+// A control whose desktop answers through other processes (gsettings, KWin over the bus), kept
+// off the caller's thread: get() asks the desktop once and then answers from what was last read or
+// set; set() is done by a thread of its own, a newer speed replacing one not yet set; restore()
+// waits for that thread, then puts back what the desktop had. A desktop that never answers
+// costs the caller (the window's thread, at every send) nothing.
+class BackgroundPointerSpeed final : public PointerSpeedControl {
+public:
+    explicit BackgroundPointerSpeed(std::unique_ptr<PointerSpeedControl> inner);
+    ~BackgroundPointerSpeed() override;
+    std::optional<int> get() override;
+    bool set(int speed) override;
+    void restore() override;
+
+private:
+    void run();
+    void stopWorker();
+    bool quitting();
+
+    std::unique_ptr<PointerSpeedControl> inner_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool asked_ = false;         // get() asked the desktop
+    std::optional<int> known_;   // what it said, or what was last set
+    std::optional<int> pending_; // a speed to set
+    bool quit_ = false;
+    std::thread worker_;
+};
+
+// The control for a desktop (X11: the display's own; the others in the background).
 std::unique_ptr<PointerSpeedControl> makePointerSpeed(PointerDesktop desktop,
                                                       std::string display = {});
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -370,6 +371,54 @@ TEST(DesktopServices, GnomePointerSpeedThroughGsettings) {
     platform::GnomePointerSpeed absent;
     EXPECT_EQ(absent.get(), std::nullopt);
     EXPECT_FALSE(absent.set(10));
+}
+
+// A desktop whose tool takes its time: the caller never waits for a set, the latest speed asked
+// for is the one set, and restore() puts back what the desktop had after the last set.
+TEST(DesktopServices, BackgroundPointerSpeedNeverMakesTheCallerWait) {
+    struct SlowControl final : PointerSpeedControl {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool open = false; // the desktop answers once the test opens it
+        std::vector<std::string> calls;
+        std::optional<int> get() override {
+            std::lock_guard lock(mu);
+            calls.push_back("get");
+            return 10;
+        }
+        bool set(int speed) override {
+            std::unique_lock lock(mu);
+            cv.wait(lock, [this] { return open; });
+            calls.push_back("set " + std::to_string(speed));
+            return true;
+        }
+        void restore() override {
+            std::lock_guard lock(mu);
+            calls.push_back("restore");
+        }
+    };
+    auto owned = std::make_unique<SlowControl>();
+    SlowControl& slow = *owned;
+    BackgroundPointerSpeed speed(std::move(owned));
+    EXPECT_EQ(speed.get(), 10);
+    EXPECT_EQ(speed.get(), 10); // asked once
+    EXPECT_TRUE(speed.set(5));  // the desktop does not answer: the call returns all the same
+    EXPECT_TRUE(speed.set(7));
+    EXPECT_TRUE(speed.set(9));
+    EXPECT_FALSE(speed.set(0));
+    EXPECT_EQ(speed.get(), 9);
+    {
+        std::lock_guard lock(slow.mu);
+        slow.open = true;
+    }
+    slow.cv.notify_all();
+    speed.restore();
+    std::lock_guard lock(slow.mu);
+    ASSERT_GE(slow.calls.size(), 3u);
+    EXPECT_EQ(slow.calls.front(), "get");
+    EXPECT_EQ(slow.calls[slow.calls.size() - 2], "set 9") << "the latest speed is the one set";
+    EXPECT_EQ(slow.calls.back(), "restore");
+    EXPECT_LE(slow.calls.size(), 4u) << "a set not yet done is replaced by a newer one";
 }
 
 TEST(DesktopServices, NoPointerSpeedSaysSoOnce) {
