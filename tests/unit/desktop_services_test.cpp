@@ -376,7 +376,7 @@ TEST(DesktopServices, GnomePointerSpeedThroughGsettings) {
 // A desktop whose tool takes its time: the caller never waits for a set, the latest speed asked
 // for is the one set, and restore() puts back what the desktop had after the last set.
 TEST(DesktopServices, BackgroundPointerSpeedNeverMakesTheCallerWait) {
-    struct SlowControl final : PointerSpeedControl {
+    struct SlowControl final : platform::PointerSpeedControl {
         std::mutex mu;
         std::condition_variable cv;
         bool open = false; // the desktop answers once the test opens it
@@ -399,7 +399,7 @@ TEST(DesktopServices, BackgroundPointerSpeedNeverMakesTheCallerWait) {
     };
     auto owned = std::make_unique<SlowControl>();
     SlowControl& slow = *owned;
-    BackgroundPointerSpeed speed(std::move(owned));
+    platform::BackgroundPointerSpeed speed(std::move(owned));
     EXPECT_EQ(speed.get(), 10);
     EXPECT_EQ(speed.get(), 10); // asked once
     EXPECT_TRUE(speed.set(5));  // the desktop does not answer: the call returns all the same
