@@ -122,10 +122,12 @@ EOF
 chmod +x "$root/init"
 (cd "$root" && find . | "$cache/busybox" cpio -o -H newc -R 0:0 2>/dev/null | gzip -1) >"$work/initrd.gz"
 
-# --- The VM, under KVM where it may be used. A kernel panic or a hang ends qemu without the
+# --- The VM, emulated (TCG): a /dev/kvm that is there is not always one that works (inside
+# another virtual machine it may hang before the kernel prints a line), and the test is small
+# enough for TCG. RIVELO_VM_KVM=1 asks for KVM. A kernel panic or a hang ends qemu without the
 # device's exit code.
 accel=tcg
-if [ -w /dev/kvm ]; then accel=kvm; fi
+if [ "${RIVELO_VM_KVM:-}" = 1 ] && [ -w /dev/kvm ]; then accel=kvm; fi
 set +e
 timeout 300 qemu-system-x86_64 -nodefaults -no-user-config -machine pc -accel $accel -cpu max \
   -m 256 -smp 1 -display none -monitor none -serial stdio -no-reboot \
