@@ -789,9 +789,10 @@ void CRiveloDlg::onDeviceNotification(const DeviceNotification& n) {
         mouseBack();
         return;
     case LinkChange::Removed:
-        // Nothing a press began goes on without the mouse, whatever follows.
-        session_->mouseGone();
-        if (!waitQuietly()) {
+        if (waitQuietly()) {
+            // Asleep or just awake: nothing is said, but nothing a press began goes on.
+            session_->mouseGone();
+        } else {
             mouseGone();
         }
         return;

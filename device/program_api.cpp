@@ -231,6 +231,15 @@ ApiResult ProgramApi::quit() {
     return {};
 }
 
+std::string_view utf8Prefix(std::string_view text, std::size_t most) {
+    std::size_t keep = std::min(text.size(), most);
+    while (keep < text.size() && keep > 0 &&
+           (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) {
+        --keep; // not in the middle of a character
+    }
+    return text.substr(0, keep);
+}
+
 ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
                            std::string_view pid, FocusReport& out) {
     if (windowClass.size() > kFocusClassMax) {
@@ -249,14 +258,8 @@ ApiResult checkFocusReport(std::string_view windowClass, std::string_view title,
         return fail(ApiError::InvalidArgs, "there is no process " + std::string(pid));
     }
     out.windowClass = std::string(windowClass);
-    // A long title is cut, not refused (browsers put whole page names in theirs), and at the
-    // start of a character.
-    std::size_t keep = std::min(title.size(), kFocusTitleMax);
-    while (keep < title.size() && keep > 0 &&
-           (static_cast<unsigned char>(title[keep]) & 0xC0) == 0x80) {
-        --keep;
-    }
-    out.title = std::string(title.substr(0, keep));
+    // A long title is cut, not refused (browsers put whole page names in theirs).
+    out.title = std::string(utf8Prefix(title, kFocusTitleMax));
     out.pid = static_cast<std::uint32_t>(number);
     return {};
 }
@@ -324,14 +327,8 @@ ApiResult ProgramApi::call(std::string_view method, std::string_view signature,
 }
 
 std::string echoed(std::string_view text) {
-    if (text.size() <= kEchoMax) {
-        return std::string(text);
-    }
-    std::size_t end = kEchoMax;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end; // not in the middle of a character
-    }
-    return std::string(text.substr(0, end)) + "…";
+    const std::string_view kept = utf8Prefix(text, kEchoMax);
+    return kept.size() == text.size() ? std::string(text) : std::string(kept) + "…";
 }
 
 ApiResult ProgramApi::pickWindow(std::uint32_t seconds) const {

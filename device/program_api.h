@@ -196,6 +196,8 @@ private:
 // What a caller sent, as an error message may repeat it: at most kEchoMax bytes (cut at a
 // character's start), "…" where it was cut. An answer is never larger than a name.
 inline constexpr std::size_t kEchoMax = 64;
+// The longest start of text of at most `most` bytes that ends between two characters.
+std::string_view utf8Prefix(std::string_view text, std::size_t most);
 std::string echoed(std::string_view text);
 
 // The report's fields checked and the title cut; an error for a class that is too long or a

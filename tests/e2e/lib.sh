@@ -377,6 +377,23 @@ CONF
   wait_for "$E2E_WAIT" "the session bus" grep -q . "$T/bus.address"
 }
 
+# e2e_start_notifications: the test's own notification service (RIVELO_NOTIFY_SERVER) on the
+# private bus, every Notify call a line of $log ($T/notify.log); skips without the program.
+e2e_start_notifications() {
+  [ -x "${RIVELO_NOTIFY_SERVER:-}" ] || e2e_skip "no notification service program"
+  log=$T/notify.log
+  : >"$log"
+  e2e_spawn notifyd "$RIVELO_NOTIFY_SERVER" "$log"
+  wait_for "$E2E_WAIT" "the notification service" notifications_up
+}
+# notification_call METHOD: a call of the test's service (also a barrier: it answers in order).
+notification_call() {
+  timeout "$E2E_WAIT" gdbus call --session --dest org.freedesktop.Notifications \
+    --object-path /org/freedesktop/Notifications --method "org.freedesktop.Notifications.$1" \
+    2>/dev/null
+}
+notifications_up() { notification_call GetServerInformation >/dev/null; }
+
 # The program's names on the bus.
 readonly E2E_BUS_NAME=org.rivelo.Rivelo1
 readonly E2E_BUS_PATH=/org/rivelo/Rivelo1

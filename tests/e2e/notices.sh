@@ -13,20 +13,9 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_need gdbus busctl xdotool xprop
-[ -x "${RIVELO_NOTIFY_SERVER:-}" ] || e2e_skip "no notification service program"
 e2e_start_x
 e2e_start_bus
-
-log=$T/notify.log
-: >"$log"
-e2e_spawn notifyd "$RIVELO_NOTIFY_SERVER" "$log"
-server() { # METHOD: a call of the test's service (also a barrier: it answers in order)
-  timeout "$E2E_WAIT" gdbus call --session --dest org.freedesktop.Notifications \
-    --object-path /org/freedesktop/Notifications --method "org.freedesktop.Notifications.$1" \
-    2>/dev/null
-}
-service_up() { server GetServerInformation >/dev/null; }
-wait_for "$E2E_WAIT" "the notification service" service_up
+e2e_start_notifications
 
 cfg=$T/bin/config.ini
 sim=$T/sim
@@ -40,7 +29,7 @@ notices() { grep -c '^Notify ' "$log"; }
 # then one through the service's.
 settled() {
   bus_property DpiLevel >/dev/null
-  server GetServerInformation >/dev/null
+  notification_call GetServerInformation >/dev/null
 }
 nth() { grep '^Notify ' "$log" | sed -n "$1p"; }
 

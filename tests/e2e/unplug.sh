@@ -18,19 +18,9 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_need gdbus busctl xdotool xprop trayer
-[ -x "${RIVELO_NOTIFY_SERVER:-}" ] || e2e_skip "no notification service program"
 e2e_start_x
 e2e_start_bus
-
-log=$T/notify.log
-: >"$log"
-e2e_spawn notifyd "$RIVELO_NOTIFY_SERVER" "$log"
-service_up() {
-  timeout "$E2E_WAIT" gdbus call --session --dest org.freedesktop.Notifications \
-    --object-path /org/freedesktop/Notifications \
-    --method org.freedesktop.Notifications.GetServerInformation >/dev/null 2>&1
-}
-wait_for "$E2E_WAIT" "the notification service" service_up
+e2e_start_notifications
 e2e_spawn trayer trayer --edge bottom --align left --widthtype request --height 32 \
   --SetDockType false --SetPartialStrut false --transparent false
 wait_for "$E2E_WAIT" "trayer's panel" xdotool search --onlyvisible --classname '^panel$' >/dev/null
