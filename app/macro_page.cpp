@@ -411,8 +411,9 @@ void MacroPage::stopRecording() {
     if (!recorder_.recording()) {
         return;
     }
-    recorder_.stop();
+    // The keys typed just before the click that ends the recording are still recorded.
     capture().stop();
+    recorder_.stop();
     repaint();
 }
 

@@ -32,7 +32,8 @@ public:
     // Starts delivering key events to sink. False (with the reason in *error) when the keyboard
     // could not be taken: then nothing is delivered and no stop is needed.
     virtual bool start(Sink sink, std::string* error) = 0;
-    // Gives the keyboard back; no event is delivered afterwards. Does nothing when not started.
+    // Gives the keyboard back. The keys typed before the stop that had not yet reached the sink
+    // are delivered before it returns; none afterwards. Does nothing when not started.
     virtual void stop() = 0;
     virtual bool active() const = 0;
     // True when every key of the desktop is captured; false when only the keys that reach the

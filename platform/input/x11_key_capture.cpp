@@ -10,10 +10,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace rivelo::platform {
 
@@ -43,6 +45,42 @@ const char* grabFailure(int status) {
 
 } // namespace
 
+// The keys read from the server and not yet given to the sink, in the order they were typed.
+// The reader thread adds to it; the UI thread empties it, through a posted call or at stop.
+struct KeyQueue {
+    std::mutex mutex;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> keys;
+    bool live = true; // cleared at stop: calls still queued for the UI thread then do nothing
+    KeyCapture::Sink sink;
+
+    // Returns whether the UI thread has to be told (the queue was empty).
+    bool add(std::uint32_t message, std::uint8_t vk) {
+        const std::lock_guard lock(mutex);
+        keys.emplace_back(message, vk);
+        return keys.size() == 1;
+    }
+    // On the UI thread: gives every queued key to the sink.
+    void deliver() {
+        std::vector<std::pair<std::uint32_t, std::uint8_t>> now;
+        {
+            const std::lock_guard lock(mutex);
+            if (!live) {
+                return;
+            }
+            now.swap(keys);
+        }
+        for (const auto& [message, vk] : now) {
+            sink(message, vk);
+        }
+    }
+    void close() {
+        const std::lock_guard lock(mutex);
+        live = false;
+        keys.clear();
+        sink = nullptr;
+    }
+};
+
 struct X11KeyCapture::Impl {
     Post post;
     std::string displayName;
@@ -51,41 +89,48 @@ struct X11KeyCapture::Impl {
     Display* dpy = nullptr;
     std::thread reader;
     int wake[2] = {-1, -1};
-    // Cleared at stop: events already queued for the UI thread then deliver nothing.
-    std::shared_ptr<std::atomic<bool>> live;
+    std::shared_ptr<KeyQueue> queue;
 
-    void read(Sink sink, std::shared_ptr<std::atomic<bool>> alive) {
+    void take(KeyKindTracker& kinds, X11LayoutCache& layouts) {
+        while (XPending(dpy) > 0) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            layouts.note(ev);
+            if (ev.type != KeyPress && ev.type != KeyRelease) {
+                continue;
+            }
+            // The key's code under the layout of the group it was typed in.
+            const int group = XkbGroupForCoreState(ev.xkey.state);
+            const auto code =
+                layouts.layout(group).code(static_cast<int>(ev.xkey.keycode) - kEvdevOffset);
+            if (!code) {
+                continue; // a key no virtual-key code names
+            }
+            if (queue->add(kinds.message(*code, ev.type == KeyPress), *code)) {
+                post([q = queue] { q->deliver(); });
+            }
+        }
+    }
+
+    void read() {
         KeyKindTracker kinds;
         X11LayoutCache layouts(dpy);
         const int fd = ConnectionNumber(dpy);
         for (;;) {
-            while (XPending(dpy) > 0) {
-                XEvent ev;
-                XNextEvent(dpy, &ev);
-                layouts.note(ev);
-                if (ev.type != KeyPress && ev.type != KeyRelease) {
-                    continue;
-                }
-                // The key's code under the layout of the group it was typed in.
-                const int group = XkbGroupForCoreState(ev.xkey.state);
-                const auto code =
-                    layouts.layout(group).code(static_cast<int>(ev.xkey.keycode) - kEvdevOffset);
-                if (!code) {
-                    continue; // a key no virtual-key code names
-                }
-                const std::uint32_t message = kinds.message(*code, ev.type == KeyPress);
-                const std::uint8_t vkCode = *code;
-                post([sink, alive, message, vkCode] {
-                    if (alive->load()) {
-                        sink(message, vkCode);
-                    }
-                });
-            }
+            take(kinds, layouts);
             pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 continue; // interrupted
             }
-            if ((fds[1].revents & POLLIN) != 0 || (fds[0].revents & (POLLERR | POLLHUP)) != 0) {
+            if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) {
+                return;
+            }
+            if ((fds[1].revents & POLLIN) != 0) {
+                // Asked to stop: a round trip brings in every key the server sent before the
+                // request that ended the recording (the click on the record button), even when
+                // this thread had not yet been scheduled to read them.
+                XSync(dpy, False);
+                take(kinds, layouts);
                 return;
             }
         }
@@ -145,10 +190,9 @@ bool X11KeyCapture::start(Sink sink, std::string* error) {
     }
     XSync(dpy, False);
     d_->dpy = dpy;
-    d_->live = std::make_shared<std::atomic<bool>>(true);
-    d_->reader = std::thread([this, s = std::move(sink), alive = d_->live]() mutable {
-        d_->read(std::move(s), std::move(alive));
-    });
+    d_->queue = std::make_shared<KeyQueue>();
+    d_->queue->sink = std::move(sink);
+    d_->reader = std::thread([this] { d_->read(); });
     return true;
 }
 
@@ -156,12 +200,14 @@ void X11KeyCapture::stop() {
     if (!active()) {
         return;
     }
-    d_->live->store(false);
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(d_->wake[1], &byte, 1);
     if (d_->reader.joinable()) {
         d_->reader.join();
     }
+    // The keys typed before the stop reach the sink now, in order; none after.
+    d_->queue->deliver();
+    d_->queue->close();
     XUngrabKeyboard(d_->dpy, CurrentTime);
     XSync(d_->dpy, False);
     XCloseDisplay(d_->dpy);

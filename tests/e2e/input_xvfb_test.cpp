@@ -1,11 +1,13 @@
 // Under a private Xvfb: the XTest sink types a macro into a real X client, follows a change of
-// keyboard layout, the pointer speed set through the host shell is read back from the server, and
-// the two work at once on two threads while pointer devices come and go.
-// Google Test first: the X11 headers define None as a macro.
+// keyboard layout, the recorder's keyboard grab keeps the keys typed just before its stop, the
+// pointer speed set through the host shell is read back from the server, and the two work at once
+// on two threads while pointer devices come and go. Google Test first: the X11 headers define None
+// as a macro.
 #include <gtest/gtest.h>
 
 #include "device/action_executor.h"
 #include "platform/input/sinks.h"
+#include "platform/input/x11_key_capture.h"
 #include "platform/input/xlib_threads.h"
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/pointer_speed.h"
@@ -14,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +29,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +218,54 @@ TEST_F(XvfbTest, XTestSinkTypesAMacroIntoAnXClient) {
     play(*sink, steps);
     const std::string expected = "Hi1; /<B1><B3><B2>\r";
     EXPECT_EQ(client.received(expected.size()), expected);
+}
+
+// The click that ends a recording can reach the window before the grab's thread has read the
+// last keys typed (a loaded machine): those keys are still recorded, in order, and only once.
+TEST_F(XvfbTest, KeysTypedJustBeforeTheCaptureStopsAreKept) {
+    std::mutex mutex;
+    std::vector<std::function<void()>> posted; // run by hand: the UI thread is busy meanwhile
+    platform::X11KeyCapture capture(
+        [&](std::function<void()> fn) {
+            const std::lock_guard lock(mutex);
+            posted.push_back(std::move(fn));
+        },
+        server_.display().c_str());
+    std::string got;
+    std::string why;
+    ASSERT_TRUE(capture.start(
+        [&](std::uint32_t message, std::uint8_t vk) {
+            got += isKeyDownMessage(message) ? '+' : '-';
+            got += static_cast<char>(vk);
+        },
+        &why))
+        << why;
+
+    Client typist(server_.display());
+    ASSERT_NE(typist.dpy(), nullptr);
+    Display* d = typist.dpy();
+    std::string expected;
+    for (const char c : std::string("rivelo")) {
+        const KeyCode k = XKeysymToKeycode(d, static_cast<KeySym>(c));
+        ASSERT_NE(k, 0);
+        XTestFakeKeyEvent(d, k, True, CurrentTime);
+        XTestFakeKeyEvent(d, k, False, CurrentTime);
+        const char vk = static_cast<char>(c - 'a' + 'A');
+        expected += std::string{'+', vk, '-', vk};
+    }
+    XSync(d, False); // the server has sent every key to the grab's connection
+
+    capture.stop();
+    EXPECT_EQ(got, expected);
+    std::vector<std::function<void()>> late;
+    {
+        const std::lock_guard lock(mutex);
+        late.swap(posted);
+    }
+    for (auto& fn : late) {
+        fn();
+    }
+    EXPECT_EQ(got, expected) << "a key was delivered after the stop";
 }
 
 TEST_F(XvfbTest, TheSinkFollowsAChangeOfKeyboardLayout) {
