@@ -42,6 +42,7 @@ e2e_spawn xev xev -event keyboard -geometry 200x100+1200+700
 xevwin=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^Event Tester$" | head -n1)
 [ -n "$xevwin" ] || e2e_abort "the xev window was not mapped"
 keys_seen() { grep -c '^KeyPress event' "$T/xev.out"; }
+keys_released() { grep -c '^KeyRelease event' "$T/xev.out"; }
 # The keysym names of the key presses xev logged after line MARK, space-separated.
 keysyms_since() {
   tail -n +"$(($1 + 1))" "$T/xev.out" | awk '/^KeyPress event/ { getline; getline
@@ -110,9 +111,15 @@ for layout in de fr us; do
   xdotool windowfocus --sync "$xevwin"
   mark=$(wc -l <"$T/xev.out")
   before=$(keys_seen)
+  released=$(keys_released)
   mouse_do "press 6" "$sim"
   mouse_do "release 6" "$sim"
-  played() { [ "$(keys_seen)" -ge $((before + ${#keys[@]})) ]; }
+  # Played to its end: the last key's release too. A key the macro still holds would swallow the
+  # press of the same key typed at the next recording.
+  played() {
+    [ "$(keys_seen)" -ge $((before + ${#keys[@]})) ] &&
+      [ "$(keys_released)" -ge $((released + ${#keys[@]})) ]
+  }
   wait_for "$E2E_WAIT" "the macro's keys in xev ($layout)" played
   check "keys played back on $layout" "${keys[*]}" "$(keysyms_since "$mark")"
 done
