@@ -3,19 +3,20 @@
 // Renders the three pages of the skin beside this program (skins/) in a few telling states, the
 // two function menu panels and the warning dialog, to PNG files in OUTDIR, exactly as the window
 // composes them. Used for reviewing a skin and for the pictures of the documentation.
-#include "app/compose_frame.h"
-#include "app/compose_panels.h"
-#include "app/skin_images.h"
-#include "app/skin_shape.h"
-#include "device/animations.h"
+#include "base/console_ui_host.h"
 #include "device/driver_state.h"
+#include "painting/compose_frame.h"
+#include "painting/compose_panels.h"
+#include "painting/skin_images.h"
+#include "painting/skin_shape.h"
 #include "ports/ui_host.h"
+#include "presentation/panel_rules.h"
+#include "services/animations.h"
 #include "settings/function_table.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
 #include "settings/paths.h"
 #include "settings/profile_settings.h"
-#include "skin/panel_rules.h"
 #include "skin/skin_frame.h"
 #include "skin/skin_set.h"
 
@@ -97,8 +98,8 @@ void toRest(Scene& s) {
     s.settings.applyFactoryProfile();
     s.settings.currentProfile = 1;
     s.settings.profile.dpiSpeed = 9;
-    s.settings.profile.macroMode2 = 0;
-    s.driver.driverRunning = true;
+    s.settings.profile.loopMode = 0;
+    s.driver.settingsConfirmed = true;
     s.driver.blinkButton = 0;
     s.animation.blinkLit = false;
     s.animation.ledPreviewDark = false;
@@ -148,7 +149,7 @@ int run(const QString& outDir) {
     s.settings.setDpiStop(1, 3);
     s.settings.profile.dpiSetEnabled[3] = 0;
     s.settings.currentProfile = 3;
-    s.driver.driverRunning = false;
+    s.driver.settingsConfirmed = false;
     s.driver.blinkButton = 5;
     s.animation.blinkLit = true;
     r.page(MainView, s, "main_waiting_lit.png");
@@ -160,7 +161,7 @@ int run(const QString& outDir) {
     r.page(AdvancedView, s, "advanced_rest.png");
     s.view.advancedHover = advanced_area::kRecord;
     s.editor = MacroEditorView{true, 6, 5};
-    s.settings.profile.macroMode2 = 1;
+    s.settings.profile.loopMode = 1;
     macros.modify(0, [](MacroRecord& m) { m.setRepeatMode(1); });
     r.page(AdvancedView, s, "advanced_recording.png");
     macros.modify(0, [](MacroRecord& m) { m.setRepeatMode(0); });

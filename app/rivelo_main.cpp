@@ -1,6 +1,6 @@
 // rivelo: the configuration tool and host companion of the mouse.
-#include "app/first_paint_mark.h"
-#include "app/rivelo_app.h"
+#include "app/rivelo_application.h"
+#include "window/first_paint_mark.h"
 
 #include <clocale>
 #include <cstdio>
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     }
     // A locale the system has not made (LANG=zh_CN.UTF-8 without its locale data) leaves the C
     // locale, in which the window's Chinese title reaches the window manager as Latin-1 bytes.
-    // The language is read from the variables themselves (settings/text_language.h); the texts
+    // The language is read from the variables themselves (base/text_language.h); the texts
     // exchanged with the system stay UTF-8 either way.
     if (std::setlocale(LC_ALL, "") == nullptr) {
         std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -36,6 +36,6 @@ int main(int argc, char** argv) {
     // keeps later ones in the heap, which then stays as large as its busiest moment.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    rivelo::CRiveloApp app(argc, argv);
-    return app.InitInstance();
+    rivelo::RiveloApplication app(argc, argv);
+    return app.run();
 }

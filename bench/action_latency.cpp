@@ -4,13 +4,15 @@
 // of two bare thread wake-ups, and where the time goes (the stages). The _loaded figures are the
 // same while one busy thread per core at normal priority stands for a game. The pressing thread
 // stands for the kernel delivering the report and runs in the listener's class.
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
 #include "bench/background_load.h"
-#include "device/action_executor.h"
 #include "device/device_link.h"
 #include "device/report_encoder.h"
 #include "device/report_listener.h"
 #include "device/simulated_mouse.h"
 #include "platform/shell/thread_priority.h"
+#include "services/action_executor.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

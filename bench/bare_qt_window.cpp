@@ -3,7 +3,7 @@
 // the program's texts use (the cost of the fonts alone). Started by bench_startup_gui, never on
 // its own as a benchmark. With RIVELO_REPORT_FIRST_PAINT=1 it reports its first paint as rivelo
 // does.
-#include "app/first_paint_mark.h"
+#include "window/first_paint_mark.h"
 
 #include <QApplication>
 #include <QPainter>

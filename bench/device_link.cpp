@@ -1,15 +1,17 @@
 // The device link on the simulated mouse: how soon a blocked read returns after a press or release
 // (the first stretch of press-to-action), and what a whole send costs with its config.ini writes.
 #include "device/device_link.h"
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
 #include "device/driver_state.h"
 #include "device/send_settings.h"
-#include "device/session.h"
 #include "device/simulated_mouse.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/text/text_support.h"
 #include "ports/host_shell.h"
 #include "ports/ui_host.h"
-#include "settings/private_profile.h"
+#include "services/session.h"
+#include "settings/ini_file.h"
 
 #include <algorithm>
 #include <atomic>

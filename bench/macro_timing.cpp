@@ -3,10 +3,12 @@
 // playback (absolute deadlines) and by plain relative sleeps after each step; beside the floor of
 // this machine's timers (a bare loop sleeping until the same deadlines), on an idle machine and
 // while every core is kept busy at normal priority (the _loaded figures).
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
 #include "bench/background_load.h"
-#include "device/action_executor.h"
 #include "macro/playback.h"
 #include "platform/shell/thread_priority.h"
+#include "services/action_executor.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,12 +3,13 @@
 //   frame_compose_ms_<view>           decoded images kept between paints
 //   frame_compose_uncached_ms_<view>  every image decoded again at every paint
 //   mask_region_ms                    the window region from the decoded main_mask.jpg
-#include "app/compose_frame.h"
-#include "app/skin_images.h"
-#include "app/skin_shape.h"
-#include "device/animations.h"
+#include "base/console_ui_host.h"
 #include "device/driver_state.h"
+#include "painting/compose_frame.h"
+#include "painting/skin_images.h"
+#include "painting/skin_shape.h"
 #include "ports/ui_host.h"
+#include "services/animations.h"
 #include "settings/macro_table.h"
 #include "settings/paths.h"
 #include "settings/profile_settings.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     settings.currentProfile = 2;
     settings.profile.dpiSpeed = 9;
     DriverState driver;
-    driver.driverRunning = false; // the waiting status: the busiest main view
+    driver.settingsConfirmed = false; // the waiting status: the busiest main view
     driver.blinkButton = 7;
     AnimationState animation;
     animation.blinkLit = true;

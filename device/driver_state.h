@@ -2,8 +2,8 @@
 // What the last send told the mouse and where the driver confirmation stands. Shared by the UI
 // thread, the send (UI or executor thread), the report listener and the animation threads; every
 // cell is atomic, no lock is taken. The window's animations keep their own state
-// (device/animations.h).
-#include "settings/cell.h"
+// (services/animations.h).
+#include "base/cell.h"
 #include "settings/profile_settings.h"
 
 #include <array>
@@ -13,8 +13,8 @@
 namespace rivelo {
 
 struct DriverState {
-    std::atomic<bool> driverRunning{true}; // no confirmation is awaited
-    std::atomic<int> blinkButton{0};       // 1..7: first host-handled button of the last send
+    std::atomic<bool> settingsConfirmed{true}; // no confirmation is awaited
+    std::atomic<int> blinkButton{0};           // 1..7: first host-handled button of the last send
     std::atomic<bool> blinkStarted{false};
     Cell<std::int32_t> sentProfile;  // 1..5: the profile of the last send; 0 before the first
     Cell<std::int32_t> sentDpiLevel; // 0..3: the DPI level the mouse was last told

@@ -1,6 +1,6 @@
 #include "device/report_encoder.h"
 
-#include "settings/cell.h"
+#include "base/cell.h"
 #include "settings/function_table.h"
 
 namespace rivelo {

@@ -6,7 +6,7 @@
 //   armed it with; (5, F0 + n) is a press of the button with device number n and (5, 00) its
 //   release. The host reads byte 1 of any report as the event: every code above F0 is a press.
 // - Both directions name the buttons by the mouse's own numbers (kDeviceButtonId).
-#include "settings/cell.h"
+#include "base/cell.h"
 #include "settings/profile_settings.h"
 
 #include <array>

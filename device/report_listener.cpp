@@ -37,16 +37,16 @@ ReportEffect handleInputReport(std::span<const std::uint8_t> report, ButtonEvent
     } else if (code == 0 && !isConfirmation(id, code)) {
         event.buttonHeld.store(false);
     }
-    if (!driver.driverRunning.load()) {
+    if (!driver.settingsConfirmed.load()) {
         if (isConfirmation(id, code)) {
-            driver.driverRunning.store(true);
+            driver.settingsConfirmed.store(true);
             driver.blinkStarted.store(false);
             ui.invalidate();
             return ReportEffect::Confirmed;
         }
         return ReportEffect::Ignored;
     }
-    const bool loopMode = profile.macroMode2.load() != 0;
+    const bool loopMode = profile.loopMode.load() != 0;
     if (isPressCode(code)) {
         if (!event.eventPending.load(std::memory_order_acquire)) {
             event.eventCode.store(code, std::memory_order_relaxed);

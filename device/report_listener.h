@@ -22,15 +22,15 @@ enum class ReportEffect {
     Ignored,
     EventStored,   // a press became the pending event
     StopRequested, // a press or release asked the playing macro to stop
-    Confirmed,     // the mouse confirmed the settings: driverRunning again
+    Confirmed,     // the mouse confirmed the settings: settingsConfirmed again
 };
 
 // What one input report does (byte 0 report ID, byte 1 event; missing bytes read as 0):
-// - while driverRunning: byte 1 above 0xF0 becomes the pending event when none is pending;
+// - while settingsConfirmed: byte 1 above 0xF0 becomes the pending event when none is pending;
 //   otherwise, outside loop mode, it asks the playing macro to stop (in loop mode it is ignored).
-//   In loop mode (macroMode2 not 0) byte 1 equal to 0, the button's release, asks it to stop.
+//   In loop mode (loopMode not 0) byte 1 equal to 0, the button's release, asks it to stop.
 // - while the confirmation is awaited: only the confirmation report (6, 0) counts; it sets
-//   driverRunning, clears blinkStarted and repaints.
+//   settingsConfirmed, clears blinkStarted and repaints.
 // A stop request with no event pending has nothing to stop and is dropped. Every press sets
 // buttonHeld and every release (byte 1 equal to 0, not the confirmation) clears it.
 ReportEffect handleInputReport(std::span<const std::uint8_t> report, ButtonEvent& event,

@@ -1,6 +1,6 @@
 #include "device/send_settings.h"
 
-#include "settings/cell.h"
+#include "base/cell.h"
 
 namespace rivelo {
 
@@ -58,7 +58,7 @@ DeviceSender::Outcome DeviceSender::send() {
     ensureDpiLevelEnabled(p);
 
     // 1. A new send re-arms the confirmation for its own first host-handled button.
-    driver_.driverRunning.store(true);
+    driver_.settingsConfirmed.store(true);
 
     // 2. The profile in use and the copy of what is about to be sent, taken now (before a
     // colour-picker code is replaced) and written with the profile at the end (not while the
@@ -124,12 +124,12 @@ void DeviceSender::sendButton(const SendStep& step, Outcome& out) {
     if (step.report) {
         writeReport(*step.report, out);
     }
-    if (step.hostHandled && driver_.driverRunning.load()) {
+    if (step.hostHandled && driver_.settingsConfirmed.load()) {
         // The first host-handled button of this send: wait for the mouse's confirmation and
         // blink this button's number meanwhile. The number and phase are stored before the
         // wait begins so that no frame shows the wait with the previous button.
         driver_.blinkButton.store(i);
-        driver_.driverRunning.store(false);
+        driver_.settingsConfirmed.store(false);
         driver_.blinkStarted.store(true);
         if (startBlinker_) {
             startBlinker_();

@@ -12,7 +12,7 @@
 #include "ports/host_shell.h"
 #include "ports/ui_host.h"
 #include "settings/file_access.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 #include "settings/profile_file.h"
 #include "settings/profile_settings.h"
 
@@ -54,9 +54,9 @@ public:
     };
 
     // The full send, in order: a profile without the left click gets it on button 1 and says so
-    // (leftClickNotice through fileNotice); driverRunning; the values for Config6 taken; SetButton
-    // for buttons 1..7 (19 replaced by 12 with a message, the first host-handled button arms the
-    // confirmation); SetWheel; dpiApplied and ledApplied, SetDpi; repaint; pointer speed;
+    // (leftClickNotice through fileNotice); settingsConfirmed; the values for Config6 taken;
+    // SetButton for buttons 1..7 (19 replaced by 12 with a message, the first host-handled button
+    // arms the confirmation); SetWheel; dpiApplied and ledApplied, SetDpi; repaint; pointer speed;
     // config.ini written once: "CurConfig", Config6 as taken before the reports and the current
     // profile.
     Outcome send();

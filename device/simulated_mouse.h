@@ -13,6 +13,7 @@
 //
 // Every member is safe from any thread. readInput blocks on a condition variable until a report
 // arrives, the channel is cancelled or the mouse is unplugged.
+#include "base/system_clock.h"
 #include "device/simulated_mouse_state.h"
 #include "ports/clock.h"
 #include "ports/device_watch.h"

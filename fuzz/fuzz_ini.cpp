@@ -1,6 +1,6 @@
 // The INI reader and writer on arbitrary bytes: no crash, and a write changes only its key.
 #include "platform/text/text_support.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // between two reports: bit 0 the executor finishes the pending event, bit 1 a send starts
 // (the confirmation is awaited again and the waiting blinker runs), bits 2..3 the loop mode
 // (MACRO_MODE2). After every report the effect must match the change it made:
-// - while the confirmation is awaited, only (6, 0) counts: it sets driverRunning, stops the
+// - while the confirmation is awaited, only (6, 0) counts: it sets settingsConfirmed, stops the
 //   blinker and repaints once; nothing else changes;
 // - while running, a press (byte 1 above 0xF0) with nothing pending always becomes the pending
 //   event; a stop is requested only while an event is pending; an ignored report changes nothing;
@@ -44,7 +44,7 @@ struct Snapshot {
 
     Snapshot(const ButtonEvent& e, const DriverState& d, const CountingUiHost& ui)
         : pending(e.eventPending.load()), code(e.eventCode.load()), stop(e.stopRequested.load()),
-          running(d.driverRunning.load()), blinkStarted(d.blinkStarted.load()),
+          running(d.settingsConfirmed.load()), blinkStarted(d.blinkStarted.load()),
           invalidations(ui.invalidations) {}
 
     bool sameEvent(const Snapshot& o) const {
@@ -83,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             event.eventPending.store(false);
         }
         if ((control & 2) != 0) {
-            driver.driverRunning.store(false);
+            driver.settingsConfirmed.store(false);
             driver.blinkStarted.store(true);
         }
-        profile.macroMode2 = (control >> 2) & 3;
-        const bool loopMode = profile.macroMode2.load() != 0;
+        profile.loopMode = (control >> 2) & 3;
+        const bool loopMode = profile.loopMode.load() != 0;
 
         const auto report = std::span<const std::uint8_t>(data + at, std::min(length, size - at));
         at += report.size();

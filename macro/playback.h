@@ -11,7 +11,7 @@
 
 namespace rivelo {
 
-// Playback in loop mode (macroMode2 not 0): this many passes, in effect until stopped.
+// Playback in loop mode (loopMode not 0): this many passes, in effect until stopped.
 inline constexpr int kLoopModePasses = 100000;
 // A playback that falls behind its schedule by more than this (the system stalled) starts a new
 // schedule from the late step instead of sending the steps it owes in a burst.

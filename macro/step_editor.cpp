@@ -1,7 +1,7 @@
 #include "macro/step_editor.h"
 
+#include "settings/ini_file.h"
 #include "settings/macro_table.h"
-#include "settings/private_profile.h"
 
 #include <algorithm>
 

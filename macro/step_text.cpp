@@ -1,8 +1,8 @@
 #include "macro/step_text.h"
 
+#include "base/text_language.h"
 #include "macro/vk_table.h"
 #include "settings/macro_table.h"
-#include "settings/text_language.h"
 
 #include <array>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Time as the logic sees it. The system clock uses std::chrono; tests use a manual clock.
+// Time as the logic sees it. The program uses the system clock (base/system_clock.h); tests use a
+// manual clock.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,14 +17,6 @@ public:
     void sleepFor(Duration d) { sleepUntil(now() + d); }
     // Milliseconds since midnight UTC (the recorder measures pauses with it).
     virtual std::uint32_t timeOfDayMs() = 0;
-};
-
-class SystemClock final : public Clock {
-public:
-    TimePoint now() override;
-    void sleepUntil(TimePoint deadline) override;
-    std::uint32_t timeOfDayMs() override;
-    static SystemClock& instance();
 };
 
 // Sleeps until deadline in slices of at most `slice`, so that a worker notices a request to stop

@@ -1,6 +1,7 @@
 #pragma once
 // The UI side as the logic sees it: message boxes, repaint requests and work for the UI thread.
-// The Qt implementation lives with the main window; tests use a recorder.
+// The Qt implementation lives with the main window, the console one in base/console_ui_host.h;
+// tests use a recorder.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -23,17 +24,6 @@ public:
         (void)delay;
         runOnUi(std::move(fn));
     }
-};
-
-// For headless callers (riveloctl, benchmarks): message boxes go to stderr, nothing repaints.
-class ConsoleUiHost final : public UiHost {
-public:
-    // How every box's text is put before it is printed (riveloctl: in the locale's language);
-    // unset: as it is.
-    static void setTranslator(std::function<std::string(const std::string&)> translate);
-    void messageBox(const std::string& text) override;
-    void invalidate() override {}
-    void runOnUi(std::function<void()> fn) override { fn(); }
 };
 
 } // namespace rivelo

@@ -1,7 +1,7 @@
 #include "settings/autostart.h"
 
+#include "settings/ini_file.h"
 #include "settings/paths.h"
-#include "settings/private_profile.h"
 
 namespace rivelo {
 namespace {

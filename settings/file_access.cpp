@@ -1,6 +1,6 @@
 #include "settings/file_access.h"
 
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <cstdio>
 #include <ctime>

@@ -12,8 +12,8 @@
 // ("<name>.unreadable-YYYYMMDD-HHMMSS") before the first write replaces it, and the program says
 // so once. A file that cannot be read at all (no permission, not a regular file) is never
 // rewritten.
+#include "base/text_language.h"
 #include "ports/file_store.h"
-#include "settings/text_language.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "settings/focus_rules.h"
 
-#include "settings/private_profile.h"
+#include "base/text_codec.h"
+#include "settings/ini_file.h"
 #include "settings/profile_settings.h"
-#include "settings/text_codec.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 // Profiles and macro tables copied to and from files the user chooses. A profile travels as the
 // section "Config7" of an INI file; a macro table in the macro file format. A file that is not of
 // its kind is refused and the live settings or the table stay as they were.
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <string>
 

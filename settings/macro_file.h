@@ -3,7 +3,7 @@
 // "macroNum" and one key per macro whose value spells the record's 1064 bytes as three-digit
 // decimal fields, the four bytes of each step side by side.
 #include "settings/file_access.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "settings/macro_table.h"
 
-#include "settings/cell.h"
+#include "base/cell.h"
 
 #include <algorithm>
 

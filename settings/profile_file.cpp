@@ -58,8 +58,8 @@ void setField(SettingsState& s, const ProfileKey& k, std::int32_t v) {
     case ProfileField::Wheel:
         p.wheelStatus = v;
         break;
-    case ProfileField::MacroMode2:
-        p.macroMode2 = v;
+    case ProfileField::LoopMode:
+        p.loopMode = v;
         break;
     case ProfileField::DpiStop:
         s.setDpiStop(k.index, byte);
@@ -85,8 +85,8 @@ std::int32_t fieldValue(const ProfileSettings& p, const ProfileKey& k) {
         return p.dpiLevel;
     case ProfileField::Wheel:
         return p.wheelStatus;
-    case ProfileField::MacroMode2:
-        return p.macroMode2;
+    case ProfileField::LoopMode:
+        return p.loopMode;
     case ProfileField::DpiStop:
         return p.dpiSet[indexIn(k.index, kDpiLevels)];
     case ProfileField::DpiEnabled:
@@ -201,8 +201,8 @@ Loaded loadFactoryProfile(SettingsState& s, const std::string& path, FactoryValu
     for (int i = 0; i < kDpiLevels; ++i) {
         s.dpiApplied[i] = s.profile.dpiSet[i].load();
     }
-    if (!kOffOrOn.holds(s.profile.macroMode2)) {
-        s.profile.macroMode2 = kFactoryMacroMode2;
+    if (!kOffOrOn.holds(s.profile.loopMode)) {
+        s.profile.loopMode = kFactoryLoopMode;
     }
     if (!kPointerSpeedRange.holds(s.profile.dpiSpeed)) {
         s.profile.dpiSpeed = kFactoryPointerSpeed;

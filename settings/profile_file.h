@@ -1,7 +1,7 @@
 #pragma once
 // config.ini: the five profiles, the profile in use, the last-sent copy and the factory sections.
 #include "settings/file_access.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 #include "settings/profile_settings.h"
 
 #include <array>

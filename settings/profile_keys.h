@@ -34,7 +34,7 @@ enum class ProfileField : std::uint8_t {
     Button,       // buttonFunction[index]
     DpiLevel,     // dpiLevel
     Wheel,        // wheelStatus
-    MacroMode2,   // macroMode2
+    LoopMode,     // loopMode
     DpiStop,      // dpiSet[index] (and dpiApplied[index] when loaded)
     DpiEnabled,   // dpiSetEnabled[index]
     Lighting,     // ledStatus
@@ -85,7 +85,7 @@ inline constexpr ProfileKey kProfileKeys[] = {
     {"K7", ProfileField::Button, 6, kShortReadLimit, kButtonCodes, kFactoryButtons[6]},
     {"DPI_LEVEL", ProfileField::DpiLevel, 0, kShortReadLimit, kDpiLevelRange, 0},
     {"WHEEL_STATUS", ProfileField::Wheel, 0, kShortReadLimit, kOffOrOn, 0},
-    {"MACRO_MODE2", ProfileField::MacroMode2, 0, kShortReadLimit, kOffOrOn, kFactoryMacroMode2},
+    {"MACRO_MODE2", ProfileField::LoopMode, 0, kShortReadLimit, kOffOrOn, kFactoryLoopMode},
     {"DPI_SET1", ProfileField::DpiStop, 0, kDpiReadLimit, kDpiStopRange, kFactoryDpiStops[0]},
     {"DPI_SET_EN1", ProfileField::DpiEnabled, 0, kDpiReadLimit, kOffOrOn, 1},
     {"DPI_SET2", ProfileField::DpiStop, 1, kDpiReadLimit, kDpiStopRange, kFactoryDpiStops[1]},

@@ -1,6 +1,6 @@
 #pragma once
 // The live settings of the profile being edited and their companion cells.
-#include "settings/cell.h"
+#include "base/cell.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +19,7 @@ struct ProfileSettings {
     std::array<Cell<std::int32_t>, kButtonCount> buttonFunction{}; // K1..K7
     Cell<std::int32_t> dpiLevel;                                   // DPI_LEVEL
     Cell<std::int32_t> wheelStatus;                                // WHEEL_STATUS
-    Cell<std::int32_t> macroMode2;                                 // MACRO_MODE2
+    Cell<std::int32_t> loopMode;                                   // MACRO_MODE2
     std::array<Cell<std::uint8_t>, kDpiLevels> dpiSet{};           // DPI_SET1..4
     std::array<Cell<std::uint8_t>, kDpiLevels> dpiSetEnabled{};    // DPI_SET_EN1..4
     Cell<std::uint8_t> ledStatus;                                  // LED_STATUS
@@ -42,7 +42,7 @@ inline constexpr std::array<std::int32_t, kButtonCount> kFactoryButtons{1, 2, 3,
 inline constexpr std::array<std::uint8_t, kDpiLevels> kFactoryDpiStops{1, 2, 4, 0};
 // The factory reset keeps the live loop mode and pointer speed; these stand in for them where a
 // profile has none of its own to give (a value out of range, a profile made from nothing).
-inline constexpr std::int32_t kFactoryMacroMode2 = 0;
+inline constexpr std::int32_t kFactoryLoopMode = 0;
 inline constexpr std::uint8_t kFactoryPointerSpeed = 9;
 
 // Live settings plus the cells derived from them.
@@ -59,7 +59,7 @@ struct SettingsState {
     void setDpiStop(int level, std::uint8_t stop);
     // The stop in effect at the current level, with the level clamped into 0..3.
     std::uint8_t appliedStopAtLevel() const;
-    // Factory profile 1 into the live settings (macroMode2 and dpiSpeed keep their values).
+    // Factory profile 1 into the live settings (loopMode and dpiSpeed keep their values).
     void applyFactoryProfile();
 };
 

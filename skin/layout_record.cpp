@@ -2,7 +2,7 @@
 
 #include "ports/ui_host.h"
 #include "settings/file_access.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 #include "settings/profile_file.h"
 
 namespace rivelo {

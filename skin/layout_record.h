@@ -1,7 +1,7 @@
 #pragma once
 // Records of the skin's layout files: key "<index>" of a section holds up to seven
 // comma-separated fields.
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <array>
 #include <optional>

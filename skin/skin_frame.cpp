@@ -1,13 +1,12 @@
 #include "skin/skin_frame.h"
 
-#include "device/animations.h"
+#include "base/text_codec.h"
+#include "base/text_language.h"
 #include "device/driver_state.h"
+#include "services/animations.h"
 #include "settings/function_table.h"
 #include "settings/macro_table.h"
 #include "settings/profile_settings.h"
-#include "settings/text_codec.h"
-#include "settings/text_language.h"
-#include "skin/desktop_notices.h"
 
 #include <limits>
 
@@ -95,7 +94,7 @@ void planMainMarks(const FrameSources& src, const SkinSet& skin, FramePlan& plan
              FrameImage::Down);
     // The waiting mark of the button the user must press blinks between its two looks (not while
     // the mouse is away: there is nothing to press).
-    if (!src.driver.driverRunning.load() && !src.view.mouseMissing) {
+    if (!src.driver.settingsConfirmed.load() && !src.view.mouseMissing) {
         const auto button =
             static_cast<int>(indexIn(src.driver.blinkButton.load() - 1, kButtonCount));
         copyArea(plan,
@@ -112,7 +111,7 @@ void planAdvancedMarks(const FrameSources& src, const SkinSet& skin, FramePlan& 
     const auto speed = indexIn(static_cast<int>(p.dpiSpeed.load()) - advanced_area::kSpeedFirst,
                                advanced_area::kSpeedCount);
     copyArea(plan, skin.advancedAreas[advanced_area::kSpeedFirst + speed], FrameImage::Down);
-    if (p.macroMode2.load() != 0) {
+    if (p.loopMode.load() != 0) {
         copyArea(plan, skin.advancedAreas[advanced_area::kLoopOption], FrameImage::Down);
     }
     if (src.macros.record(src.macros.selected()).repeatMode() == 1) {
@@ -179,10 +178,10 @@ View viewFromCell(std::uint8_t stored) {
     return static_cast<View>(indexIn(stored, kViewCount));
 }
 
-std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
+std::string statusLineText(bool settingsConfirmed, int blinkButton, bool blinkLit,
                            std::string_view notice) {
-    if (driverRunning) {
-        return notice.empty() ? std::string(coreTexts().driverRunning) : std::string(notice);
+    if (settingsConfirmed) {
+        return notice.empty() ? std::string(coreTexts().runningStatus) : std::string(notice);
     }
     return coreTexts().waitBefore + (blinkLit ? std::to_string(blinkButton) : std::string(" ")) +
            coreTexts().waitAfter;
@@ -321,7 +320,7 @@ void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
     skin.mainAreas[main_area::kStatusLine].text =
         vs.mouseMissing
             ? noticeText(notice_text::kMouseUnplugged)
-            : statusLineText(src.driver.driverRunning.load(), src.driver.blinkButton.load(),
+            : statusLineText(src.driver.settingsConfirmed.load(), src.driver.blinkButton.load(),
                              src.animation.blinkLit.load(), vs.statusNotice);
     const int count = viewTextCount(v);
     for (int f = 0; f < count; ++f) {

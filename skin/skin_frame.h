@@ -1,16 +1,16 @@
 #pragma once
 // What one paint of the main window shows, worked out without any drawing library: which
 // rectangles are copied from which skin image, in which order, and which texts are drawn where
-// and in which colour. The Qt side (app/compose_frame) only carries the plan out.
+// and in which colour. The Qt side (painting/compose_frame) only carries the plan out.
 //
 // Stored values used as table indexes (they come from files and may hold anything) are stopped
-// by one rule, indexIn (settings/cell.h): each is clamped into the table it selects from, below
+// by one rule, indexIn (base/cell.h): each is clamped into the table it selects from, below
 // the first entry giving the first and beyond the last giving the last. So a DPI level 7 shows
 // level 4 in use, a slider stop 9 shows the knob on that level's last stop, a waiting button 12
 // marks button 7, a pointer speed 0 marks the first speed choice, a lighting mode 9 marks mode 4,
 // and a function code above 54 shows the last function name. The values themselves are kept as
 // stored; only the lookups are bounded.
-#include "settings/cell.h"
+#include "base/cell.h"
 #include "skin/skin_set.h"
 
 #include <array>
@@ -143,7 +143,7 @@ std::vector<SkinArea> lookAreas(View v, const SkinSet& skin);
 // The status line: "驱动运行中..." while the driver runs (or in its place a notice, when there is
 // one), else the request to press the waiting button, whose number blinks (a blank while it is
 // dark).
-std::string statusLineText(bool driverRunning, int blinkButton, bool blinkLit,
+std::string statusLineText(bool settingsConfirmed, int blinkButton, bool blinkLit,
                            std::string_view notice = {});
 // The notice of a Wayland session where host-played keys and buttons cannot reach native Wayland
 // programs (no writable /dev/uinput): what is missing and how to get it.

@@ -1,8 +1,8 @@
 #include "skin/skin_set.h"
 
-#include "settings/private_profile.h"
+#include "base/text_language.h"
+#include "settings/ini_file.h"
 #include "settings/profile_file.h"
-#include "settings/text_language.h"
 #include "skin/layout_record.h"
 
 namespace rivelo {

@@ -1,6 +1,6 @@
 #include "platform/fs/durable_file_store.h"
 
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "platform/text/text_support.h"
 
-#include "settings/text_codec.h"
+#include "base/text_codec.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -5,12 +5,14 @@
 // as a macro.
 #include <gtest/gtest.h>
 
-#include "device/action_executor.h"
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
 #include "platform/input/sinks.h"
 #include "platform/input/x11_key_capture.h"
 #include "platform/input/xlib_threads.h"
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/pointer_speed.h"
+#include "services/action_executor.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

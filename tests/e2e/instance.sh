@@ -28,7 +28,7 @@ bus_daemon=${E2E_PIDS[-1]}
 
 cfg=$T/bin/config.ini
 per_start=$("$CTL" reports --config "$cfg" | wc -l)
-sock=$XDG_RUNTIME_DIR/CRiveloApp.socket
+sock=$XDG_RUNTIME_DIR/RiveloApplication.socket
 program=$(realpath "$T/bin/rivelo")
 copies_running() {
   local p n=0

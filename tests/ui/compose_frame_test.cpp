@@ -2,8 +2,8 @@
 // and where each text lands.
 #include "skin_fixture.h"
 
-#include "app/compose_frame.h"
-#include "settings/text_codec.h"
+#include "base/text_codec.h"
+#include "painting/compose_frame.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -172,7 +172,7 @@ TEST_F(ComposeFrameTest, MainViewMarksFollowTheSettings) {
 }
 
 TEST_F(ComposeFrameTest, WaitingMarkAndStatusLineBlink) {
-    world.driver.driverRunning = false;
+    world.driver.settingsConfirmed = false;
     world.driver.blinkButton = 7;
     world.animation.blinkLit = true;
     const QRect statusBand(0, 190, kWidth, 30);
@@ -204,7 +204,7 @@ TEST_F(ComposeFrameTest, RunningDriverShowsNoWaitingMark) {
 }
 
 TEST_F(ComposeFrameTest, StatusLineIsRebuiltOnEveryView) {
-    world.driver.driverRunning = false;
+    world.driver.settingsConfirmed = false;
     world.driver.blinkButton = 2;
     world.animation.blinkLit = true;
     for (View v : {AdvancedView, ColorView}) {
@@ -273,7 +273,7 @@ TEST_F(ComposeFrameTest, TextWiderThanItsAreaOverhangsBothSides) {
 
 TEST_F(ComposeFrameTest, AdvancedViewMarksAndBuiltTexts) {
     world.settings.profile.dpiSpeed = 10;
-    world.settings.profile.macroMode2 = 1;
+    world.settings.profile.loopMode = 1;
     world.macros.addMacro(u"m");
     world.macros.modify(0, [](MacroRecord& r) { r.setRepeatMode(1); });
     world.editor = MacroEditorView{true, 12, 3};
@@ -295,7 +295,7 @@ TEST_F(ComposeFrameTest, AdvancedViewMarksAndBuiltTexts) {
 
     world.editor.recording = false;
     world.view.advancedHover = 4;
-    world.settings.profile.macroMode2 = 0;
+    world.settings.profile.loopMode = 0;
     world.macros.modify(0, [](MacroRecord& r) { r.setRepeatMode(0); });
     f = frame(AdvancedView);
     EXPECT_EQ(a[4].text, "录制");
@@ -344,7 +344,7 @@ TEST_F(ComposeFrameTest, OutOfRangeValuesAreClampedIntoTheirTables) {
     world.settings.profile.dpiLevel = 7;
     world.settings.profile.dpiSet[0] = 200; // level 1: its last stop, area 49
     world.settings.profile.dpiSet[1] = 0;   // level 2: its first stop, area 50
-    world.driver.driverRunning = false;
+    world.driver.settingsConfirmed = false;
     world.driver.blinkButton = 12;
     QImage f = frame(MainView);
     EXPECT_EQ(areaShows(f, mainArea(68), kDown), std::nullopt);

@@ -1,7 +1,7 @@
 // Faces of the function menu panels and the warning dialog, read back pixel by pixel.
 #include "skin_fixture.h"
 
-#include "app/compose_panels.h"
+#include "painting/compose_panels.h"
 
 #include <QFontMetrics>
 

@@ -1,5 +1,5 @@
 // What the user is told when the GNOME Shell extension that reports the focused window cannot.
-#include "app/desktop_focus.h"
+#include "desktop/desktop_focus.h"
 
 #include <gtest/gtest.h>
 

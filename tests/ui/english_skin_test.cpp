@@ -4,10 +4,10 @@
 // generator on the English layout files).
 #include "skin_fixture.h"
 
-#include "app/compose_frame.h"
-#include "app/compose_panels.h"
+#include "base/text_language.h"
+#include "painting/compose_frame.h"
+#include "painting/compose_panels.h"
 #include "settings/paths.h"
-#include "settings/text_language.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -103,7 +103,7 @@ TEST_F(EnglishSkin, EveryTextTheProgramDrawsIsEnglishAndFitsItsArea) {
     const std::string waiting =
         std::string(coreTexts(english).waitBefore) + "7" + coreTexts(english).waitAfter;
     EXPECT_LE(width(waiting), status.width - kStatusLampRoom) << waiting;
-    EXPECT_LE(width(coreTexts(english).driverRunning), status.width - kStatusLampRoom);
+    EXPECT_LE(width(coreTexts(english).runningStatus), status.width - kStatusLampRoom);
 }
 
 TEST_F(EnglishSkin, EveryFunctionNameFitsTheFieldAndTheMenus) {

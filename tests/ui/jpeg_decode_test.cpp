@@ -1,7 +1,7 @@
 // The JPEG library's own decode of skin images: the pixels Qt's reader gives, for every shipped
 // image, and what it cannot turn into RGB left to the reader.
-#include "app/jpeg_decode.h"
-#include "app/skin_images.h"
+#include "painting/jpeg_decode.h"
+#include "painting/skin_images.h"
 
 #include <QBuffer>
 #include <QByteArray>

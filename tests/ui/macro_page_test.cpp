@@ -1,15 +1,17 @@
 // The macro page of the program's window on the simulated mouse, offscreen: its controls, the
 // recorder fed by a scripted keyboard, the step list's menu and delay editor, the repeat count,
 // macro import and export with foreign files, the key filter and the save of unsaved macros.
-#include "app/main_window.h"
-#include "app/menu_panels.h"
-#include "app/window_key_capture.h"
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
 #include "device/simulated_mouse.h"
 #include "macro/step_text.h"
 #include "settings/import_export.h"
 #include "settings/macro_file.h"
 #include "settings/profile_file.h"
 #include "skin_fixture.h"
+#include "window/main_window.h"
+#include "window/menu_panels.h"
+#include "window/window_key_capture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -58,14 +60,14 @@ protected:
         copyBuiltProgram(folder());
         ProgramPorts ports{mouse, input, shell, clock, &mouse, nullptr};
         ports.keys = &keys;
-        dlg = std::make_unique<CRiveloDlg>(paths(), ports, [this](QWidget*, const QString& text) {
+        dlg = std::make_unique<MainWindow>(paths(), ports, [this](QWidget*, const QString& text) {
             boxes.push_back(text.toStdString());
         });
         dlg->setFileChooser([this](QWidget*, FileKind kind, bool save, const QString&) {
             chosen.push_back({kind, save});
             return chooseAnswer;
         });
-        ASSERT_TRUE(dlg->OnInitDialog());
+        ASSERT_TRUE(dlg->initialize());
         dlg->show();
         click(main_area::kAdvancedTab);
         ASSERT_TRUE(page().shown());
@@ -122,7 +124,7 @@ protected:
     std::vector<std::string> boxes;
     std::vector<std::pair<FileKind, bool>> chosen;
     QString chooseAnswer;
-    std::unique_ptr<CRiveloDlg> dlg;
+    std::unique_ptr<MainWindow> dlg;
 };
 
 TEST_F(MacroPageTest, ControlsComeAndGoWithThePage) {
@@ -257,9 +259,9 @@ TEST_F(MacroPageTest, OptionsAndPointerSpeed) {
     clickMacroArea(advanced_area::kRepeatOption);
     EXPECT_EQ(macros().record(m).repeatMode(), mode == 0 ? 1 : 0);
     EXPECT_EQ(page().repeatBox()->isEnabled(), mode == 0);
-    const int loop = p.macroMode2.load();
+    const int loop = p.loopMode.load();
     clickMacroArea(advanced_area::kLoopOption);
-    EXPECT_EQ(p.macroMode2.load(), loop == 0 ? 1 : 0);
+    EXPECT_EQ(p.loopMode.load(), loop == 0 ? 1 : 0);
     for (int area : {8, 9, 10}) {
         clickMacroArea(area);
         EXPECT_EQ(p.dpiSpeed.load(), area);
@@ -532,9 +534,9 @@ TEST(MacroPageWithoutGrab, SaysOnlyTheWindowsKeysAreRecorded) {
     SimulatedMouse mouse;
     NullInputSink input;
     NullHostShell shell;
-    CRiveloDlg dlg(paths, ProgramPorts{mouse, input, shell, SystemClock::instance(), &mouse},
+    MainWindow dlg(paths, ProgramPorts{mouse, input, shell, SystemClock::instance(), &mouse},
                    [](QWidget*, const QString&) {});
-    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(dlg.initialize());
     dlg.show();
     dlg.view().currentView = AdvancedView;
     dlg.macroPage().enter();

@@ -1,22 +1,24 @@
 // The program's window on the simulated mouse, offscreen: the start-up sequence and its failure
 // paths, clicks performed through the window rules, the close sequence and the removal of the
 // mouse; the Qt UI host and the command line.
-#include "app/main_window.h"
-#include "app/menu_panels.h"
-#include "app/qt_ui_host.h"
-#include "app/rivelo_app.h"
-#include "app/unix_signals.h"
-#include "app/warning_dialog.h"
+#include "app/rivelo_application.h"
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
+#include "desktop/unix_signals.h"
 #include "device/report_encoder.h"
 #include "device/simulated_mouse.h"
 #include "macro/vk_table.h"
+#include "presentation/panel_rules.h"
 #include "settings/profile_file.h"
 #include "skin/layout_record.h"
-#include "skin/panel_rules.h"
 #include "skin_fixture.h"
 #include "tests/support/recording_shell.h"
 #include "tests/ui/wait_until.h"
 #include "tests/unit/action_support.h"
+#include "window/main_window.h"
+#include "window/menu_panels.h"
+#include "window/qt_ui_host.h"
+#include "window/warning_dialog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -62,9 +64,9 @@ protected:
     std::string folder() const { return dir.path().toStdString(); }
     Paths paths() const { return Paths::forFolder(folder()); }
 
-    CRiveloDlg& window() {
+    MainWindow& window() {
         if (!dlg) {
-            dlg = std::make_unique<CRiveloDlg>(
+            dlg = std::make_unique<MainWindow>(
                 paths(), ProgramPorts{mouse, sink, shell, SystemClock::instance(), &mouse, &power},
                 [this](QWidget*, const QString& text) { boxes.push_back(text.toStdString()); });
         }
@@ -103,7 +105,7 @@ protected:
     RecordingShell shell{14}; // the desktop's pointer speed is 14
     ScriptedPowerEvents power;
     std::vector<std::string> boxes;
-    std::unique_ptr<CRiveloDlg> dlg;
+    std::unique_ptr<MainWindow> dlg;
 };
 
 // The reports a send of the profile that config.ini names would write, from a send of its own.
@@ -131,7 +133,7 @@ std::vector<std::string> expectedStartupReports(const std::string& config) {
 
 TEST_F(ProgramWindow, StartUpSendsTheStoredProfileOnceWithoutAMessage) {
     const auto expected = expectedStartupReports(paths().configPath);
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(reports(), expected);
     EXPECT_EQ(window().size(), QSize(window().skin().maskWidth, window().skin().maskHeight));
@@ -145,7 +147,7 @@ TEST_F(ProgramWindow, StartUpSendsTheStoredProfileOnceWithoutAMessage) {
 TEST_F(ProgramWindow, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheWindow) {
     fs::remove(paths().skinFile("skin_color.ini"));
     const std::string config = readFile(paths().configPath);
-    EXPECT_FALSE(window().OnInitDialog());
+    EXPECT_FALSE(window().initialize());
     EXPECT_EQ(boxes, std::vector<std::string>{std::string(kMsgFileMissing) + "\n" +
                                               paths().skinFile("skin_color.ini")});
     EXPECT_TRUE(window().ended());
@@ -161,7 +163,7 @@ TEST_F(ProgramWindow, ALayoutRecordWithTooManyCommasIsReportedAndStartUpGoesOn) 
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 1, "0=button,1,2,3,4,a,b,c,d\r\n");
     writeText(layout, text);
-    EXPECT_TRUE(window().OnInitDialog());
+    EXPECT_TRUE(window().initialize());
     EXPECT_EQ(boxes, std::vector<std::string>{kMsgIniRecordError});
     EXPECT_FALSE(reports().empty());
 }
@@ -179,14 +181,14 @@ TEST_F(ProgramWindow, AMacroFileProblemWaitsUntilTheMouseHasItsProfile) {
         fs::remove(macros);
         ASSERT_EQ(::mkfifo(macros.c_str(), 0600), 0);
         const auto sentBeforeBox = std::make_shared<std::size_t>(0);
-        dlg = std::make_unique<CRiveloDlg>(
+        dlg = std::make_unique<MainWindow>(
             paths(), ProgramPorts{mouse, sink, shell, SystemClock::instance(), &mouse, &power},
             [this, sentBeforeBox](QWidget*, const QString& text) {
                 *sentBeforeBox = reports().size();
                 boxes.push_back(text.toStdString());
             });
         window().setWaitForMouse(trayStart);
-        ASSERT_TRUE(window().OnInitDialog());
+        ASSERT_TRUE(window().initialize());
         EXPECT_FALSE(window().view().statusNotice.empty());
         EXPECT_FALSE(reports().empty());
         if (trayStart) {
@@ -202,7 +204,7 @@ TEST_F(ProgramWindow, AMacroFileProblemWaitsUntilTheMouseHasItsProfile) {
 TEST_F(ProgramWindow, WithoutTheMouseTheUserIsToldAndNothingIsWritten) {
     mouse.unplug();
     const std::string config = readFile(paths().configPath);
-    EXPECT_FALSE(window().OnInitDialog());
+    EXPECT_FALSE(window().initialize());
     EXPECT_EQ(boxes, std::vector<std::string>{kMsgInsertMouse});
     EXPECT_TRUE(window().ended());
     EXPECT_TRUE(reports().empty());
@@ -210,7 +212,7 @@ TEST_F(ProgramWindow, WithoutTheMouseTheUserIsToldAndNothingIsWritten) {
 }
 
 TEST_F(ProgramWindow, TheCloseSequenceReleasesAltSaysGoodbyeAndGivesTheSpeedBack) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     ASSERT_TRUE(shell.changed()) << "the start-up send sets the profile's pointer speed";
     window().closeSequence();
     EXPECT_EQ(sink.events(), std::vector<std::string>(kAltReleasesAtClose, "12-"));
@@ -228,7 +230,7 @@ TEST_F(ProgramWindow, TheCloseSequenceReleasesAltSaysGoodbyeAndGivesTheSpeedBack
 }
 
 TEST_F(ProgramWindow, TheProgramStaysWithTheMouseAcrossUnplugAndPlug) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     const auto startUp = reports();
     for (int cycle = 0; cycle < 3; ++cycle) {
         mouse.unplug();
@@ -254,7 +256,7 @@ TEST_F(ProgramWindow, TheProgramStaysWithTheMouseAcrossUnplugAndPlug) {
 TEST_F(ProgramWindow, ATrayStartWaitsForTheMouse) {
     mouse.unplug();
     window().setWaitForMouse(true);
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     EXPECT_FALSE(window().ended());
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(reports().empty());
@@ -265,7 +267,7 @@ TEST_F(ProgramWindow, ATrayStartWaitsForTheMouse) {
 }
 
 TEST_F(ProgramWindow, AfterSleepTheMouseGetsItsSettingsAgainAndIsWaitedForWhenItVanishes) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     const std::size_t send = reports().size();
 
     // A resume sends the settings again.
@@ -291,7 +293,7 @@ TEST_F(ProgramWindow, AfterSleepTheMouseGetsItsSettingsAgainAndIsWaitedForWhenIt
 }
 
 TEST_F(ProgramWindow, AProfileChosenIsSentOnlyWhenApplyIsReleasedOn) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     mouse.clearLog();
     click(main_area::kProfileFirst + 1); // profile 2
     EXPECT_EQ(window().session().settings.currentProfile.load(), 2);
@@ -304,7 +306,7 @@ TEST_F(ProgramWindow, AProfileChosenIsSentOnlyWhenApplyIsReleasedOn) {
 }
 
 TEST_F(ProgramWindow, ViewTabsSwitchTheViewAndAFunctionFieldAsksForItsPanel) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     window().move(40, 30);
     click(main_area::kColorTab);
     EXPECT_EQ(window().view().currentView.load(), ColorView);
@@ -322,11 +324,11 @@ TEST_F(ProgramWindow, ViewTabsSwitchTheViewAndAFunctionFieldAsksForItsPanel) {
 }
 
 TEST_F(ProgramWindow, AFunctionFieldOpensItsPanelAndAnyPressClosesIt) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     window().show();
     QCoreApplication::processEvents();
     int warned = 0;
-    window().panels().setWarningRunner([&](WarningDlg&) {
+    window().panels().setWarningRunner([&](WarningDialog&) {
         ++warned;
         return kWarningCancel;
     });
@@ -334,7 +336,7 @@ TEST_F(ProgramWindow, AFunctionFieldOpensItsPanelAndAnyPressClosesIt) {
     ASSERT_EQ(p.buttonFunction[0].load(), 1); // button 1 alone keeps the left click
 
     click(main_area::kButtonFieldFirst + 4); // button 5
-    QPointer<CMenuDlg> panel = window().panels().panel();
+    QPointer<FunctionMenuPanel> panel = window().panels().panel();
     ASSERT_FALSE(panel.isNull());
     EXPECT_EQ(panel->configuredButton(), 5);
     EXPECT_EQ(panel->pos(), window().functionPanelPos());
@@ -386,7 +388,7 @@ TEST_F(ProgramWindow, AFunctionFieldOpensItsPanelAndAnyPressClosesIt) {
 }
 
 TEST_F(ProgramWindow, AFieldPressReleasedOnAPanelRowEndsTheWindowsPressToo) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     window().show();
     QCoreApplication::processEvents();
     auto& p = window().session().settings.profile;
@@ -404,7 +406,7 @@ TEST_F(ProgramWindow, AFieldPressReleasedOnAPanelRowEndsTheWindowsPressToo) {
         QTest::mouseMove(w, field);
         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, field);
         EXPECT_TRUE(window().view().mouseDown.load()) << c.name;
-        CMenuDlg* panel = window().panels().panel();
+        FunctionMenuPanel* panel = window().panels().panel();
         ASSERT_NE(panel, nullptr) << c.name;
         const int h = panel->panelGeometry().rowHeight;
         const QPoint onRow = window().mapFromGlobal(
@@ -424,23 +426,23 @@ TEST_F(ProgramWindow, AFieldPressReleasedOnAPanelRowEndsTheWindowsPressToo) {
 }
 
 TEST_F(ProgramWindow, AStatusNoticeStandsUntilTheFirstPressWhileItIsShown) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     window().show();
     window().setStatusNotice(kNoticeNoWaylandInput);
     auto& driver = window().session().driver;
     // While the status line asks for the confirming press the notice is not shown: a press keeps
     // it.
-    driver.driverRunning = false;
+    driver.settingsConfirmed = false;
     click(main_area::kWheel0);
     EXPECT_EQ(window().view().statusNotice, kNoticeNoWaylandInput);
-    driver.driverRunning = true;
+    driver.settingsConfirmed = true;
     click(main_area::kWheel1);
     EXPECT_EQ(window().view().statusNotice, "");
     EXPECT_EQ(statusLineText(true, 0, true, window().view().statusNotice), "驱动运行中...");
 }
 
 TEST_F(ProgramWindow, CancelDropsUnsentChangesAndHidesTheWindowWithoutStrandingIt) {
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     window().show();
     auto& p = window().session().settings.profile;
     const int sentWheel = p.wheelStatus.load();
@@ -463,16 +465,16 @@ TEST_F(ProgramWindow, AWorkersMessageBoxOpenWhenTheProgramClosesHoldsNothingUp) 
                                   "[Config1]\r\nK1=1\r\nK5=40\r\n"
                                   "[Config2]\r\nK1=1\r\nK2=19\r\n");
     bool closedInBox = false;
-    dlg = std::make_unique<CRiveloDlg>(
+    dlg = std::make_unique<MainWindow>(
         paths(), ProgramPorts{mouse, sink, shell, SystemClock::instance(), &mouse},
         [&](QWidget*, const QString& text) {
             boxes.push_back(text.toStdString());
             window().closeSequence();
             closedInBox = true;
         });
-    ASSERT_TRUE(window().OnInitDialog());
+    ASSERT_TRUE(window().initialize());
     mouse.press(5); // the confirmation of the start-up send
-    ASSERT_TRUE(waitUntil([&] { return window().session().driver.driverRunning.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return window().session().driver.settingsConfirmed.load(); }));
     mouse.release(5);
     mouse.press(5);
     ASSERT_TRUE(waitUntil([&] { return closedInBox; }));

@@ -2,10 +2,10 @@
 // what a pointer, a release or a key does on them, where they stand and how they look.
 #include "skin_fixture.h"
 
-#include "app/menu_panels.h"
-#include "app/warning_dialog.h"
-#include "skin/panel_rules.h"
+#include "presentation/panel_rules.h"
 #include "tests/ui/wait_until.h"
+#include "window/menu_panels.h"
+#include "window/warning_dialog.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -93,7 +93,7 @@ protected:
 };
 
 TEST_F(Panels, TheMenuPanelIsNamedAndCutToTenRowsAndOneLine) {
-    CMenuDlg panel(sources(), 5, &owner);
+    FunctionMenuPanel panel(sources(), 5, &owner);
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("MainMenuDlg"));
     EXPECT_EQ(panel.size(), QSize(kW, 10 * kH + 1));
     EXPECT_EQ(panel.menuHover(), kNoRow);
@@ -101,7 +101,7 @@ TEST_F(Panels, TheMenuPanelIsNamedAndCutToTenRowsAndOneLine) {
 }
 
 TEST_F(Panels, HoverAndPressedRowsShowTheirBandsAndARedLabel) {
-    CMenuDlg panel(sources(), 5, &owner);
+    FunctionMenuPanel panel(sources(), 5, &owner);
     panel.move(400, 300);
     panel.show();
     sendMouse(panel, QEvent::MouseMove, row(3));
@@ -125,10 +125,10 @@ TEST_F(Panels, HoverAndPressedRowsShowTheirBandsAndARedLabel) {
 }
 
 TEST_F(Panels, AReleaseOnAFunctionRowAssignsItAndOnACategoryRowNothing) {
-    CMenuDlg panel(sources(), 2, &owner);
+    FunctionMenuPanel panel(sources(), 2, &owner);
     panel.show();
     std::vector<std::pair<int, int>> chosen;
-    QObject::connect(&panel, &CMenuDlg::functionChosen,
+    QObject::connect(&panel, &FunctionMenuPanel::functionChosen,
                      [&](int b, int code) { chosen.emplace_back(b, code); });
     sendMouse(panel, QEvent::MouseMove, row(8));
     sendMouse(panel, QEvent::MouseButtonRelease, row(8));
@@ -146,7 +146,7 @@ TEST_F(Panels, AReleaseOnAFunctionRowAssignsItAndOnACategoryRowNothing) {
 }
 
 TEST_F(Panels, CategoryRowsOpenTheirSubMenuLevelWithThePointedRow) {
-    CMenuDlg panel(sources(), 5, &owner);
+    FunctionMenuPanel panel(sources(), 5, &owner);
     panel.move(400, 300);
     panel.show();
     struct Case {
@@ -157,7 +157,7 @@ TEST_F(Panels, CategoryRowsOpenTheirSubMenuLevelWithThePointedRow) {
     for (const Case c : {Case{7, 11}, Case{8, 21}, Case{9, 41}, Case{10, 31}}) {
         const int rows = subMenuRows(c.category, 5);
         sendMouse(panel, QEvent::MouseMove, row(c.category));
-        CSubMenuDlg* sub = panel.subPanel();
+        SubMenuPanel* sub = panel.subPanel();
         ASSERT_NE(sub, nullptr) << c.category;
         EXPECT_TRUE(sub->isVisible()) << c.category;
         EXPECT_EQ(sub->rows(), rows) << c.category;
@@ -178,7 +178,7 @@ TEST_F(Panels, CategoryRowsOpenTheirSubMenuLevelWithThePointedRow) {
 TEST_F(Panels, WithoutMacrosTheMacroCategoryOpensAnInvisiblePanel) {
     MacroTable none;
     PanelSources src{skin, images, profile, none};
-    CMenuDlg panel(src, 5, &owner);
+    FunctionMenuPanel panel(src, 5, &owner);
     panel.show();
     sendMouse(panel, QEvent::MouseMove, row(9));
     ASSERT_NE(panel.subPanel(), nullptr);
@@ -190,10 +190,10 @@ TEST_F(Panels, WithoutMacrosTheMacroCategoryOpensAnInvisiblePanel) {
 }
 
 TEST_F(Panels, SubMenuRowsLookLikeTheMenuRows) {
-    CMenuDlg panel(sources(), 5, &owner);
+    FunctionMenuPanel panel(sources(), 5, &owner);
     panel.show();
     sendMouse(panel, QEvent::MouseMove, row(8));
-    CSubMenuDlg& sub = *panel.subPanel();
+    SubMenuPanel& sub = *panel.subPanel();
     sendMouse(sub, QEvent::MouseMove, row(6));
     EXPECT_EQ(sub.subHover(), 6);
     QImage f = look(sub);
@@ -232,9 +232,9 @@ TEST_F(Panels, SubMenuChoicesGiveTheirCodesAndKeepALeftClick) {
         QObject::connect(&panels, &FunctionPanels::functionChosen,
                          [&](int, int code) { chosen.push_back(code); });
         ASSERT_TRUE(panels.open(c.button, QPoint(400, 300), false)) << c.name;
-        CMenuDlg* panel = panels.panel();
+        FunctionMenuPanel* panel = panels.panel();
         sendMouse(*panel, QEvent::MouseMove, row(c.category));
-        QPointer<CSubMenuDlg> sub = panel->subPanel();
+        QPointer<SubMenuPanel> sub = panel->subPanel();
         ASSERT_TRUE(sub) << c.name;
         // The bottom pixel line holds no row.
         sendMouse(*sub, QEvent::MouseButtonRelease, QPoint(5, sub->rows() * kH));
@@ -252,7 +252,7 @@ TEST_F(Panels, SubMenuChoicesGiveTheirCodesAndKeepALeftClick) {
 TEST_F(Panels, KeysMoveChooseAndClose) {
     FunctionPanels panels(&owner, sources());
     ASSERT_TRUE(panels.open(6, QPoint(400, 300), false));
-    QPointer<CMenuDlg> panel = panels.panel();
+    QPointer<FunctionMenuPanel> panel = panels.panel();
     // Escape closes the sub-menu first, then the panel.
     for (int i = 0; i < 9; ++i) {
         sendKey(owner, Qt::Key_Down);
@@ -299,7 +299,7 @@ TEST_F(Panels, TheWarningComesFirstAndItsSecondButtonStopsThePanel) {
     QPoint warnedAt;
     int answer = kWarningCancel;
     int asked = 0;
-    panels.setWarningRunner([&](WarningDlg& d) {
+    panels.setWarningRunner([&](WarningDialog& d) {
         ++asked;
         warnedAt = d.pos();
         return answer;
@@ -320,7 +320,7 @@ TEST_F(Panels, TheWarningComesFirstAndItsSecondButtonStopsThePanel) {
 TEST_F(Panels, TheWindowGoingAwayOrMovingClosesThePanels) {
     FunctionPanels panels(&owner, sources());
     ASSERT_TRUE(panels.open(3, QPoint(400, 300), false));
-    QPointer<CSubMenuDlg> sub;
+    QPointer<SubMenuPanel> sub;
     {
         sendMouse(*panels.panel(), QEvent::MouseMove, row(9));
         sub = panels.panel()->subPanel();
@@ -331,7 +331,7 @@ TEST_F(Panels, TheWindowGoingAwayOrMovingClosesThePanels) {
     EXPECT_TRUE(sub.isNull() || !sub->isVisible());
     ASSERT_TRUE(panels.open(3, QPoint(400, 300), false));
     // Another field: the old panel goes, a new one stands under the new field.
-    QPointer<CMenuDlg> first = panels.panel();
+    QPointer<FunctionMenuPanel> first = panels.panel();
     ASSERT_TRUE(panels.open(4, QPoint(400, 340), false));
     EXPECT_NE(panels.panel(), first.data());
     EXPECT_EQ(panels.panel()->pos(), QPoint(400, 340));
@@ -346,7 +346,7 @@ TEST_F(Panels, APressDraggedFromTheFieldChoosesWhereItIsReleased) {
     // The panel lies over the window, as under a function field.
     const QPoint at = owner.mapToGlobal(QPoint(20, 40));
     ASSERT_TRUE(panels.open(4, at, false));
-    CMenuDlg* panel = panels.panel();
+    FunctionMenuPanel* panel = panels.panel();
     const auto dragTo = [&](QEvent::Type type, QPoint global, Qt::MouseButtons held) {
         const QPoint local = owner.mapFromGlobal(global);
         QMouseEvent e(type, QPointF(local), QPointF(global),
@@ -356,7 +356,7 @@ TEST_F(Panels, APressDraggedFromTheFieldChoosesWhereItIsReleased) {
     };
     dragTo(QEvent::MouseMove, at + row(9), Qt::LeftButton);
     EXPECT_EQ(panel->menuHover(), 9);
-    CSubMenuDlg* sub = panel->subPanel();
+    SubMenuPanel* sub = panel->subPanel();
     ASSERT_NE(sub, nullptr);
     dragTo(QEvent::MouseMove, sub->pos() + row(2), Qt::LeftButton);
     EXPECT_EQ(sub->subHover(), 2);
@@ -387,9 +387,9 @@ private:
 TEST_F(Panels, APressOnACategoryRowReleasedOnTheSubMenuChoosesThere) {
     FunctionPanels panels(&owner, sources());
     ASSERT_TRUE(panels.open(4, QPoint(400, 300), false));
-    QPointer<CMenuDlg> panel = panels.panel();
+    QPointer<FunctionMenuPanel> panel = panels.panel();
     QTest::mouseMove(panel->windowHandle(), row(9));
-    QPointer<CSubMenuDlg> sub = panel->subPanel();
+    QPointer<SubMenuPanel> sub = panel->subPanel();
     ASSERT_FALSE(sub.isNull());
     ASSERT_TRUE(sub->isVisible());
 
@@ -428,9 +428,9 @@ TEST_F(Panels, APressOnTheSubMenuReleasedOnTheMenuChoosesThere) {
     for (const auto& c : cases) {
         setButtons({1, 2, 3, 5, 4, 13, 6});
         ASSERT_TRUE(panels.open(4, QPoint(400, 300), false)) << c.name;
-        QPointer<CMenuDlg> panel = panels.panel();
+        QPointer<FunctionMenuPanel> panel = panels.panel();
         QTest::mouseMove(panel->windowHandle(), row(9));
-        QPointer<CSubMenuDlg> sub = panel->subPanel();
+        QPointer<SubMenuPanel> sub = panel->subPanel();
         ASSERT_FALSE(sub.isNull()) << c.name;
 
         HeldPress press(*sub, row(2));
@@ -456,7 +456,7 @@ TEST_F(Panels, APressOnTheSubMenuReleasedOnTheMenuChoosesThere) {
         EXPECT_FALSE(panel->pressed()) << c.name;
         EXPECT_FALSE(panel->subPanel()->pressed()) << c.name;
         // The panels go on working: a click on the sub-menu's first row chooses it.
-        CSubMenuDlg* now = panel->subPanel();
+        SubMenuPanel* now = panel->subPanel();
         QTest::mouseClick(now->windowHandle(), Qt::LeftButton, Qt::NoModifier, row(1));
         EXPECT_EQ(profile.buttonFunction[3].load(), c.subCategory == 8 ? 21 : 41) << c.name;
         EXPECT_EQ(panels.panel(), nullptr) << c.name;
@@ -487,7 +487,7 @@ TEST_F(Panels, APressFromTheFieldReleasedOnAPanelEndsThereAndTellsTheWindow) {
     // Released on a category row: nothing chosen, the panels stay.
     HeldPress field(owner, QPoint(30, 30));
     ASSERT_TRUE(panels.open(4, owner.mapToGlobal(QPoint(20, 40)), false));
-    CMenuDlg* panel = panels.panel();
+    FunctionMenuPanel* panel = panels.panel();
     field.moveTo(panel->mapToGlobal(row(8)));
     field.releaseAt(panel->mapToGlobal(row(8)));
     ASSERT_EQ(taken.size(), 1U);
@@ -519,7 +519,7 @@ TEST_F(Panels, MissingImagesGiveAPlainPanelWithReadableLabels) {
     SyntheticSkin empty;
     SkinImageCache none(empty.folder());
     PanelSources src{skin, none, profile, macros};
-    CMenuDlg panel(src, 5, &owner);
+    FunctionMenuPanel panel(src, 5, &owner);
     const PanelGeometry g = panel.panelGeometry();
     ASSERT_GT(g.rowHeight, 0);
     EXPECT_EQ(panel.size(), QSize(g.width, 10 * g.rowHeight + 1));
@@ -573,7 +573,7 @@ protected:
 };
 
 TEST_F(Warning, ItTakesTheShapeOfItsMask) {
-    WarningDlg d(skin, images, &owner);
+    WarningDialog d(skin, images, &owner);
     EXPECT_EQ(d.size(), QSize(120, 90));
     QRegion want;
     for (int y = 0; y < mask.height(); ++y) {
@@ -599,7 +599,7 @@ TEST_F(Warning, ButtonsHighlightUnderThePointerAndAnswer) {
     };
     for (const Case c :
          {Case{{30, 60}, 1}, Case{{80, 60}, 2}, Case{{50, 30}, kNoRow}, Case{{2, 2}, kNoRow}}) {
-        WarningDlg d(skin, images, &owner);
+        WarningDialog d(skin, images, &owner);
         d.show();
         sendMouse(d, QEvent::MouseMove, c.at);
         EXPECT_EQ(d.warningHover(), c.hover);
@@ -620,7 +620,7 @@ TEST_F(Warning, ButtonsHighlightUnderThePointerAndAnswer) {
 }
 
 TEST_F(Warning, EscapeCancelsAndEnterDoesNothing) {
-    WarningDlg d(skin, images, &owner);
+    WarningDialog d(skin, images, &owner);
     d.show();
     sendKey(d, Qt::Key_Return);
     sendKey(d, Qt::Key_Enter);
@@ -634,7 +634,7 @@ TEST_F(Warning, EscapeCancelsAndEnterDoesNothing) {
 TEST_F(Warning, WithoutItsImagesItIsAPlainWholeDialog) {
     SyntheticSkin empty;
     SkinImageCache none(empty.folder());
-    WarningDlg d(skin, none, &owner);
+    WarningDialog d(skin, none, &owner);
     ASSERT_GE(d.width(), 100); // the areas reach x = 100
     ASSERT_GE(d.height(), 75); // and y = 75
     EXPECT_EQ(d.mask(), QRegion(d.rect()));

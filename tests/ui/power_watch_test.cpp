@@ -1,7 +1,8 @@
 // Sleep and resume: the settings are sent again after a resume; a removal of the mouse around a
 // sleep waits for it (rediscovered at an arrival, sent its settings) and ends the program only
 // when the wait runs out; logind's signal reaches the program from the bus and only from logind.
-#include "app/power_watch.h"
+#include "base/system_clock.h"
+#include "desktop/power_watch.h"
 #include "platform/power/logind_power_events.h"
 
 #include "tests/ui/wait_until.h"

@@ -1,8 +1,8 @@
 // The window's rules dialog: what its model writes to rules.ini (add, remove, the default), never
 // over a file it could not read; and the dialog itself: the picker takes the next window that is
 // not the program's own, and the list, the remove button and the default box reach the file.
-#include "app/rules_dialog.h"
 #include "platform/fs/durable_file_store.h"
+#include "window/rules_dialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The default skin as built into bin/skins: complete, consistent with its layout, and readable.
 #include "skin_fixture.h"
 
-#include "app/compose_panels.h"
-#include "app/skin_shape.h"
+#include "painting/compose_panels.h"
+#include "painting/skin_shape.h"
 #include "settings/paths.h"
 
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 // with exactly one first copy. The lock decides, whatever the bus says; a later copy that cannot
 // reach the first says why and fails. The first copy reads requests as they come, in any pieces,
 // and no connection holds it up; both ends deal only with this user.
-#include "app/single_instance.h"
+#include "desktop/single_instance.h"
 
 #include "tests/ui/wait_until.h"
 

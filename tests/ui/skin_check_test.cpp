@@ -1,6 +1,6 @@
 // The check of a skin before the window is built: a broken skin is named with its file and what
 // is wrong with it, never shown as a window with no background or blank labels.
-#include "app/skin_check.h"
+#include "painting/skin_check.h"
 #include "skin/skin_set.h"
 
 #include <QDir>

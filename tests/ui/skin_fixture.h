@@ -2,11 +2,11 @@
 // A small synthetic skin written to a temporary folder. Every pixel of its images tells where it
 // came from: red = x, green = y, blue = 10 x the image's number, so a composed frame can be read
 // back pixel by pixel. Texts are the only pixels with red 255 (the window is narrower than 255).
-#include "app/compose_frame.h"
-#include "app/skin_images.h"
-#include "device/animations.h"
 #include "device/driver_state.h"
+#include "painting/compose_frame.h"
+#include "painting/skin_images.h"
 #include "ports/ui_host.h"
+#include "services/animations.h"
 #include "settings/macro_table.h"
 #include "settings/profile_settings.h"
 #include "skin/skin_frame.h"

@@ -1,8 +1,8 @@
 // Reading the layout files into the skin set.
 #include "skin_fixture.h"
 
+#include "base/text_codec.h"
 #include "platform/text/text_support.h"
-#include "settings/text_codec.h"
 
 #include <gtest/gtest.h>
 

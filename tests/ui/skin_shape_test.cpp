@@ -1,8 +1,8 @@
 // Window shapes against the pixel sets they must be, and the repaint region of the macro page.
 #include "skin_fixture.h"
 
-#include "app/compose_panels.h"
-#include "app/skin_shape.h"
+#include "painting/compose_panels.h"
+#include "painting/skin_shape.h"
 
 #include <QFile>
 #include <QPainter>

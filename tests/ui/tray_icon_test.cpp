@@ -1,5 +1,5 @@
 // The tray icon: its tip, its two-item menu and which clicks ask for the window.
-#include "app/tray_icon.h"
+#include "desktop/tray_icon.h"
 
 #include "tests/ui/wait_until.h"
 

@@ -1,18 +1,18 @@
 // The English face of the program's texts: the translation built into the program covers every
 // fixed Chinese text the window, its boxes, its menus and the tray show; Chinese stays the
 // source, byte for byte.
-#include "app/ui_language.h"
+#include "window/ui_language.h"
 
-#include "app/macro_page.h"
-#include "app/main_window.h"
-#include "app/rules_dialog.h"
-#include "app/tray_icon.h"
+#include "desktop/tray_icon.h"
 #include "device/device_link.h"
 #include "device/report_encoder.h"
 #include "settings/import_export.h"
 #include "settings/profile_file.h"
 #include "skin/layout_record.h"
 #include "skin/skin_frame.h"
+#include "window/macro_page.h"
+#include "window/main_window.h"
+#include "window/rules_dialog.h"
 
 #include <QAction>
 #include <QMenu>

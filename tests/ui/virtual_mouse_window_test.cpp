@@ -1,10 +1,10 @@
 // The simulated mouse's window: what it says about the mouse, where it goes beside the main
 // window, its buttons going down and up on the mouse, and changes made on other threads reaching
 // it.
-#include "app/virtual_mouse_window.h"
 #include "device/device_link.h"
 #include "device/report_encoder.h"
 #include "wait_until.h"
+#include "window/virtual_mouse_window.h"
 
 #include <QPushButton>
 #include <QScreen>

@@ -1,7 +1,8 @@
 // The WaitBlinker and LedPreview state machines on a manual clock: what each repaint shows, and
 // when.
 #include "action_support.h"
-#include "device/animations.h"
+#include "base/system_clock.h"
+#include "services/animations.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ class BlinkerTest : public ::testing::Test {
 protected:
     BlinkerTest() {
         // As the send leaves it: waiting, number lit, blinker flagged.
-        driver.driverRunning = false;
+        driver.settingsConfirmed = false;
         anim.blinkLit = true;
         anim.blinkThreadRunning = true;
     }
@@ -64,7 +65,7 @@ protected:
 };
 
 TEST_F(BlinkerTest, BlinksEvery500MsAndLooksAtTheConditionsEvery3s) {
-    clock.at(1200ms, [&] { driver.driverRunning = true; }); // the mouse confirms
+    clock.at(1200ms, [&] { driver.settingsConfirmed = true; }); // the mouse confirms
     run();
     EXPECT_EQ(ui.frames, (Frames{"t=0 blank", "t=500 lit", "t=1000 blank", "t=1500 lit",
                                  "t=2000 blank", "t=2500 lit"}));
@@ -74,7 +75,7 @@ TEST_F(BlinkerTest, BlinksEvery500MsAndLooksAtTheConditionsEvery3s) {
 }
 
 TEST_F(BlinkerTest, KeepsBlinkingWhileTheWaitLasts) {
-    clock.at(7000ms, [&] { driver.driverRunning = true; });
+    clock.at(7000ms, [&] { driver.settingsConfirmed = true; });
     run();
     EXPECT_EQ(ui.frames.size(), 18u); // three rounds of six phases
     EXPECT_EQ(clock.elapsedMs(), 9000);
@@ -94,7 +95,7 @@ TEST_F(BlinkerTest, LeavingTheMainViewEndsItAtTheNextCheck) {
     clock.at(1000ms, [&] { mainView = false; });
     run();
     EXPECT_EQ(ui.frames.size(), 6u);
-    EXPECT_FALSE(driver.driverRunning.load());
+    EXPECT_FALSE(driver.settingsConfirmed.load());
     EXPECT_TRUE(anim.blinkLit.load());
     EXPECT_FALSE(anim.blinkThreadRunning.load());
 }
@@ -172,7 +173,7 @@ TEST(AnimationThreads, OneBlinkerAtATimeAndAllEndWithStop) {
     AnimationState anim;
     SettingsState settings;
     test::RecordingUiHost ui; // shared by both threads
-    driver.driverRunning = false;
+    driver.settingsConfirmed = false;
     AnimationThreads threads(
         driver, anim, settings, ui, SystemClock::instance(), [] { return true; },
         [] { return true; });
@@ -181,7 +182,7 @@ TEST(AnimationThreads, OneBlinkerAtATimeAndAllEndWithStop) {
     EXPECT_TRUE(threads.startLedPreview());
     EXPECT_FALSE(threads.startLedPreview());
     threads.stop(); // both in the middle of a pause; they end within one slice
-    EXPECT_FALSE(driver.driverRunning.load());
+    EXPECT_FALSE(driver.settingsConfirmed.load());
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // The host functions of the mouse buttons: DPI steps, shortcut and mute keys, shell functions,
 // the next profile and macro playback, with a recording sink and a manual clock.
 #include "action_support.h"
-#include "device/action_executor.h"
 #include "device/report_ids.h"
 #include "macro/playback.h"
 #include "platform/text/text_support.h"
-#include "settings/private_profile.h"
+#include "services/action_executor.h"
+#include "settings/ini_file.h"
 #include "settings/profile_file.h"
 #include "test_support.h"
 
@@ -254,7 +254,7 @@ TEST_F(ActionTest, PlaybackEndingNormallyLeavesKeysAsTheMacroLeftThem) {
 }
 
 TEST_F(ActionTest, LoopModeRepeatsUntilStopped) {
-    settings.profile.macroMode2 = 1;
+    settings.profile.loopMode = 1;
     const int slot = addMacro({{0x41, 1, 10}, {0x41, 2, 10}}); // played once on its own
     clock.at(95ms, [&] { event.stopRequested = true; });
     playMacro(ctx, slot);
@@ -264,7 +264,7 @@ TEST_F(ActionTest, LoopModeRepeatsUntilStopped) {
 }
 
 TEST_F(ActionTest, ALoopWithoutPausesRestsEveryFewStepsAndStillStops) {
-    settings.profile.macroMode2 = 1;
+    settings.profile.loopMode = 1;
     const int slot = addMacro({{0x41, 1, 0}, {0x41, 2, 0}});
     // Only the rests let time pass; the stop comes during the third.
     clock.at(3ms, [&] { event.stopRequested = true; });

@@ -1,14 +1,15 @@
 // Input reports to button events, the executor thread, and the whole chain from a press on the
 // simulated mouse to synthetic input.
 #include "action_support.h"
-#include "device/action_executor.h"
+#include "base/system_clock.h"
 #include "device/device_link.h"
 #include "device/report_encoder.h"
 #include "device/report_listener.h"
 #include "device/send_settings.h"
-#include "device/sender_commands.h"
 #include "device/simulated_mouse.h"
 #include "platform/text/text_support.h"
+#include "services/action_executor.h"
+#include "services/sender_commands.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,8 @@ TEST(ReportListener, EachReportHasItsEffect) {
     const auto C = ReportEffect::Confirmed;
     const struct {
         const char* what;
-        bool driverRunning;
-        std::int32_t macroMode2;
+        bool settingsConfirmed;
+        std::int32_t loopMode;
         bool pending; // an event (0xF1) is pending or being performed
         Bytes report;
         ReportEffect effect;
@@ -80,9 +81,9 @@ TEST(ReportListener, EachReportHasItsEffect) {
         DriverState driver;
         ProfileSettings profile;
         RecordingUiHost ui;
-        driver.driverRunning = c.driverRunning;
-        driver.blinkStarted = !c.driverRunning;
-        profile.macroMode2 = c.macroMode2;
+        driver.settingsConfirmed = c.settingsConfirmed;
+        driver.blinkStarted = !c.settingsConfirmed;
+        profile.loopMode = c.loopMode;
         if (c.pending) {
             ev.eventCode = 0xF1;
             ev.eventPending = true;
@@ -92,12 +93,12 @@ TEST(ReportListener, EachReportHasItsEffect) {
         EXPECT_EQ(ev.eventPending.load(), c.pending || c.effect == E);
         EXPECT_EQ(ev.stopRequested.load(), c.stop);
         const bool confirmed = c.effect == C;
-        EXPECT_EQ(driver.driverRunning.load(), c.driverRunning || confirmed);
+        EXPECT_EQ(driver.settingsConfirmed.load(), c.settingsConfirmed || confirmed);
         if (confirmed) {
             EXPECT_FALSE(driver.blinkStarted.load());
             EXPECT_EQ(ui.invalidations, 1);
         } else {
-            EXPECT_EQ(driver.blinkStarted.load(), !c.driverRunning);
+            EXPECT_EQ(driver.blinkStarted.load(), !c.settingsConfirmed);
             EXPECT_EQ(ui.invalidations, 0);
         }
     }
@@ -148,7 +149,7 @@ TEST_F(ExecutorThreadTest, WakesForAnEventAndIsIdleAgainAfterIt) {
 }
 
 TEST_F(ExecutorThreadTest, StoppingEndsAPlayingMacroAndReleasesItsKeys) {
-    settings.profile.macroMode2 = 1; // until stopped
+    settings.profile.loopMode = 1; // until stopped
     macros.addMacro(u"hold");
     macros.modify(0, [](MacroRecord& r) {
         r.setStepCount(2);
@@ -199,10 +200,10 @@ TEST(ActionChain, PressesOnTheSimulatedMouseBecomeHostActions) {
     listener.start();
 
     sender.send();
-    EXPECT_FALSE(driver.driverRunning.load());
+    EXPECT_FALSE(driver.settingsConfirmed.load());
     mouse.injectInput({5, 0xF4}); // a press before the confirmation: ignored
     mouse.press(5);               // answered with the confirmation
-    ASSERT_TRUE(waitFor([&] { return driver.driverRunning.load(); }));
+    ASSERT_TRUE(waitFor([&] { return driver.settingsConfirmed.load(); }));
     mouse.release(5);
 
     const auto idle = [&] { return !event.eventPending.load(); };

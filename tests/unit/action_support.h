@@ -2,10 +2,10 @@
 // Test doubles of the host-action tests: a manual clock with timed hooks, recorders of the input
 // sink and the device commands (the host shell's is tests/support/recording_shell.h), and the
 // executor tests' fixture.
-#include "device/action_executor.h"
 #include "platform/text/text_support.h"
 #include "ports/clock.h"
 #include "ports/input_sink.h"
+#include "services/action_executor.h"
 #include "tests/support/recording_shell.h"
 #include "tests/unit/test_support.h"
 

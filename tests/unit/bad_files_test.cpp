@@ -1,6 +1,6 @@
 // Broken and hostile files: what is read, what is loaded, what is written and what is kept.
 #include "action_support.h"
-#include "device/dpi_level_saver.h"
+#include "services/dpi_level_saver.h"
 #include "settings/file_access.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"

@@ -1,6 +1,6 @@
-#include "skin/desktop_notices.h"
+#include "presentation/desktop_notices.h"
 
-#include "settings/text_language.h"
+#include "base/text_language.h"
 
 #include "action_support.h"
 

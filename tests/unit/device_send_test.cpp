@@ -4,8 +4,8 @@
 #include "device/driver_state.h"
 #include "device/send_settings.h"
 #include "device/simulated_mouse.h"
+#include "settings/ini_file.h"
 #include "settings/macro_table.h"
-#include "settings/private_profile.h"
 #include "settings/profile_file.h"
 #include "tests/unit/action_support.h"
 #include "tests/unit/test_support.h"
@@ -92,7 +92,7 @@ TEST(SendSettings, FactoryProfileWritesTheNineReportsPaddedInOrder) {
     }
 
     // Button 7 (DPI cycle) is host-handled: the confirmation is awaited for it.
-    EXPECT_FALSE(rig.driver.driverRunning);
+    EXPECT_FALSE(rig.driver.settingsConfirmed);
     EXPECT_EQ(rig.driver.blinkButton, 7);
     EXPECT_TRUE(rig.driver.blinkStarted);
     EXPECT_EQ(rig.blinkersStarted, 2); // one request per send that arms the wait
@@ -138,7 +138,7 @@ TEST(SendSettings, DriverStateAndDpiActions) {
         rig.sender.send();
         EXPECT_EQ(rig.received()[6], c.button7Report);
         EXPECT_EQ(rig.dpiActions(), c.actions);
-        EXPECT_EQ(rig.driver.driverRunning, !c.waiting);
+        EXPECT_EQ(rig.driver.settingsConfirmed, !c.waiting);
         EXPECT_EQ(rig.driver.blinkButton, c.blinkButton);
         EXPECT_EQ(rig.blinkersStarted, c.waiting ? 1 : 0);
     }
@@ -154,20 +154,20 @@ TEST(SendSettings, EverySendRearmsTheWaitAndAsksForABlinker) {
     // A send while waiting, with another first host-handled button: the wait is armed again.
     rig.buttons({1, 26, 3, 5, 4, 13, 6});
     rig.sender.send();
-    EXPECT_FALSE(rig.driver.driverRunning);
+    EXPECT_FALSE(rig.driver.settingsConfirmed);
     EXPECT_EQ(rig.driver.blinkButton, 2);
     EXPECT_EQ(rig.blinkersStarted, 2);
 
     // The mouse confirmed; a send without host-handled buttons leaves the driver running; the
     // next send with one arms the wait again.
-    rig.driver.driverRunning = true;
+    rig.driver.settingsConfirmed = true;
     rig.driver.blinkStarted = false;
     rig.buttons({1, 2, 3, 5, 4, 13, 12});
     rig.sender.send();
-    EXPECT_TRUE(rig.driver.driverRunning);
+    EXPECT_TRUE(rig.driver.settingsConfirmed);
     rig.buttons({1, 2, 3, 5, 4, 13, 6});
     rig.sender.send();
-    EXPECT_FALSE(rig.driver.driverRunning);
+    EXPECT_FALSE(rig.driver.settingsConfirmed);
     EXPECT_EQ(rig.blinkersStarted, 3);
 }
 
@@ -315,7 +315,7 @@ TEST(SendSettings, WithoutAMouseEverythingButTheReportsHappens) {
     EXPECT_EQ(out.reports.size(), 9u);
     EXPECT_EQ(out.reportsWritten, 0u);
     EXPECT_TRUE(rig.mouse.featureLog().empty());
-    EXPECT_FALSE(rig.driver.driverRunning);
+    EXPECT_FALSE(rig.driver.settingsConfirmed);
     EXPECT_EQ(rig.ini("Config1", "K1"), "1");
     EXPECT_EQ(rig.shell.calls(), (std::vector<std::string>{"speed 9"}));
 }

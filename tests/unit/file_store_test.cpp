@@ -1,7 +1,7 @@
 // The platform's file store (installed for every test by test_support.h's FileStoreEnvironment):
 // permissions and owner kept, failures reported, no temporary file left behind.
 #include "platform/fs/durable_file_store.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 #include "tests/unit/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Which desktop reports the focused window, from what the session says of itself.
-#include "device/focus_desktop.h"
+#include "services/focus_desktop.h"
 
 #include <gtest/gtest.h>
 

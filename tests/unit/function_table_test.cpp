@@ -2,11 +2,11 @@
 // is told, the rows of the function menus and what the host does for a press. A new code, or a
 // code that changes, changes the rows here.
 #include "action_support.h"
-#include "device/action_executor.h"
 #include "device/report_encoder.h"
+#include "presentation/panel_rules.h"
+#include "services/action_executor.h"
 #include "settings/function_table.h"
 #include "settings/macro_table.h"
-#include "skin/panel_rules.h"
 #include "skin/skin_set.h"
 
 #include <gtest/gtest.h>

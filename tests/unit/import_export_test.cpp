@@ -22,7 +22,7 @@ void setOdd(SettingsState& s) {
     }
     p.dpiLevel = 2;
     p.wheelStatus = 1;
-    p.macroMode2 = 1;
+    p.loopMode = 1;
     for (int i = 0; i < kDpiLevels; ++i) {
         s.setDpiStop(i, static_cast<std::uint8_t>(4 - i));
         p.dpiSetEnabled[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 2);
@@ -39,7 +39,7 @@ std::vector<int> values(const SettingsState& s) {
     }
     v.push_back(p.dpiLevel.load());
     v.push_back(p.wheelStatus.load());
-    v.push_back(p.macroMode2.load());
+    v.push_back(p.loopMode.load());
     for (int i = 0; i < kDpiLevels; ++i) {
         v.push_back(p.dpiSet[static_cast<std::size_t>(i)].load());
         v.push_back(p.dpiSetEnabled[static_cast<std::size_t>(i)].load());

@@ -1,7 +1,7 @@
+#include "base/text_codec.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/text/text_support.h"
-#include "settings/private_profile.h"
-#include "settings/text_codec.h"
+#include "settings/ini_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The mouse's live state through every path that changes it: DPI presses, SetDpiLevel,
 // ApplyProfile, NextProfile, rule switches and the window's apply, in random order with the
 // once-a-second DPI save at random points. Afterwards the mouse, the bus and config.ini agree.
-#include "device/live_state.h"
-#include "device/profile_switcher.h"
-#include "device/program_api.h"
 #include "device/simulated_mouse.h"
+#include "services/live_state.h"
+#include "services/profile_switcher.h"
+#include "services/program_api.h"
 #include "settings/function_table.h"
 #include "settings/profile_file.h"
 #include "tests/support/recording_shell.h"

@@ -1,4 +1,4 @@
-#include "skin/panel_rules.h"
+#include "presentation/panel_rules.h"
 
 #include "settings/macro_table.h"
 #include "settings/profile_settings.h"

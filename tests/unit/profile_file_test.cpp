@@ -104,7 +104,7 @@ TEST(ProfileFile, FactoryReset) {
     writeFile(paths.defMacroPath, "[Macros]\r\nmacroNum=0\r\n");
     SettingsState s;
     s.currentProfile = 3;
-    s.profile.macroMode2 = 1;
+    s.profile.loopMode = 1;
     s.profile.dpiSpeed = 10;
     MacroTable macros;
     RecordingUiHost ui;
@@ -119,7 +119,7 @@ TEST(ProfileFile, FactoryReset) {
     }
     EXPECT_EQ(p1.profile.dpiSet[0], 1);
     EXPECT_EQ(p1.profile.dpiSet[2], 4);
-    EXPECT_EQ(p1.profile.macroMode2, 1); // live values kept by the reset
+    EXPECT_EQ(p1.profile.loopMode, 1); // live values kept by the reset
     EXPECT_EQ(p1.profile.dpiSpeed, 10);
     // Missing CfgReset sections give those profiles the built-in factory profile, never zeros.
     SettingsState p2;

@@ -2,10 +2,10 @@
 // above what it may hold, read from config.ini at start-up and sent to the simulated mouse; a value
 // out of range gets the profile's factory value, is told, and config.ini stays as it was until
 // the user saves. Then the other paths a profile is read on, and the factory values' own order.
-#include "device/action_executor.h"
-#include "device/live_state.h"
 #include "device/send_settings.h"
 #include "device/simulated_mouse.h"
+#include "services/action_executor.h"
+#include "services/live_state.h"
 #include "settings/import_export.h"
 #include "settings/profile_file.h"
 #include "settings/profile_keys.h"

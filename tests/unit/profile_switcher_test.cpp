@@ -1,7 +1,7 @@
 // The profile switch that follows the focused window: when it sends, what, and how often.
 #include "action_support.h"
-#include "device/profile_switcher.h"
 #include "device/report_listener.h"
+#include "services/profile_switcher.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The program's interface for other programs: argument checks, errors, what an accepted call asks
 // of the window side, the property snapshot and which properties changed.
-#include "device/program_api.h"
+#include "services/program_api.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +236,7 @@ TEST_F(ApiFixture, SnapshotNamesWhatTheMouseWasToldAndChangesAreAnnounced) {
               (std::vector<ApiProperty>{ApiProperty::ActiveProfile, ApiProperty::DpiLevel}));
     EXPECT_TRUE(tracker.update(api.snapshot(true)).empty()) << "announced once";
 
-    driver.driverRunning = false;
+    driver.settingsConfirmed = false;
     event.macroPlaying = true;
     const std::vector<ApiProperty> changed = tracker.update(api.snapshot(false));
     EXPECT_EQ(changed, (std::vector<ApiProperty>{ApiProperty::Connected, ApiProperty::Running,

@@ -1,8 +1,9 @@
 // The composition root: a start-up send, a press through the mouse reaching the executor, and a
 // close that stops a worker waiting for a message box without waiting for the UI thread.
+#include "base/system_clock.h"
 #include "device/report_encoder.h"
-#include "device/session.h"
 #include "device/simulated_mouse.h"
+#include "services/session.h"
 #include "settings/function_table.h"
 #include "settings/profile_file.h"
 #include "tests/unit/action_support.h"
@@ -84,7 +85,7 @@ protected:
         session->start();
         // The first press confirms the send, the second one is the button's function.
         mouse.press(5);
-        ASSERT_TRUE(eventually([&] { return session->driver.driverRunning.load(); }));
+        ASSERT_TRUE(eventually([&] { return session->driver.settingsConfirmed.load(); }));
         mouse.release(5);
         mouse.press(5);
         ASSERT_TRUE(eventually([&] { return ui.queued() == 1; }));

@@ -7,7 +7,7 @@
 #include "ports/file_store.h"
 #include "ports/power_events.h"
 #include "ports/ui_host.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The window's language: from the locale the way gettext reads it, the user's stored choice, and
 // the core's texts in each language.
-#include "settings/text_language.h"
+#include "base/text_language.h"
 
 #include "macro/step_text.h"
+#include "presentation/desktop_notices.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
 #include "settings/profile_file.h"
 #include "settings/profile_settings.h"
-#include "skin/desktop_notices.h"
 #include "skin/skin_frame.h"
 
 #include "test_support.h"

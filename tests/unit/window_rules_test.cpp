@@ -1,4 +1,4 @@
-#include "skin/window_rules.h"
+#include "presentation/window_rules.h"
 
 #include "settings/profile_settings.h"
 #include "skin/skin_frame.h"

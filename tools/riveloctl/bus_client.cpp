@@ -1,7 +1,7 @@
 #include "tools/riveloctl/bus_client.h"
 
-#include "device/program_api.h"
 #include "rivelo_app_id.h"
+#include "services/program_api.h"
 
 #include <cerrno>
 #include <cstring>

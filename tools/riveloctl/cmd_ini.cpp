@@ -3,7 +3,7 @@
 
 #include "platform/text/text_support.h"
 #include "settings/file_access.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <cstdio>
 #include <optional>

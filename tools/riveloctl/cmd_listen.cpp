@@ -3,16 +3,18 @@
 // and clicks go out through the session's input path (XTest on an X display, else uinput), macros
 // come from the Macro.dat beside config.ini. Programs and the session lock are not started from
 // here. Ends with the exit report, as the program's close does.
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
+#include "base/text_language.h"
 #include "device/device_link.h"
-#include "device/session.h"
 #include "platform/hid/hidapi_backend.h"
 #include "platform/input/sinks.h"
 #include "ports/host_shell.h"
 #include "ports/ui_host.h"
+#include "services/session.h"
 #include "settings/macro_file.h"
 #include "settings/paths.h"
 #include "settings/profile_file.h"
-#include "settings/text_language.h"
 #include "tools/riveloctl/command.h"
 #include "tools/riveloctl/device_options.h"
 

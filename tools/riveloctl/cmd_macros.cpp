@@ -1,12 +1,13 @@
 // riveloctl macros: the macro table of a macro file as the step list shows it.
+#include "base/console_ui_host.h"
 #include "tools/riveloctl/command.h"
 
+#include "base/text_codec.h"
 #include "macro/step_text.h"
 #include "platform/text/text_support.h"
 #include "ports/ui_host.h"
 #include "settings/macro_file.h"
 #include "settings/macro_table.h"
-#include "settings/text_codec.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // riveloctl reports: the reports a send of a profile would write, in send order, one per line.
 // No file is written and no device is touched.
+#include "base/text_language.h"
 #include "device/report_encoder.h"
 #include "device/send_settings.h"
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 #include "settings/profile_file.h"
-#include "settings/text_language.h"
 #include "tools/riveloctl/command.h"
 #include "tools/riveloctl/device_options.h"
 

@@ -1,16 +1,18 @@
 // riveloctl send: opens the mouse (or the simulated one) and runs the full send of a profile, with
 // config.ini written as the send writes it; prints the reports written, one per line.
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
+#include "base/text_language.h"
 #include "device/device_link.h"
 #include "device/send_settings.h"
-#include "device/session.h"
 #include "device/simulated_mouse.h"
 #include "platform/hid/hidapi_backend.h"
 #include "platform/hid/simulated_mouse_dir.h"
 #include "ports/host_shell.h"
 #include "ports/ui_host.h"
-#include "settings/private_profile.h"
+#include "services/session.h"
+#include "settings/ini_file.h"
 #include "settings/profile_file.h"
-#include "settings/text_language.h"
 #include "tools/riveloctl/command.h"
 #include "tools/riveloctl/device_options.h"
 

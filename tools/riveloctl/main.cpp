@@ -1,10 +1,11 @@
 // riveloctl: the headless companion of the configuration tool, for scripts and support.
+#include "base/console_ui_host.h"
 #include "tools/riveloctl/command.h"
 
+#include "base/text_language.h"
 #include "platform/fs/durable_file_store.h"
 #include "platform/fs/posix_path_system.h"
 #include "ports/ui_host.h"
-#include "settings/text_language.h"
 
 #include <algorithm>
 #include <cstdio>

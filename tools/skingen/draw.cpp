@@ -1,6 +1,6 @@
 #include "tools/skingen/draw.h"
 
-#include "app/compose_frame.h"
+#include "painting/compose_frame.h"
 #include "tools/skingen/failure.h"
 #include "tools/skingen/palette.h"
 

@@ -2,7 +2,7 @@
 // The layout files as the generator reads them. Besides what the program reads, the generator
 // takes field 1 (the area's style) and field 7 (a caption painted into the images) of every
 // area, and the sections FRAME_ART, ART and PANELS, which say what is painted under the areas.
-#include "settings/private_profile.h"
+#include "settings/ini_file.h"
 
 #include <QRect>
 #include <QString>

@@ -7,7 +7,7 @@
 // Each page is painted three times, once per look: every area in its resting look (normal), in
 // its pointed-at look (over) and in its pressed or selected look (down). The program copies
 // rectangles of the over and down images onto the normal one as the state asks.
-#include "app/compose_panels.h"
+#include "painting/compose_panels.h"
 #include "settings/profile_settings.h"
 #include "skin/skin_set.h"
 #include "tools/skingen/areas.h"

@@ -1,6 +1,6 @@
 #include "tools/skingen/panels.h"
 
-#include "app/compose_panels.h"
+#include "painting/compose_panels.h"
 #include "tools/skingen/areas.h"
 #include "tools/skingen/failure.h"
 #include "tools/skingen/outline.h"

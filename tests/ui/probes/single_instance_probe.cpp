@@ -4,7 +4,7 @@
 //   --hold       a first copy stays up, printing "show" for each request, until its stdin closes
 //   --crash      a first copy ends at once without cleaning up, leaving its socket file behind
 //   --bus-claim  prints "bus-claim" when the copy asks for the bus name
-#include "app/single_instance.h"
+#include "desktop/single_instance.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

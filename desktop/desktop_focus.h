@@ -1,0 +1,107 @@
+#pragma once
+// The focus sources whose desktop reports over the session bus: a part of the program that runs
+// inside the desktop's shell (the KWin script, the GNOME Shell extension; resources/focus) calls
+// ReportFocusedWindow on the program's interface. BusService takes such a call only from the
+// connection that owns the shell's own bus name (org.kde.KWin, org.gnome.Shell), and only while a
+// source is started; the source hands the report on, with the executable read from the process.
+#include "ports/focus_source.h"
+#include "services/program_api.h"
+#include "settings/file_access.h"
+
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rivelo {
+
+class BusService;
+
+class BusFocusSource : public FocusSource {
+public:
+    // The executable's file name of a process ("" when it cannot be read).
+    using ExeOf = std::function<std::string(std::uint32_t pid)>;
+    BusFocusSource(BusService& bus, ExeOf exeOf) : bus_(bus), exeOf_(std::move(exeOf)) {}
+    ~BusFocusSource() override;
+
+    // The bus name whose owner alone may report.
+    virtual QString reporterName() const = 0;
+    // The unique name that owns it now, as the bus last told ("" none, or not known yet): kept
+    // up to date by the bus's own signals, so that a report costs no call.
+    const QString& reporterOwner() const { return owner_; }
+    // A report BusService accepted.
+    void deliver(const FocusReport& report);
+
+    bool start(Handler handler) override;
+    void stop() override;
+
+protected:
+    // What the desktop needs before reports come; false when it cannot report.
+    virtual bool prepare() = 0;
+    virtual void release() {}
+    BusService& bus() { return bus_; }
+
+private:
+    void watchReporter();
+
+    BusService& bus_;
+    ExeOf exeOf_;
+    Handler handler_;
+    bool started_ = false;
+    QString owner_;
+    std::unique_ptr<QDBusServiceWatcher> ownerWatch_;
+};
+
+// KWin (Plasma, Wayland and X11): the script is loaded through KWin's scripting interface
+// (org.kde.KWin /Scripting loadScript, then run() on the script's object) and unloaded at stop.
+class KWinFocusSource final : public BusFocusSource {
+public:
+    KWinFocusSource(BusService& bus, ExeOf exeOf, std::string scriptPath);
+    QString reporterName() const override;
+
+private:
+    bool prepare() override;
+    void release() override;
+    void loadScript(const std::weak_ptr<int>& run);
+    void runScript(const std::weak_ptr<int>& run, int id, bool plasma6);
+
+    std::string scriptPath_;
+    bool loaded_ = false;
+    std::shared_ptr<int> run_; // the current start; its calls' answers count while it lives
+};
+
+// GNOME Shell on Wayland: the extension reports once the user has enabled it. Missing or
+// switched off, the user is told once how to enable it (tell: the status line and stderr);
+// reports count from whenever it is enabled.
+class GnomeFocusSource final : public BusFocusSource {
+public:
+    using Tell = std::function<void(const FileNotice&)>;
+    GnomeFocusSource(BusService& bus, ExeOf exeOf, Tell tell, std::string systemFolder);
+    QString reporterName() const override;
+
+    // Broken: GNOME Shell has it but does not run it (an error, or made for another version).
+    enum class ExtensionState { Enabled, Disabled, Broken, Missing, Unknown };
+    // What org.gnome.Shell.Extensions GetExtensionInfo says of the extension (waits for it).
+    ExtensionState extensionState();
+    // The same from GetExtensionInfo's answer.
+    static ExtensionState stateFromInfo(const QDBusMessage& info);
+
+private:
+    bool prepare() override;
+    void release() override;
+    std::shared_ptr<int> run_;
+    bool told_ = false;
+
+    Tell tell_;
+    std::string systemFolder_; // where the package installs the extension
+};
+
+// The advice for a missing or switched-off extension (English; stderr and the notice's full text).
+std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state,
+                                 const std::string& packagedFolder);
+
+} // namespace rivelo

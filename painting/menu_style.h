@@ -1,0 +1,43 @@
+#pragma once
+// The program's popup menus (the tray menu, the window menu, the step list's menu) are painted by
+// the program itself in fixed colours: white text on a teal band, a blue-to-cyan ramp under the
+// pointer, separators as a thin red and blue frame. MenuStyle is the style that does it; every
+// menu item is measured and painted from its own text and kind, so menus of any size and depth
+// work alike.
+#include <QProxyStyle>
+#include <QSize>
+#include <QString>
+
+class QMenu;
+
+namespace rivelo {
+
+class MenuStyle final : public QProxyStyle {
+    Q_OBJECT
+public:
+    MenuStyle();
+
+    // The measure of an item: 8 pixels per character of its text (trailing spaces count), 20
+    // pixels high; a separator is 1 pixel high.
+    static QSize measureItem(const QString& text, bool separator);
+    // Room every item gets beside its measure, as desktop menus keep for a check mark, so a text
+    // drawn 10 pixels in still fits in an item measured at 8 pixels a character.
+    static constexpr int kCheckRoom = 15;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override;
+};
+
+// The one style instance of the program (made on first use, ended with the application).
+MenuStyle* menuStyle();
+
+// Makes the menu and, at every depth, the submenus it holds now painted by MenuStyle.
+void applyMenuStyle(QMenu* menu);
+
+} // namespace rivelo

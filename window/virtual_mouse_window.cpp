@@ -1,0 +1,456 @@
+#include "window/virtual_mouse_window.h"
+
+#include "window/after_first_paint.h"
+
+#include "device/report_encoder.h"
+#include "skin/skin_frame.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace rivelo {
+
+namespace {
+
+// Dark graphite with white text and red accents, as the skin. Set as palettes and painted by the
+// window's own widgets: a style sheet would bring its whole styling engine into the program.
+constexpr QRgb kBackground = 0x15171c;
+constexpr QRgb kText = 0xe8eaef;
+constexpr QRgb kTitle = 0xffffff;
+constexpr QRgb kAccent = 0xe53935;
+constexpr QRgb kCaption = 0x8a919e;
+constexpr QRgb kReportsBackground = 0x0a0b0e;
+constexpr QRgb kReportsText = 0xd4d8e0;
+constexpr QRgb kReportsBorder = 0x272b34;
+constexpr QRgb kButtonFace = 0x272b33;
+constexpr QRgb kButtonBorder = 0x3a3f4a;
+constexpr QRgb kButtonDownFace = 0x9a2026;
+constexpr QRgb kButtonDownBorder = 0xff5a55;
+
+void setColours(QWidget* w, QRgb background, QRgb text) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, QColor(background));
+    p.setColor(QPalette::WindowText, QColor(text));
+    w->setPalette(p);
+}
+
+// The list of received reports: a dark box with a thin border and rounded corners.
+class ReportsLabel final : public QLabel {
+public:
+    explicit ReportsLabel(QWidget* parent) : QLabel(parent) {
+        setColours(this, kReportsBackground, kReportsText);
+        setContentsMargins(6, 4, 6, 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QColor(kReportsBorder));
+            p.setBrush(QColor(kReportsBackground));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
+        QLabel::paintEvent(e);
+    }
+};
+
+} // namespace
+
+// One of the mouse's buttons: its number in bold on a rounded face, red while it is down (pressed
+// here, or held on the mouse), its border red under the pointer.
+class VirtualMouseButton final : public QPushButton {
+public:
+    VirtualMouseButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setBold(true);
+        setFont(f);
+    }
+    void setHeld(bool held) {
+        if (held_ != held) {
+            held_ = held;
+            update();
+        }
+    }
+    bool held() const { return held_; }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {std::max(30, fm.horizontalAdvance(text()) + 16), std::max(28, fm.height() + 10)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool down = isDown() || held_;
+        p.setPen(QColor(down                          ? kButtonDownBorder
+                        : underMouse() && isEnabled() ? kAccent
+                                                      : kButtonBorder));
+        p.setBrush(QColor(down ? kButtonDownFace : kButtonFace));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.setPen(QColor(kTitle));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool held_ = false;
+};
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+bool anyCode(const SimulatedMouse::State& s, bool (*pred)(int)) {
+    return std::any_of(s.buttonCode.begin() + 1, s.buttonCode.end(), pred);
+}
+
+std::string statusText(const SimulatedMouse::State& s) {
+    std::string t;
+    if (!s.plugged) {
+        t = "unplugged";
+    } else if (s.hostExit) {
+        t = "told that the program ended";
+    } else if (s.awaitingConfirmation) {
+        t = "waiting for a press to confirm";
+    } else if (anyCode(s, [](int c) { return c == kHostHandled; })) {
+        t = "reporting presses to the program";
+    } else if (anyCode(s, [](int c) { return c >= 0; })) {
+        t = "configured";
+    } else {
+        t = "not configured yet";
+    }
+    if (s.pressedButton != 0) {
+        t += " · button " + std::to_string(s.pressedButton) + " down";
+    }
+    return t;
+}
+
+} // namespace
+
+LightingNames lightingNamesOf(const SkinSet& skin) {
+    LightingNames names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = skin.colorAreas[i].text;
+    }
+    return names;
+}
+
+VirtualMouseView describeVirtualMouse(const SimulatedMouse::State& state,
+                                      const std::vector<SimulatedMouse::LoggedReport>& log,
+                                      const LightingNames& lightingNames) {
+    VirtualMouseView v;
+    v.status = statusText(state);
+    // Levels are shown as the window names them (档位 1..4), stops by their number and DPI.
+    v.dpi = "level " + std::to_string(state.dpiLevel + 1) + " · stop " +
+            std::to_string(state.dpiStop) + " · " + std::to_string(dpiValueForStop(state.dpiStop)) +
+            " DPI";
+    v.lighting = "mode " + std::to_string(state.ledMode);
+    if (state.ledMode >= 0 && static_cast<std::size_t>(state.ledMode) < lightingNames.size() &&
+        !lightingNames[static_cast<std::size_t>(state.ledMode)].empty()) {
+        v.lighting += " · " + lightingNames[static_cast<std::size_t>(state.ledMode)];
+    }
+    v.received = std::to_string(state.reportsReceived) +
+                 (state.reportsReceived == 1 ? " report received" : " reports received");
+
+    const std::size_t first =
+        log.size() > kVirtualMouseReportLines ? log.size() - kVirtualMouseReportLines : 0;
+    const std::size_t width = std::to_string(log.size()).size();
+    for (std::size_t i = first; i < log.size(); ++i) {
+        std::string n = "#" + std::to_string(i + 1);
+        n.append(width + 3 - n.size(), ' ');
+        v.reports.push_back(n + toHex(log[i].bytes.data(), log[i].bytes.size()));
+    }
+    v.heldButton = state.pressedButton;
+    return v;
+}
+
+namespace {
+
+// One axis of a screen, [start, end).
+struct Span {
+    int start;
+    int end;
+    int length() const { return end - start; }
+};
+
+// Start of a length inside the span: at want, moved in where it sticks out (at the span's start
+// when it is longer than the span).
+int inside(int want, int length, Span s) {
+    return std::max(s.start, std::min(want, s.end - length));
+}
+
+// The main window's and the other window's starts along one axis: the other window after the main
+// one, else before it, else the two centred on the span. Nothing when the two do not fit side by
+// side on the span.
+std::optional<std::pair<int, int>> sideBySide(int mainStart, int mainLength, int ownLength,
+                                              Span s) {
+    constexpr int g = kVirtualMouseGap;
+    if (mainLength + g + ownLength > s.length()) {
+        return std::nullopt;
+    }
+    if (mainStart + mainLength + g + ownLength <= s.end) {
+        return std::pair{mainStart, mainStart + mainLength + g};
+    }
+    if (mainStart - g - ownLength >= s.start) {
+        return std::pair{mainStart, mainStart - g - ownLength};
+    }
+    // The two centred on the span: the other window after the main one, or before it where the
+    // main window stands in the span's far half.
+    const int first = s.start + (s.length() - (mainLength + g + ownLength)) / 2;
+    if (2 * (mainStart - s.start) + mainLength > s.length()) {
+        return std::pair{first + ownLength + g, first};
+    }
+    return std::pair{first, first + mainLength + g};
+}
+
+} // namespace
+
+VirtualMousePlacement placeBeside(const QRect& mainFrame, const QSize& own, const QSize& smallest,
+                                  const QRect& screen) {
+    const Span across{screen.left(), screen.right() + 1};
+    const Span down{screen.top(), screen.bottom() + 1};
+    const QPoint main(inside(mainFrame.left(), mainFrame.width(), across),
+                      inside(mainFrame.top(), mainFrame.height(), down));
+    for (const QSize& size : {own, smallest}) {
+        if (size.height() <= down.length()) {
+            if (const auto x = sideBySide(main.x(), mainFrame.width(), size.width(), across)) {
+                const QPoint m(x->first, main.y());
+                return {m, QRect(QPoint(x->second, inside(m.y(), size.height(), down)), size)};
+            }
+        }
+        if (size.width() <= across.length()) {
+            if (const auto y = sideBySide(main.y(), mainFrame.height(), size.height(), down)) {
+                const QPoint m(main.x(), y->first);
+                return {m, QRect(QPoint(inside(m.x(), size.width(), across), y->second), size)};
+            }
+        }
+    }
+    return {screen.topLeft(),
+            QRect(QPoint(inside(across.end, smallest.width(), across),
+                         inside(down.end, smallest.height(), down)),
+                  smallest),
+            true};
+}
+
+VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
+    : QWidget(parent, Qt::Window), mouse_(mouse) {
+    setObjectName(QStringLiteral("VirtualMouseWindow"));
+    setWindowTitle(QString::fromUtf8(kVirtualMouseTitle));
+    setColours(this, kBackground, kText);
+    setAutoFillBackground(true);
+
+    auto label = [this](QRgb colour, const QString& text = {}) {
+        auto* l = new QLabel(text, this);
+        setColours(l, kBackground, colour);
+        return l;
+    };
+
+    auto* accent = new QWidget(this);
+    setColours(accent, kAccent, kAccent);
+    accent->setAutoFillBackground(true);
+    accent->setFixedSize(3, 16);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    title->addWidget(accent);
+    QLabel* titleText = label(kTitle, QString::fromUtf8(kVirtualMouseTitle));
+    QFont bold = titleText->font();
+    bold.setBold(true);
+    titleText->setFont(bold);
+    title->addWidget(titleText, 1);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    status_ = label(kText);
+    dpi_ = label(kText);
+    lighting_ = label(kText);
+    received_ = label(kText);
+    const std::array<std::pair<const char*, QLabel*>, 4> rows{
+        {{"Mouse", status_}, {"DPI", dpi_}, {"Lighting", lighting_}, {"Reports", received_}}};
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        grid->addWidget(label(kCaption, QString::fromUtf8(rows[static_cast<std::size_t>(r)].first)),
+                        r, 0);
+        grid->addWidget(rows[static_cast<std::size_t>(r)].second, r, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    // Room for the longest status, so the window keeps its size while the mouse changes.
+    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(
+        QStringLiteral("reporting presses to the program · button 7 down")));
+
+    reports_ = new ReportsLabel(this);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    reports_->setFont(mono);
+    reports_->setTextFormat(Qt::PlainText);
+    reports_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reports_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    {
+        // Room for the longest report, so the window never changes size (setReportLines gives it
+        // room for the lines).
+        const QFontMetrics fm(mono);
+        const QString widest = QStringLiteral("#0000  ") + QString(26, QLatin1Char('0'));
+        reports_->setMinimumWidth(fm.horizontalAdvance(widest) + 14);
+    }
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(6);
+    for (int n = 1; n <= kButtonCount; ++n) {
+        auto* b = new VirtualMouseButton(QString::number(n), this);
+        b->setToolTip(QStringLiteral("Button %1: down while held").arg(n));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::pressed, this, [this, n] { mouse_.press(n); });
+        connect(b, &QPushButton::released, this, [this, n] { mouse_.release(n); });
+        buttons_[static_cast<std::size_t>(n - 1)] = b;
+        buttonRow->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 14);
+    layout->setSpacing(8);
+    layout->addLayout(title);
+    layout->addLayout(grid);
+    layout->addWidget(label(kCaption, QStringLiteral("Last reports received (newest last)")));
+    layout->addWidget(reports_, 1);
+    layout->addWidget(label(kCaption, QStringLiteral("Buttons")));
+    layout->addLayout(buttonRow);
+
+    mouse_.setStateObserver([this] { mouseChanged(); });
+    smallestSize_ = setReportLines(static_cast<int>(kVirtualMouseFewestReportLines));
+    fullSize_ = setReportLines(static_cast<int>(kVirtualMouseReportLines));
+}
+
+QSize VirtualMouseWindow::setReportLines(int lines) {
+    reportLines_ = std::clamp(lines, 1, static_cast<int>(kVirtualMouseReportLines));
+    reports_->setMinimumHeight(reports_->fontMetrics().lineSpacing() * reportLines_ + 18);
+    refresh();
+    layout()->activate();
+    const QSize size = sizeHint();
+    setFixedSize(size);
+    return size;
+}
+
+VirtualMouseWindow::~VirtualMouseWindow() {
+    // Waits for a change being told right now; none is told to this window afterwards.
+    mouse_.setStateObserver(nullptr);
+}
+
+void VirtualMouseWindow::setLightingNames(const LightingNames& names) {
+    lightingNames_ = names;
+    refresh();
+}
+
+void VirtualMouseWindow::showBeside(QWidget& main) {
+    const QScreen* screen =
+        main.screen() != nullptr ? main.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        show();
+        return;
+    }
+    const VirtualMousePlacement at =
+        placeBeside(main.frameGeometry(), fullSize_, smallestSize_, screen->availableGeometry());
+    if (at.main != main.frameGeometry().topLeft()) {
+        main.move(at.main);
+    }
+    setReportLines(static_cast<int>(at.own.size() == fullSize_ ? kVirtualMouseReportLines
+                                                               : kVirtualMouseFewestReportLines));
+    move(at.own.topLeft());
+    show();
+    if (at.overlaps) {
+        // Over the main window only where the screen has no room at all: then below it.
+        lower();
+        main.raise();
+    }
+}
+
+QPushButton* VirtualMouseWindow::button(int n) const {
+    if (n < 1 || n > kButtonCount) {
+        return nullptr;
+    }
+    return buttons_[static_cast<std::size_t>(n - 1)];
+}
+
+void VirtualMouseWindow::mouseChanged() {
+    if (refreshQueued_.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+void VirtualMouseWindow::refresh() {
+    // Cleared before the reading, so a change during it queues the next refresh.
+    refreshQueued_ = false;
+    view_ = describeVirtualMouse(mouse_.state(), mouse_.featureLog(), lightingNames_);
+
+    status_->setText(qs(view_.status));
+    dpi_->setText(qs(view_.dpi));
+    lighting_->setText(qs(view_.lighting));
+    received_->setText(qs(view_.received));
+    QStringList lines;
+    const std::size_t shown =
+        std::min(view_.reports.size(), static_cast<std::size_t>(reportLines_));
+    for (auto r = view_.reports.end() - static_cast<std::ptrdiff_t>(shown);
+         r != view_.reports.end(); ++r) {
+        lines << qs(*r);
+    }
+    reports_->setText(lines.isEmpty() ? QStringLiteral("(none yet)")
+                                      : lines.join(QLatin1Char('\n')));
+    for (int n = 1; n <= kButtonCount; ++n) {
+        buttons_[static_cast<std::size_t>(n - 1)]->setHeld(view_.heldButton == n);
+    }
+}
+
+void openVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,
+                            QWidget& main, const LightingNames& names) {
+    if (!virtualMouseWindowOpensItself()) {
+        std::fprintf(stderr, "rivelo: the simulated mouse's window opens from the window menu (a "
+                             "right-click on the window's background)\n");
+        return;
+    }
+    auto open = [&window, &mouse, &main, names] {
+        if (window) {
+            return;
+        }
+        window = std::make_unique<VirtualMouseWindow>(mouse);
+        window->setLightingNames(names);
+        window->showBeside(main);
+    };
+    afterFirstPaint(main, std::move(open));
+}
+
+void showVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,
+                            QWidget& main, const LightingNames& names) {
+    if (!window) {
+        window = std::make_unique<VirtualMouseWindow>(mouse);
+        window->setLightingNames(names);
+    }
+    if (!window->isVisible()) {
+        window->showBeside(main);
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+bool virtualMouseWindowOpensItself() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace rivelo
