@@ -56,11 +56,6 @@ namespace rivelo {
 
 namespace {
 
-std::string envText(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
 // Where the desktops' focus reporters (resources/focus) lie: beside the program in a build tree,
 // under share/ when installed (the GNOME Shell extension where the Shell looks for it).
 struct FocusReporters {
@@ -80,16 +75,12 @@ FocusReporters focusReportersOf(const PathDecision& where) {
 
 // The focus source of this desktop; null where none applies.
 std::unique_ptr<FocusSource> makeFocusSource(BusService& bus, MainWindow& window,
-                                             const FocusReporters& reporters) {
-    DesktopFacts facts;
-    facts.currentDesktop = envText("XDG_CURRENT_DESKTOP");
-    facts.sessionType = envText("XDG_SESSION_TYPE");
-    facts.waylandDisplay = !envText("WAYLAND_DISPLAY").empty();
-    facts.x11Display = !envText("DISPLAY").empty();
-    const QDBusConnection session = QDBusConnection::sessionBus();
-    facts.kwinOnBus = session.isConnected() &&
-                      session.interface()->isServiceRegistered(QStringLiteral("org.kde.KWin"));
-    const FocusDesktop desktop = focusDesktopFor(facts);
+                                             const FocusReporters& reporters,
+                                             const DesktopSession& session) {
+    const QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    const bool kwinOnBus = sessionBus.isConnected() && sessionBus.interface()->isServiceRegistered(
+                                                           QStringLiteral("org.kde.KWin"));
+    const FocusDesktop desktop = focusDesktopFor(session, kwinOnBus);
     const auto exeOf = [](std::uint32_t pid) { return platform::executableOfProcess(pid); };
     switch (desktop) {
     case FocusDesktop::X11:
@@ -165,6 +156,8 @@ struct RiveloApplication::Impl {
 
     QApplication app;
     CommandLine options;
+    // The session, read once: input, focus, pointer speed and the key capture take it.
+    const DesktopSession session = desktopSessionOf(environmentDesktopFacts());
     // The ports, built for the real mouse or the simulated one.
     std::unique_ptr<SimulatedMouse> simulated;
     std::unique_ptr<SimulatedMouseDir> simulatedDir;
@@ -172,55 +165,63 @@ struct RiveloApplication::Impl {
     std::unique_ptr<DeviceWatch> watch;
     std::unique_ptr<PowerEvents> power;
     std::unique_ptr<InputSink> input;
+    std::string inputKind;
     std::unique_ptr<KeyCapture> keys; // none: the window captures its own keys
     std::unique_ptr<platform::LinuxHostShell> shell;
+    std::shared_future<std::optional<int>> pointerSpeed;
     platform::PosixPathSystem pathSystem;
     std::unique_ptr<Autostart> autostart;
+    // Where the files are, and what the start found wrong with the skin.
+    std::string exe;
+    PathDecision where;
+    Paths paths;
+    std::string userSettings;
+    FileNotice skinNotice;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<VirtualMouseWindow> mouseWindow; // the simulated mouse's own window
+
+    // What the start makes for the rest of the run, once the first frame is painted.
+    struct Later {
+        std::optional<FocusSwitch> focusSwitch;
+        std::optional<DesktopNotifier> notifier;
+        QPointer<RulesDialog> rulesDialog;
+    };
+
+    // Each phase of the start; an exit code ends the start.
+    std::optional<int> readOptions();
+    std::optional<int> claimInstance(BusService& bus, SingleInstance& instance);
+    std::optional<int> findFiles();
+    std::optional<int> checkSkin();
+    std::optional<int> openMouse();
+    void openPorts();
+    void makeWindow(BusService& bus);
+    void followEndRequests(TerminationSignals& termination, SingleInstance& instance);
+    std::optional<int> openWindow(BusService& bus);
+    // After the first frame: the start-up send, the focus, the bus, the notices, the window menu.
+    void finishStart(BusService& bus, Later& later);
+    void addLanguageItems();
+    void addRulesItem(Later& later);
 };
 
-RiveloApplication::RiveloApplication(int& argc, char** argv)
-    : d_(std::make_unique<Impl>(argc, argv)) {}
-
-RiveloApplication::~RiveloApplication() {
-    // The window (and its workers) goes before the ports it talks through.
-    if (d_ != nullptr) {
-        d_->window.reset();
-        d_->keys.reset();
-    }
-}
-
-int RiveloApplication::run() {
-    Impl& d = *d_;
-    markStartPhase("application");
-    QApplication::setApplicationName(QStringLiteral("rivelo"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(programIcon());
-
+std::optional<int> RiveloApplication::Impl::readOptions() {
     std::vector<std::string> args;
     const QStringList all = QCoreApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i) {
         args.push_back(all[i].toStdString());
     }
-    d.options = parseCommandLine(args);
-    if (!d.options.error.empty()) {
-        std::fprintf(stderr, "rivelo: unknown argument %s\n%s", d.options.error.c_str(),
+    options = parseCommandLine(args);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "rivelo: unknown argument %s\n%s", options.error.c_str(),
                      usageText().c_str());
         return 2;
     }
+    return std::nullopt;
+}
 
-    // The desktop's pointer speed, read on a thread of its own (a connection to the display of
-    // its own) while the start-up goes on.
-    d.shell = std::make_unique<platform::LinuxHostShell>();
-    std::shared_future<std::optional<int>> pointerSpeed =
-        std::async(std::launch::async, [shell = d.shell.get()] { return shell->pointerSpeed(); });
-
-    // The bus object first: a call that starts the program through activation waits in it for the
-    // window. The lock decides which copy runs; the first copy then asks for the bus name.
-    markStartPhase("single_instance");
-    BusService bus;
-    SingleInstance instance(QString::fromUtf8(kInstanceKey));
+// The bus object first: a call that starts the program through activation waits in it for the
+// window. The lock decides which copy runs; the first copy then asks for the bus name.
+std::optional<int> RiveloApplication::Impl::claimInstance(BusService& bus,
+                                                          SingleInstance& instance) {
     instance.setBusClaim([&bus] {
         switch (bus.claimName()) {
         case BusService::NameClaim::Owned:
@@ -240,15 +241,15 @@ int RiveloApplication::run() {
     case SingleInstance::Claim::Unreachable:
         return 1; // the reason is on stderr
     }
+    return std::nullopt;
+}
 
-    platform::installFileStore();
-    platform::installTextSupport();
-
-    // Where the files live, decided from the folder where the executable really lies (links
-    // followed); a first start of an installed program makes the user's files.
-    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    const PathDecision where =
-        resolvePaths(QFileInfo(exe).absolutePath().toStdString(), d.pathSystem, true);
+// Where the files live, decided from the folder where the executable really lies (links
+// followed); a first start of an installed program makes the user's files.
+std::optional<int> RiveloApplication::Impl::findFiles() {
+    exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toStdString();
+    where = resolvePaths(QFileInfo(QString::fromStdString(exe)).absolutePath().toStdString(),
+                         pathSystem, true);
     if (!where.ok()) {
         std::fprintf(stderr, "rivelo: %s\n", where.error.c_str());
         QMessageBox::critical(nullptr, QStringLiteral("Rivelo"),
@@ -258,93 +259,113 @@ int RiveloApplication::run() {
     for (const auto& file : where.created) {
         std::fprintf(stderr, "rivelo: made %s from the factory copy\n", file.c_str());
     }
-    Paths paths = where.paths;
+    paths = where.paths;
     // The user's own settings, beside config.ini: the language chosen in the window menu, the
     // desktop notices.
-    const std::string userSettings = paths.programFolder + "/settings.ini";
+    userSettings = paths.programFolder + "/settings.ini";
     applyLanguage(startLanguage(userSettings));
     if (where.mode == PathMode::Installed) {
         setFactoryConfigPath(where.factoryFolder + "/config.ini");
     }
-    // A skin that cannot make a usable window: the user's own gives way to the shipped one; a
-    // broken shipped skin ends the start as a missing layout file does.
-    markStartPhase("skin_check");
-    FileNotice skinNotice;
-    if (const std::string why = skinProblem(paths.skinsFolder); !why.empty()) {
-        const std::string shipped =
-            where.mode == PathMode::Installed ? where.factoryFolder + "/skins" : std::string();
-        if (shipped.empty() || shipped == paths.skinsFolder || !skinProblem(shipped).empty()) {
-            std::fprintf(stderr, "rivelo: %s\n", why.c_str());
-            showMessageBox(nullptr, QString::fromStdString(why));
+    autostart = std::make_unique<Autostart>(pathSystem, exe);
+    return std::nullopt;
+}
+
+// A skin that cannot make a usable window: the user's own gives way to the shipped one; a broken
+// shipped skin ends the start as a missing layout file does.
+std::optional<int> RiveloApplication::Impl::checkSkin() {
+    const std::string why = skinProblem(paths.skinsFolder);
+    if (why.empty()) {
+        return std::nullopt;
+    }
+    const std::string shipped =
+        where.mode == PathMode::Installed ? where.factoryFolder + "/skins" : std::string();
+    if (shipped.empty() || shipped == paths.skinsFolder || !skinProblem(shipped).empty()) {
+        std::fprintf(stderr, "rivelo: %s\n", why.c_str());
+        showMessageBox(nullptr, QString::fromStdString(why));
+        return 1;
+    }
+    skinNotice = {"皮肤不可用，已使用自带皮肤", why + "，已使用自带皮肤 " + shipped};
+    paths.skinsFolder = shipped;
+    paths.maskPath = shipped + "/" + std::string(skin_file::kMainMask);
+    return std::nullopt;
+}
+
+// The real mouse through hidraw and udev, or the simulated one.
+std::optional<int> RiveloApplication::Impl::openMouse() {
+    if (!options.simulated) {
+        hid = makeHidapiBackend();
+        watch = makeUdevDeviceWatch();
+        return std::nullopt;
+    }
+    simulated = std::make_unique<SimulatedMouse>();
+    if (!options.simulated->empty()) {
+        simulatedDir = std::make_unique<SimulatedMouseDir>(*simulated, *options.simulated);
+        if (!simulatedDir->ok()) {
+            std::fprintf(stderr, "rivelo: %s\n", simulatedDir->error().c_str());
             return 1;
         }
-        skinNotice = {"皮肤不可用，已使用自带皮肤", why + "，已使用自带皮肤 " + shipped};
-        paths.skinsFolder = shipped;
-        paths.maskPath = shipped + "/" + std::string(skin_file::kMainMask);
     }
-    d.autostart = std::make_unique<Autostart>(d.pathSystem, exe.toStdString());
+    if (options.simulatedUnplugged) {
+        simulated->unplug();
+    }
+    std::fprintf(stderr, "rivelo: running on the simulated mouse%s%s\n",
+                 options.simulated->empty() ? "" : " in ", options.simulated->c_str());
+    return std::nullopt;
+}
 
-    if (d.options.simulated) {
-        d.simulated = std::make_unique<SimulatedMouse>();
-        if (!d.options.simulated->empty()) {
-            d.simulatedDir =
-                std::make_unique<SimulatedMouseDir>(*d.simulated, *d.options.simulated);
-            if (!d.simulatedDir->ok()) {
-                std::fprintf(stderr, "rivelo: %s\n", d.simulatedDir->error().c_str());
-                return 1;
-            }
-        }
-        if (d.options.simulatedUnplugged) {
-            d.simulated->unplug();
-        }
-        std::fprintf(stderr, "rivelo: running on the simulated mouse%s%s\n",
-                     d.options.simulated->empty() ? "" : " in ", d.options.simulated->c_str());
-    } else {
-        d.hid = makeHidapiBackend();
-        d.watch = makeUdevDeviceWatch();
-    }
-    std::string sinkKind;
+// Synthetic input, the keyboard while a macro is recorded, power events.
+void RiveloApplication::Impl::openPorts() {
     // The keyboard layout the recorder and the uinput device follow where no grab reads it: the
     // X11 display's (XWayland mirrors the Wayland desktop's keymap), else the US places.
     vk::installLayoutSource(
         [source = std::make_shared<platform::X11LayoutSource>()] { return source->current(); });
-    markStartPhase("ports");
-    d.input = platform::makeInputSink(&sinkKind);
-
-    HidBackend& hid = d.simulated ? static_cast<HidBackend&>(*d.simulated) : *d.hid;
-    DeviceWatch* watch = d.simulated ? static_cast<DeviceWatch*>(d.simulated.get()) : d.watch.get();
-    d.power = std::make_unique<LogindPowerEvents>();
+    input = platform::makeInputSink(session, &inputKind);
+    power = std::make_unique<LogindPowerEvents>();
     // On X11 the recorder grabs the keyboard of the whole desktop; elsewhere (Wayland) the
     // window records the keys it receives.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QApplication* app = &d.app;
-        d.keys = std::make_unique<platform::X11KeyCapture>([app](std::function<void()> fn) {
-            QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    if (!session.wayland && session.x11Display) {
+        QApplication* qapp = &app;
+        keys = std::make_unique<platform::X11KeyCapture>([qapp](std::function<void()> fn) {
+            QMetaObject::invokeMethod(qapp, std::move(fn), Qt::QueuedConnection);
         });
     }
-    ProgramPorts ports{hid, *d.input, *d.shell, SystemClock::instance(), watch, d.power.get(), [] {
+}
+
+void RiveloApplication::Impl::makeWindow(BusService& bus) {
+    HidBackend& mouse = simulated ? static_cast<HidBackend&>(*simulated) : *hid;
+    DeviceWatch* mouseWatch = simulated ? static_cast<DeviceWatch*>(simulated.get()) : watch.get();
+    ProgramPorts ports{mouse, *input, *shell, SystemClock::instance(), mouseWatch, power.get(), [] {
                            platform::raiseThreadPriority();
                        }};
-    ports.keys = d.keys.get();
-    ports.autostart = d.autostart.get();
-    ports.pointerSpeedAtStart = [pointerSpeed] { return pointerSpeed.get(); };
-    markStartPhase("window");
-    d.window = std::make_unique<MainWindow>(paths, ports);
-    MainWindow& dlg = *d.window;
+    ports.keys = keys.get();
+    ports.autostart = autostart.get();
+    ports.pointerSpeedAtStart = [speed = pointerSpeed] { return speed.get(); };
+    window = std::make_unique<MainWindow>(paths, ports);
+    // Started with the desktop (the tray start: autostart, bus activation) the program waits for
+    // a mouse that is not there yet; started by the user it says so and ends, and the bus answers
+    // while the message is up.
+    window->setWaitForMouse(options.startInTray);
+    window->setBeforeNoMouseBox([&bus, w = window.get()] { bus.attach(*w, kProgramVersion); });
+}
 
-    // Every way the desktop asks the program to end goes through the close sequence.
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &dlg, &MainWindow::closeSequence);
-    QObject::connect(&d.app, &QGuiApplication::commitDataRequest, &dlg,
-                     [&dlg](QSessionManager&) { dlg.closeSequence(); });
-    QObject::connect(&d.app, &QCoreApplication::aboutToQuit, &dlg, &MainWindow::closeSequence);
-    QObject::connect(&instance, &SingleInstance::showRequested, &dlg, &MainWindow::showFromTray);
+// Every way the desktop asks the program to end goes through the close sequence.
+void RiveloApplication::Impl::followEndRequests(TerminationSignals& termination,
+                                                SingleInstance& instance) {
+    MainWindow* w = window.get();
+    QObject::connect(&termination, &TerminationSignals::received, w, &MainWindow::closeSequence);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, w,
+                     [w](QSessionManager&) { w->closeSequence(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, w, &MainWindow::closeSequence);
+    QObject::connect(&instance, &SingleInstance::showRequested, w, &MainWindow::showFromTray);
+}
 
-    markStartPhase("init_dialog");
-    // Shown (or put in the tray) as soon as it is built and the mouse is open: the desktop maps
-    // the window while the settings go to the mouse and the rest of the start-up runs.
-    const auto showWindow = [&d, &dlg, &bus] {
-        if (!d.options.startInTray) {
+// Shown (or put in the tray) as soon as it is built and the mouse is open: the desktop maps the
+// window while the settings go to the mouse and the rest of the start-up runs.
+std::optional<int> RiveloApplication::Impl::openWindow(BusService& bus) {
+    MainWindow& dlg = *window;
+    const auto showWindow = [this, &dlg, &bus] {
+        if (!options.startInTray) {
             dlg.show();
         } else if (!TrayIcon::available() && bus.ownsName()) {
             // No notification area: the window stays hidden, and the bus (riveloctl show, the
@@ -355,92 +376,151 @@ int RiveloApplication::run() {
             dlg.hideToTray();
         }
     };
-    // Started with the desktop (the tray start: autostart, bus activation) the program waits for
-    // a mouse that is not there yet; started by the user it says so and ends, and the bus answers
-    // while the message is up.
-    dlg.setWaitForMouse(d.options.startInTray);
-    dlg.setBeforeNoMouseBox([&bus, &dlg] { bus.attach(dlg, kProgramVersion); });
-    if (!dlg.initialize(showWindow)) {
-        return dlg.exitCode();
-    }
-    if (dlg.ended()) {
+    if (!dlg.initialize(showWindow) || dlg.ended()) {
         return dlg.exitCode();
     }
     dlg.showNotice(skinNotice);
     // Said once: on the status line (no box) and, with the commands, on stderr.
-    if (platform::missesWaylandPrograms(platform::isWaylandSession(), sinkKind)) {
+    if (platform::missesWaylandPrograms(session.wayland, inputKind)) {
         dlg.showNotice({kNoticeNoWaylandInput, platform::waylandInputAdvice()});
     }
     // The simulated mouse's window also waits for the first frame. Asked for before the rest of
     // the start-up, which therefore comes first (the filter installed last runs first).
-    if (d.simulated) {
-        openVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg, lightingNamesOf(dlg.skin()));
+    if (simulated) {
+        openVirtualMouseWindow(mouseWindow, *simulated, dlg, lightingNamesOf(dlg.skin()));
     }
-    // The rest of the start-up follows the first frame (at once when the window is hidden): the
-    // start-up send, then the profiles that follow the focused window, the bus and the notices.
-    std::optional<FocusSwitch> focusSwitch;
-    std::optional<DesktopNotifier> notifier;
-    QPointer<RulesDialog> rulesDialog;
-    afterFirstPaint(dlg, [&] {
-        if (!dlg.finishStart()) {
-            return; // ended: the close sequence has run
-        }
-        markStartPhase("focus_and_bus");
-        // Profiles that follow the focused window, reported by the desktop's source; before the
-        // bus calls are performed, so that a report waiting since the start finds its source.
-        focusSwitch.emplace(dlg, rulesPathFor(paths.configPath),
-                            makeFocusSource(bus, dlg, focusReportersOf(where)));
-        bus.attach(dlg, kProgramVersion);
-        notifier.emplace();
-        notifier->attach(dlg, userSettings);
-        dlg.addWindowMenuCheck(
-            QString::fromUtf8(kNoticesMenuItem), [&notifier] { return notifier->enabled(); },
-            [&notifier](bool on) { notifier->setEnabled(on); });
-        // The language, each item named in its own: the one in use is checked; choosing the other
-        // switches at once and is remembered.
-        for (const auto& [item, language] : {std::pair{kChineseMenuItem, TextLanguage::Chinese},
-                                             std::pair{kEnglishMenuItem, TextLanguage::English}}) {
-            dlg.addWindowMenuCheck(
-                QString::fromUtf8(item), [language] { return windowLanguage() == language; },
-                [&dlg, &userSettings, language](bool) {
-                    if (windowLanguage() != language) {
-                        dlg.switchLanguage(language);
-                        rememberLanguage(userSettings, language);
-                    }
-                });
-        }
-        // The rules dialog of the window menu, made when first asked for.
-        bus.setFocusSwitch(&*focusSwitch);
-        focusSwitch->addWatcher([&bus, &rulesDialog](const FocusedWindow& w) {
-            bus.windowFocused(w);
-            if (rulesDialog) {
-                rulesDialog->windowFocused(w);
-            }
-        });
-        dlg.addWindowMenuItem(RulesDialog::menuText(), [&dlg, &rulesDialog, &focusSwitch, &paths] {
-            if (!rulesDialog) {
-                rulesDialog =
-                    new RulesDialog(rulesPathFor(paths.configPath), focusSwitch->following(), &dlg);
-                // The focus is read only while the dialog picks (or rules want it).
-                rulesDialog->setPickHold([&focusSwitch](bool hold) {
-                    if (focusSwitch) {
-                        focusSwitch->holdSource(hold);
-                    }
-                });
-            } else {
-                rulesDialog->refresh();
-            }
-            rulesDialog->show();
-            rulesDialog->raise();
-            rulesDialog->activateWindow();
-        });
-        if (d.simulated) {
-            dlg.addWindowMenuItem(QString::fromUtf8(kVirtualMouseMenuItem), [&d, &dlg] {
-                showVirtualMouseWindow(d.mouseWindow, *d.simulated, dlg,
-                                       lightingNamesOf(dlg.skin()));
-            });
+    return std::nullopt;
+}
+
+void RiveloApplication::Impl::finishStart(BusService& bus, Later& later) {
+    MainWindow& dlg = *window;
+    if (!dlg.finishStart()) {
+        return; // ended: the close sequence has run
+    }
+    markStartPhase("focus_and_bus");
+    // Profiles that follow the focused window, reported by the desktop's source; before the bus
+    // calls are performed, so that a report waiting since the start finds its source.
+    later.focusSwitch.emplace(dlg, rulesPathFor(paths.configPath),
+                              makeFocusSource(bus, dlg, focusReportersOf(where), session));
+    bus.attach(dlg, kProgramVersion);
+    later.notifier.emplace();
+    later.notifier->attach(dlg, userSettings);
+    dlg.addWindowMenuCheck(
+        QString::fromUtf8(kNoticesMenuItem), [&later] { return later.notifier->enabled(); },
+        [&later](bool on) { later.notifier->setEnabled(on); });
+    addLanguageItems();
+    bus.setFocusSwitch(&*later.focusSwitch);
+    later.focusSwitch->addWatcher([&bus, &later](const FocusedWindow& w) {
+        bus.windowFocused(w);
+        if (later.rulesDialog) {
+            later.rulesDialog->windowFocused(w);
         }
     });
+    addRulesItem(later);
+    if (simulated) {
+        dlg.addWindowMenuItem(QString::fromUtf8(kVirtualMouseMenuItem), [this] {
+            showVirtualMouseWindow(mouseWindow, *simulated, *window,
+                                   lightingNamesOf(window->skin()));
+        });
+    }
+}
+
+// The language, each item named in its own: the one in use is checked; choosing the other
+// switches at once and is remembered.
+void RiveloApplication::Impl::addLanguageItems() {
+    for (const auto& [item, language] : {std::pair{kChineseMenuItem, TextLanguage::Chinese},
+                                         std::pair{kEnglishMenuItem, TextLanguage::English}}) {
+        window->addWindowMenuCheck(
+            QString::fromUtf8(item), [language] { return windowLanguage() == language; },
+            [this, language](bool) {
+                if (windowLanguage() != language) {
+                    window->switchLanguage(language);
+                    rememberLanguage(userSettings, language);
+                }
+            });
+    }
+}
+
+// The rules dialog of the window menu, made when first asked for.
+void RiveloApplication::Impl::addRulesItem(Later& later) {
+    window->addWindowMenuItem(RulesDialog::menuText(), [this, &later] {
+        if (!later.rulesDialog) {
+            later.rulesDialog = new RulesDialog(rulesPathFor(paths.configPath),
+                                                later.focusSwitch->following(), window.get());
+            // The focus is read only while the dialog picks (or rules want it).
+            later.rulesDialog->setPickHold([&later](bool hold) {
+                if (later.focusSwitch) {
+                    later.focusSwitch->holdSource(hold);
+                }
+            });
+        } else {
+            later.rulesDialog->refresh();
+        }
+        later.rulesDialog->show();
+        later.rulesDialog->raise();
+        later.rulesDialog->activateWindow();
+    });
+}
+
+RiveloApplication::RiveloApplication(int& argc, char** argv)
+    : d_(std::make_unique<Impl>(argc, argv)) {}
+
+RiveloApplication::~RiveloApplication() {
+    // The window (and its workers) goes before the ports it talks through.
+    if (d_ != nullptr) {
+        d_->window.reset();
+        d_->keys.reset();
+    }
+}
+
+int RiveloApplication::run() {
+    Impl& d = *d_;
+    markStartPhase("application");
+    QApplication::setApplicationName(QStringLiteral("rivelo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(programIcon());
+    if (auto rc = d.readOptions()) {
+        return *rc;
+    }
+    // The desktop's pointer speed, read on a thread of its own (a connection to the display of
+    // its own) while the start-up goes on.
+    d.shell = std::make_unique<platform::LinuxHostShell>(platform::ShellTools::defaults(),
+                                                         std::string(), d.session);
+    d.pointerSpeed =
+        std::async(std::launch::async, [shell = d.shell.get()] { return shell->pointerSpeed(); });
+
+    markStartPhase("single_instance");
+    BusService bus;
+    SingleInstance instance(QString::fromUtf8(kInstanceKey));
+    if (auto rc = d.claimInstance(bus, instance)) {
+        return *rc;
+    }
+    platform::installFileStore();
+    platform::installTextSupport();
+    if (auto rc = d.findFiles()) {
+        return *rc;
+    }
+    markStartPhase("skin_check");
+    if (auto rc = d.checkSkin()) {
+        return *rc;
+    }
+    if (auto rc = d.openMouse()) {
+        return *rc;
+    }
+    markStartPhase("ports");
+    d.openPorts();
+    markStartPhase("window");
+    d.makeWindow(bus);
+    TerminationSignals termination;
+    d.followEndRequests(termination, instance);
+    markStartPhase("init_dialog");
+    if (auto rc = d.openWindow(bus)) {
+        return *rc;
+    }
+    // The rest of the start-up follows the first frame (at once when the window is hidden).
+    Impl::Later later;
+    afterFirstPaint(*d.window, [&] { d.finishStart(bus, later); });
+    MainWindow& dlg = *d.window;
     if (dlg.ended()) {
         return dlg.exitCode();
     }

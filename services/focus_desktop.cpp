@@ -1,50 +1,22 @@
 #include "services/focus_desktop.h"
 
 namespace rivelo {
-namespace {
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
+FocusDesktop focusDesktopFor(const DesktopSession& session, bool kwinOnBus) {
+    // KWin knows every window, its own Wayland clients and X11 ones alike: its script is the
+    // better source on Plasma's X11 session too.
+    if (session.kde() || kwinOnBus) {
+        return FocusDesktop::KWin;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
+    if (session.wayland) {
+        // Through XWayland the X11 source would see only the X11 windows.
+        return session.gnome() ? FocusDesktop::GnomeShell : FocusDesktop::OtherWayland;
     }
-    return true;
-}
-
-} // namespace
-
-bool desktopNamed(std::string_view currentDesktop, std::string_view name) {
-    while (true) {
-        const auto colon = currentDesktop.find(':');
-        if (sameLetters(currentDesktop.substr(0, colon), name)) {
-            return true;
-        }
-        if (colon == std::string_view::npos) {
-            return false;
-        }
-        currentDesktop.remove_prefix(colon + 1);
-    }
+    return session.x11Display ? FocusDesktop::X11 : FocusDesktop::None;
 }
 
 FocusDesktop focusDesktopFor(const DesktopFacts& facts) {
-    // KWin knows every window, its own Wayland clients and X11 ones alike: its script is the
-    // better source on Plasma's X11 session too.
-    if (desktopNamed(facts.currentDesktop, "KDE") || facts.kwinOnBus) {
-        return FocusDesktop::KWin;
-    }
-    const bool wayland =
-        facts.sessionType == "wayland" || (facts.sessionType != "x11" && facts.waylandDisplay);
-    if (wayland) {
-        // Through XWayland the X11 source would see only the X11 windows.
-        return desktopNamed(facts.currentDesktop, "GNOME") ? FocusDesktop::GnomeShell
-                                                           : FocusDesktop::OtherWayland;
-    }
-    return facts.x11Display ? FocusDesktop::X11 : FocusDesktop::None;
+    return focusDesktopFor(desktopSessionOf(facts), facts.kwinOnBus);
 }
 
 const char* focusDesktopName(FocusDesktop d) {

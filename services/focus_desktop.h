@@ -4,8 +4,7 @@
 // reports over the session bus; GNOME Shell on Wayland an extension of the program's that does
 // the same; any other X11 desktop is watched directly (_NET_ACTIVE_WINDOW); other Wayland
 // compositors need a source of their own.
-#include <string>
-#include <string_view>
+#include "base/desktop_session.h"
 
 namespace rivelo {
 
@@ -17,20 +16,9 @@ enum class FocusDesktop {
     None,         // no display at all
 };
 
-// What the session tells of itself.
-struct DesktopFacts {
-    std::string
-        currentDesktop;      // $XDG_CURRENT_DESKTOP: names separated by ':' ("KDE", "ubuntu:GNOME")
-    std::string sessionType; // $XDG_SESSION_TYPE ("x11", "wayland", "tty", or nothing)
-    bool waylandDisplay = false; // $WAYLAND_DISPLAY is set
-    bool x11Display = false;     // $DISPLAY is set
-    bool kwinOnBus = false;      // org.kde.KWin has an owner on the session bus
-};
-
+FocusDesktop focusDesktopFor(const DesktopSession& session, bool kwinOnBus);
+// The same from the raw facts (their kwinOnBus included).
 FocusDesktop focusDesktopFor(const DesktopFacts& facts);
-
-// One of the ':'-separated names of $XDG_CURRENT_DESKTOP is `name`, letter case aside.
-bool desktopNamed(std::string_view currentDesktop, std::string_view name);
 
 // "X11", "KWin", "GNOME Shell", "Wayland", "none": for the log line that says which source runs.
 const char* focusDesktopName(FocusDesktop d);

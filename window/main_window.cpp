@@ -1,4 +1,5 @@
 #include "window/main_window.h"
+#include "painting/window_system.h"
 
 #include "window/ui_language.h"
 
@@ -38,10 +39,6 @@ constexpr auto kFirstWriteDelay = std::chrono::milliseconds(5);
 
 QString toQString(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-bool onWayland() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 // Far outside every area: nothing is under the pointer there.
@@ -132,7 +129,7 @@ MainWindow::MainWindow(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
         }});
 
     setMouseTracking(true);
-    translucent_ = onWayland();
+    translucent_ = windowsOnWayland();
     if (translucent_) {
         setAttribute(Qt::WA_TranslucentBackground);
     } else {

@@ -1,4 +1,5 @@
 #include "window/virtual_mouse_window.h"
+#include "painting/window_system.h"
 
 #include "window/after_first_paint.h"
 
@@ -450,7 +451,7 @@ void showVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, Simulat
 }
 
 bool virtualMouseWindowOpensItself() {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !windowsOnWayland();
 }
 
 } // namespace rivelo

@@ -1,4 +1,5 @@
 #include "window/warning_dialog.h"
+#include "painting/window_system.h"
 
 #include "painting/compose_panels.h"
 #include "presentation/panel_rules.h"
@@ -17,7 +18,7 @@ WarningDialog::WarningDialog(const SkinSet& skin, SkinImageCache& images, QWidge
     setMouseTracking(true);
     // On Wayland the outline is painted on a transparent surface (and is its input region);
     // elsewhere it cuts the window.
-    translucent_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    translucent_ = windowsOnWayland();
     if (translucent_) {
         setAttribute(Qt::WA_TranslucentBackground);
     } else {

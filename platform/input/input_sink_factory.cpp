@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 namespace rivelo::platform {
@@ -20,13 +19,6 @@ std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable) 
     return order;
 }
 
-bool isWaylandSession() {
-    const char* wd = std::getenv("WAYLAND_DISPLAY");
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    return (wd != nullptr && *wd != '\0') ||
-           (type != nullptr && std::string_view(type) == "wayland");
-}
-
 bool missesWaylandPrograms(bool waylandSession, std::string_view kind) {
     return waylandSession && kind != "uinput";
 }
@@ -40,10 +32,10 @@ std::string waylandInputAdvice() {
            "and start rivelo again";
 }
 
-std::unique_ptr<InputSink> makeInputSink(std::string* kind) {
+std::unique_ptr<InputSink> makeInputSink(const DesktopSession& session, std::string* kind) {
     const bool uinputWritable = ::access("/dev/uinput", W_OK) == 0;
     std::string uinputError = uinputWritable ? "" : "/dev/uinput is not writable";
-    for (const InputPath path : inputPathOrder(isWaylandSession(), uinputWritable)) {
+    for (const InputPath path : inputPathOrder(session.wayland, uinputWritable)) {
         if (path == InputPath::XTest) {
             if (auto sink = XTestSink::open()) {
                 if (kind != nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 // The Linux input sinks: XTest on an X11 display, a uinput virtual device through libevdev (works
 // under Wayland too, where /dev/uinput is writable), and a null sink when neither is there.
+#include "base/desktop_session.h"
 #include "macro/key_layout.h"
 #include "ports/input_sink.h"
 
@@ -77,10 +78,8 @@ std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable);
 
 // The sink for this session, trying the paths in order; the null sink when none works. kind, when
 // given, receives "xtest", "uinput" or "none". The uinput device follows vk::sessionLayout().
-std::unique_ptr<InputSink> makeInputSink(std::string* kind = nullptr);
-
-// A Wayland session: WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is "wayland".
-bool isWaylandSession();
+std::unique_ptr<InputSink> makeInputSink(const DesktopSession& session,
+                                         std::string* kind = nullptr);
 // True when host-played input of a sink of that kind misses native Wayland programs in this
 // session: in a Wayland session only the uinput device reaches them (XTest reaches XWayland
 // programs only, the null sink nothing).

@@ -55,23 +55,6 @@ struct Bus {
     }
 };
 
-bool containsDesktop(std::string_view list, std::string_view name) {
-    while (!list.empty()) {
-        const auto cut = list.find(':');
-        const auto item = list.substr(0, cut);
-        if (item.size() == name.size() &&
-            std::equal(item.begin(), item.end(), name.begin(),
-                       [](char a, char b) { return (a | 0x20) == (b | 0x20); })) {
-            return true;
-        }
-        if (cut == std::string_view::npos) {
-            break;
-        }
-        list.remove_prefix(cut + 1);
-    }
-    return false;
-}
-
 } // namespace
 
 bool lockSessionThroughLogind(std::string* error) {
@@ -94,28 +77,23 @@ bool lockSessionThroughLogind(std::string* error) {
     return true;
 }
 
-PointerDesktop pointerDesktopFor(std::string_view sessionType, std::string_view waylandDisplay,
-                                 std::string_view currentDesktop) {
-    const bool wayland =
-        sessionType == "wayland" || (sessionType.empty() && !waylandDisplay.empty());
-    if (!wayland) {
+PointerDesktop pointerDesktopFor(const DesktopSession& session) {
+    if (!session.wayland) {
         return PointerDesktop::X11;
     }
-    // GNOME and the desktops built on its settings daemon keep the speed in its schema.
-    for (const char* gnome : {"GNOME", "Unity", "Budgie", "Pantheon"}) {
-        if (containsDesktop(currentDesktop, gnome)) {
-            return PointerDesktop::Gnome;
-        }
+    if (session.gnomeSettings()) {
+        return PointerDesktop::Gnome;
     }
-    if (containsDesktop(currentDesktop, "KDE")) {
-        return PointerDesktop::Kde;
-    }
-    return PointerDesktop::None;
+    return session.kde() ? PointerDesktop::Kde : PointerDesktop::None;
 }
 
-PointerDesktop currentPointerDesktop() {
-    return pointerDesktopFor(env("XDG_SESSION_TYPE"), env("WAYLAND_DISPLAY"),
-                             env("XDG_CURRENT_DESKTOP"));
+PointerDesktop pointerDesktopFor(std::string_view sessionType, std::string_view waylandDisplay,
+                                 std::string_view currentDesktop) {
+    DesktopFacts facts;
+    facts.sessionType = sessionType;
+    facts.waylandDisplay = !waylandDisplay.empty();
+    facts.currentDesktop = currentDesktop;
+    return pointerDesktopFor(desktopSessionOf(facts));
 }
 
 std::string gnomeSpeedText(int speed) {

@@ -3,6 +3,7 @@
 // system bus, and the pointer speed of Wayland desktops through the desktop's own setting
 // (GNOME's org.gnome.desktop.peripherals.mouse speed through the gsettings tool, KDE's through
 // KWin's input devices on the session bus).
+#include "base/desktop_session.h"
 #include "platform/shell/pointer_speed.h"
 
 #include <atomic>
@@ -21,14 +22,13 @@ namespace rivelo::platform {
 // such service or it refused.
 bool lockSessionThroughLogind(std::string* error);
 
-// Where the pointer speed is kept, from the session's environment.
+// Where the pointer speed is kept in this session.
 enum class PointerDesktop { X11, Gnome, Kde, None };
-// sessionType: $XDG_SESSION_TYPE; waylandDisplay: $WAYLAND_DISPLAY; currentDesktop:
-// $XDG_CURRENT_DESKTOP (a colon-separated list).
+PointerDesktop pointerDesktopFor(const DesktopSession& session);
+// The same from the session's words: sessionType: $XDG_SESSION_TYPE; waylandDisplay:
+// $WAYLAND_DISPLAY; currentDesktop: $XDG_CURRENT_DESKTOP (a colon-separated list).
 PointerDesktop pointerDesktopFor(std::string_view sessionType, std::string_view waylandDisplay,
                                  std::string_view currentDesktop);
-// The same, from this process's environment.
-PointerDesktop currentPointerDesktop();
 
 // GNOME's mouse speed (-1..1, 0 neutral) as gsettings prints and reads it, and back. Nothing for
 // text that is no number.

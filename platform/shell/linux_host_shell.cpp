@@ -38,9 +38,9 @@ RolePrograms* ShellTools::find(std::string_view role) {
     return const_cast<RolePrograms*>(std::as_const(*this).find(role));
 }
 
-LinuxHostShell::LinuxHostShell(ShellTools tools, std::string display)
+LinuxHostShell::LinuxHostShell(ShellTools tools, std::string display, const DesktopSession& session)
     : tools_(std::move(tools)),
-      pointer_(display.empty() ? makePointerSpeed(currentPointerDesktop())
+      pointer_(display.empty() ? makePointerSpeed(pointerDesktopFor(session))
                                : makePointerSpeed(PointerDesktop::X11, std::move(display))) {}
 
 bool LinuxHostShell::startProgram(std::string_view role) {

@@ -1,5 +1,6 @@
 #pragma once
 // The desktop's own tools for the host functions of the mouse buttons, and the pointer speed.
+#include "base/desktop_session.h"
 #include "platform/shell/pointer_speed.h"
 #include "ports/host_shell.h"
 
@@ -35,7 +36,9 @@ class LinuxHostShell final : public HostShell {
 public:
     // display: the X display whose pointer speed is set; empty for the session's own desktop
     // (X11 through $DISPLAY, GNOME or KDE settings on Wayland, or none).
-    explicit LinuxHostShell(ShellTools tools = ShellTools::defaults(), std::string display = {});
+    explicit LinuxHostShell(
+        ShellTools tools = ShellTools::defaults(), std::string display = {},
+        const DesktopSession& session = desktopSessionOf(environmentDesktopFacts()));
 
     bool startProgram(std::string_view role) override;
     bool launch(const std::vector<std::string>& argv) override;
