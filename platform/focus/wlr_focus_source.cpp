@@ -1,6 +1,6 @@
 #include "platform/focus/wlr_focus_source.h"
 
-#include "platform/focus/reader_thread.h"
+#include "platform/common/reader_thread.h"
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -48,7 +47,7 @@ public:
     bool usable() const { return managerName_ != 0; }
 
     bool start(Handler handler) override {
-        if (manager_ != nullptr || !usable() || !reader_.prepare()) {
+        if (manager_ != nullptr || !usable()) {
             return false;
         }
         handler_ = std::move(handler);
@@ -57,7 +56,20 @@ public:
             wl_registry_bind(registry_, managerName_, &zwlr_foreign_toplevel_manager_v1_interface,
                              std::min(managerVersion_, kManagerVersion)));
         zwlr_foreign_toplevel_manager_v1_add_listener(manager_, &kManagerListener, this);
-        reader_.start([this] { run(); });
+        ReaderLoop loop;
+        loop.fd = wl_display_get_fd(display_);
+        loop.beforeWait = [this] { return prepareRead(); };
+        loop.ready = [this](short) {
+            // Readable or hung up: either way read_events ends the prepared read.
+            return wl_display_read_events(display_) >= 0 &&
+                   wl_display_dispatch_pending(display_) >= 0; // false: the compositor went away
+        };
+        loop.cancelWait = [this] { wl_display_cancel_read(display_); };
+        if (!reader_.start(std::move(loop))) {
+            zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+            manager_ = nullptr;
+            return false;
+        }
         return true;
     }
 
@@ -155,35 +167,19 @@ private:
         handler_(window);
     }
 
-    void run() {
-        pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {reader_.wakeFd(), POLLIN, 0}};
-        for (;;) {
-            while (wl_display_prepare_read(display_) != 0) {
-                if (wl_display_dispatch_pending(display_) < 0) {
-                    return;
-                }
-            }
-            if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-                wl_display_cancel_read(display_);
-                return;
-            }
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                wl_display_cancel_read(display_);
-                return;
-            }
-            if (fds[1].revents & POLLIN) {
-                wl_display_cancel_read(display_);
-                return;
-            }
-            if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-                if (wl_display_read_events(display_) < 0 ||
-                    wl_display_dispatch_pending(display_) < 0) {
-                    return; // the compositor went away
-                }
-            } else {
-                wl_display_cancel_read(display_);
+    // Dispatches what is queued and prepares the read of the next events; false once the
+    // connection broke.
+    bool prepareRead() {
+        while (wl_display_prepare_read(display_) != 0) {
+            if (wl_display_dispatch_pending(display_) < 0) {
+                return false;
             }
         }
+        if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display_);
+            return false;
+        }
+        return true;
     }
 
     wl_display* display_;

@@ -1,14 +1,13 @@
 #include "platform/focus/x11_focus_source.h"
 
+#include "platform/common/reader_thread.h"
 #include "platform/focus/process_exe.h"
-#include "platform/focus/reader_thread.h"
 
 #include <xcb/xcb.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -78,15 +77,19 @@ public:
     }
 
     bool start(Handler handler) override {
-        if (!reader_.prepare()) {
+        if (reader_.running()) {
             return false;
         }
         handler_ = std::move(handler);
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(c_);
-        reader_.start([this] { run(); });
-        return true;
+        ReaderLoop loop;
+        loop.fd = xcb_get_file_descriptor(c_);
+        loop.atStart = [this] { report(); };
+        loop.beforeWait = [this] { return readEvents(); };
+        loop.ready = [](short) { return true; }; // read before the next wait
+        return reader_.start(std::move(loop));
     }
 
     void stop() override { reader_.stop(); }
@@ -113,28 +116,23 @@ private:
         handler_(window);
     }
 
-    void run() {
-        report();
-        pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {reader_.wakeFd(), POLLIN, 0}};
-        for (;;) {
-            bool changed = false;
-            while (auto* event = xcb_poll_for_event(c_)) {
-                if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
-                    reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == active_) {
-                    changed = true;
-                }
-                std::free(event);
+    // Handles the events queued on the connection; false once it broke.
+    bool readEvents() {
+        bool changed = false;
+        while (auto* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == active_) {
+                changed = true;
             }
-            if (xcb_connection_has_error(c_)) {
-                return;
-            }
-            if (changed) {
-                report();
-            }
-            if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
-                return;
-            }
+            std::free(event);
         }
+        if (xcb_connection_has_error(c_)) {
+            return false;
+        }
+        if (changed) {
+            report();
+        }
+        return true;
     }
 
     xcb_connection_t* c_;

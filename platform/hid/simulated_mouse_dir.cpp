@@ -1,10 +1,9 @@
 #include "platform/hid/simulated_mouse_dir.h"
 
 #include "device/report_encoder.h"
+#include "platform/common/reader_thread.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 namespace rivelo {
 namespace {
@@ -69,58 +67,36 @@ std::optional<std::string> simulatedMouseOption(std::string_view arg) {
 // opening never blocks and writers coming and going never give end of file.
 struct SimulatedMouseDir::Control {
     int fifo = -1;
-    int wake = -1;
-    std::thread thread;
+    std::string pending; // the start of a line not yet ended
+    platform::ReaderThread reader;
 
     ~Control() {
-        if (thread.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] auto r = ::write(wake, &one, sizeof one);
-            thread.join();
-        }
+        reader.stop();
         if (fifo >= 0) {
             ::close(fifo);
         }
-        if (wake >= 0) {
-            ::close(wake);
-        }
     }
 
-    void run(SimulatedMouse& mouse) {
-        std::string pending;
+    // Reads what the FIFO holds and applies every whole line; false when it can no longer be read.
+    bool read(SimulatedMouse& mouse) {
         char buf[512];
-        for (;;) {
-            pollfd fds[2] = {{fifo, POLLIN, 0}, {wake, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            if (fds[1].revents != 0) {
-                return;
-            }
-            const ssize_t n = ::read(fifo, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) {
-                    continue;
-                }
-                return;
-            }
-            pending.append(buf, static_cast<std::size_t>(n));
-            std::size_t end;
-            while ((end = pending.find('\n')) != std::string::npos) {
-                const std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                if (!trim(line).empty() && !applyControlLine(mouse, line)) {
-                    std::fprintf(stderr, "simulated mouse: unknown control line: %s\n",
-                                 line.c_str());
-                }
-            }
-            if (pending.size() > 4096) {
-                pending.clear(); // no line is that long
+        const ssize_t n = ::read(fifo, buf, sizeof buf);
+        if (n < 0) {
+            return errno == EINTR || errno == EAGAIN;
+        }
+        pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!trim(line).empty() && !applyControlLine(mouse, line)) {
+                std::fprintf(stderr, "simulated mouse: unknown control line: %s\n", line.c_str());
             }
         }
+        if (pending.size() > 4096) {
+            pending.clear(); // no line is that long
+        }
+        return true;
     }
 };
 
@@ -187,13 +163,17 @@ SimulatedMouseDir::SimulatedMouseDir(SimulatedMouse& mouse, std::string dir, boo
     }
     auto c = std::make_unique<Control>();
     c->fifo = ::open(control.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    c->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (c->fifo < 0 || c->wake < 0) {
+    if (c->fifo < 0) {
         error_ = control + ": " + std::strerror(errno);
         return;
     }
-    Control* raw = c.get();
-    c->thread = std::thread([raw, &mouse] { raw->run(mouse); });
+    platform::ReaderLoop loop;
+    loop.fd = c->fifo;
+    loop.ready = [raw = c.get(), &mouse](short) { return raw->read(mouse); };
+    if (!c->reader.start(std::move(loop))) {
+        error_ = control + ": no thread to read it";
+        return;
+    }
     control_ = std::move(c);
 }
 

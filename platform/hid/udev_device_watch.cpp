@@ -1,16 +1,13 @@
 #include "platform/hid/udev_device_watch.h"
 
+#include "platform/common/reader_thread.h"
+
 #include <libudev.h>
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 namespace rivelo {
 namespace {
@@ -45,55 +42,43 @@ public:
         // Events from udev (not the kernel) arrive after the rules ran, so the node already has
         // the permissions the uaccess rule gives it.
         monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (monitor_ == nullptr || wakeFd_ < 0 ||
+        if (monitor_ == nullptr ||
             udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
             udev_monitor_enable_receiving(monitor_) < 0) {
             release();
             return false;
         }
-        thread_ = std::thread([this, h = std::move(handler)] { run(h); });
+        platform::ReaderLoop loop;
+        loop.fd = udev_monitor_get_fd(monitor_);
+        loop.ready = [this, h = std::move(handler)](short revents) {
+            if ((revents & POLLIN) == 0) {
+                return false; // the monitor socket broke
+            }
+            receive(h);
+            return true;
+        };
+        if (!reader_.start(std::move(loop))) {
+            release();
+            return false;
+        }
         return true;
     }
 
     void stop() override {
-        if (thread_.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] auto r = ::write(wakeFd_, &one, sizeof one);
-            thread_.join();
-        }
+        reader_.stop();
         release();
     }
 
 private:
-    void run(const Handler& handler) {
-        const int fd = udev_monitor_get_fd(monitor_);
-        for (;;) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            if (fds[1].revents != 0) {
-                return;
-            }
-            if ((fds[0].revents & POLLIN) == 0) {
-                if (fds[0].revents != 0) {
-                    return; // the monitor socket broke
-                }
-                continue;
-            }
-            udev_device* dev = udev_monitor_receive_device(monitor_);
-            if (dev == nullptr) {
-                continue;
-            }
-            const std::optional<DeviceNotification> n = notificationOf(dev);
-            udev_device_unref(dev);
-            if (n) {
-                handler(*n);
-            }
+    void receive(const Handler& handler) {
+        udev_device* dev = udev_monitor_receive_device(monitor_);
+        if (dev == nullptr) {
+            return;
+        }
+        const std::optional<DeviceNotification> n = notificationOf(dev);
+        udev_device_unref(dev);
+        if (n) {
+            handler(*n);
         }
     }
 
@@ -106,18 +91,12 @@ private:
             udev_unref(udev_);
             udev_ = nullptr;
         }
-        if (wakeFd_ >= 0) {
-            ::close(wakeFd_);
-            wakeFd_ = -1;
-        }
     }
 
     udev* udev_ = nullptr;
     udev_monitor* monitor_ = nullptr;
-    int wakeFd_ = -1;
-    std::thread thread_;
+    platform::ReaderThread reader_;
 };
-
 } // namespace
 
 std::unique_ptr<DeviceWatch> makeUdevDeviceWatch() {

@@ -1,14 +1,13 @@
 #include "platform/input/x11_key_capture.h"
 
 #include "macro/recorder.h"
+#include "platform/common/reader_thread.h"
 #include "platform/input/x11_layout_cache.h"
 #include "platform/input/xlib_threads.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -87,53 +86,53 @@ struct X11KeyCapture::Impl {
     bool hasDisplayName = false;
 
     Display* dpy = nullptr;
-    std::thread reader;
-    int wake[2] = {-1, -1};
+    ReaderThread reader;
     std::shared_ptr<KeyQueue> queue;
+    std::unique_ptr<KeyKindTracker> kinds;
+    std::unique_ptr<X11LayoutCache> layouts;
 
-    void take(KeyKindTracker& kinds, X11LayoutCache& layouts) {
+    // Queues the keys the connection holds for the UI thread.
+    void take() {
         while (XPending(dpy) > 0) {
             XEvent ev;
             XNextEvent(dpy, &ev);
-            layouts.note(ev);
+            layouts->note(ev);
             if (ev.type != KeyPress && ev.type != KeyRelease) {
                 continue;
             }
             // The key's code under the layout of the group it was typed in.
             const int group = XkbGroupForCoreState(ev.xkey.state);
             const auto code =
-                layouts.layout(group).code(static_cast<int>(ev.xkey.keycode) - kEvdevOffset);
+                layouts->layout(group).code(static_cast<int>(ev.xkey.keycode) - kEvdevOffset);
             if (!code) {
                 continue; // a key no virtual-key code names
             }
-            if (queue->add(kinds.message(*code, ev.type == KeyPress), *code)) {
+            if (queue->add(kinds->message(*code, ev.type == KeyPress), *code)) {
                 post([q = queue] { q->deliver(); });
             }
         }
     }
 
-    void read() {
-        KeyKindTracker kinds;
-        X11LayoutCache layouts(dpy);
-        const int fd = ConnectionNumber(dpy);
-        for (;;) {
-            take(kinds, layouts);
-            pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                continue; // interrupted
-            }
-            if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) {
-                return;
-            }
-            if ((fds[1].revents & POLLIN) != 0) {
-                // Asked to stop: a round trip brings in every key the server sent before the
-                // request that ended the recording (the click on the record button), even when
-                // this thread had not yet been scheduled to read them.
-                XSync(dpy, False);
-                take(kinds, layouts);
-                return;
-            }
-        }
+    ReaderLoop loop() {
+        ReaderLoop l;
+        l.fd = ConnectionNumber(dpy);
+        l.atStart = [this] {
+            kinds = std::make_unique<KeyKindTracker>();
+            layouts = std::make_unique<X11LayoutCache>(dpy);
+        };
+        l.beforeWait = [this] {
+            take();
+            return true;
+        };
+        l.ready = [](short revents) { return (revents & (POLLERR | POLLHUP)) == 0; };
+        // Asked to stop: a round trip brings in every key the server sent before the request
+        // that ended the recording (the click on the record button), even when this thread had
+        // not yet been scheduled to read them.
+        l.atStop = [this] {
+            XSync(dpy, False);
+            take();
+        };
+        return l;
     }
 };
 
@@ -183,16 +182,16 @@ bool X11KeyCapture::start(Sink sink, std::string* error) {
         XCloseDisplay(dpy);
         return fail(grabFailure(status));
     }
-    if (::pipe2(d_->wake, O_CLOEXEC) != 0) {
-        XUngrabKeyboard(dpy, CurrentTime);
-        XCloseDisplay(dpy);
-        return fail("no pipe");
-    }
     XSync(dpy, False);
     d_->dpy = dpy;
     d_->queue = std::make_shared<KeyQueue>();
     d_->queue->sink = std::move(sink);
-    d_->reader = std::thread([this] { d_->read(); });
+    if (!d_->reader.start(d_->loop())) {
+        XUngrabKeyboard(dpy, CurrentTime);
+        XCloseDisplay(dpy);
+        d_->dpy = nullptr;
+        return fail("no thread to read the keyboard");
+    }
     return true;
 }
 
@@ -200,11 +199,7 @@ void X11KeyCapture::stop() {
     if (!active()) {
         return;
     }
-    const char byte = 1;
-    [[maybe_unused]] const auto n = ::write(d_->wake[1], &byte, 1);
-    if (d_->reader.joinable()) {
-        d_->reader.join();
-    }
+    d_->reader.stop();
     // The keys typed before the stop reach the sink now, in order; none after.
     d_->queue->deliver();
     d_->queue->close();
@@ -212,9 +207,6 @@ void X11KeyCapture::stop() {
     XSync(d_->dpy, False);
     XCloseDisplay(d_->dpy);
     d_->dpy = nullptr;
-    ::close(d_->wake[0]);
-    ::close(d_->wake[1]);
-    d_->wake[0] = d_->wake[1] = -1;
 }
 
 } // namespace rivelo::platform

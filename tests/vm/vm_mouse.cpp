@@ -14,13 +14,14 @@
 // Prints one line per check and exits 0 when every check passed.
 //
 // usage: vm_mouse RIVELOCTL CONFIG
+#include "platform/common/reader_thread.h"
+
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/uhid.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,8 +121,7 @@ public:
 
     bool create(std::uint16_t bus) {
         fd_ = ::open("/dev/uhid", O_RDWR | O_CLOEXEC);
-        stop_ = ::eventfd(0, EFD_CLOEXEC);
-        if (fd_ < 0 || stop_ < 0) {
+        if (fd_ < 0) {
             std::printf("vm: /dev/uhid: %s\n", std::strerror(errno));
             return false;
         }
@@ -138,24 +138,26 @@ public:
         if (!send(ev)) {
             return false;
         }
-        thread_ = std::thread([this] { loop(); });
-        return true;
+        rivelo::platform::ReaderLoop loop;
+        loop.fd = fd_;
+        loop.ready = [this](short) {
+            uhid_event got{};
+            if (::read(fd_, &got, sizeof got) <= 0) {
+                return false;
+            }
+            handle(got);
+            return true;
+        };
+        return reader_.start(std::move(loop));
     }
 
     ~UhidMouse() {
-        if (thread_.joinable()) {
-            const std::uint64_t one = 1;
-            (void)!::write(stop_, &one, sizeof one);
-            thread_.join();
-        }
+        reader_.stop();
         if (fd_ >= 0) {
             uhid_event ev{};
             ev.type = UHID_DESTROY;
             send(ev);
             ::close(fd_);
-        }
-        if (stop_ >= 0) {
-            ::close(stop_);
         }
     }
 
@@ -185,26 +187,6 @@ private:
             return false;
         }
         return true;
-    }
-
-    void loop() {
-        for (;;) {
-            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            if (fds[1].revents != 0) {
-                return;
-            }
-            uhid_event ev{};
-            if (::read(fd_, &ev, sizeof ev) <= 0) {
-                return;
-            }
-            handle(ev);
-        }
     }
 
     void handle(const uhid_event& ev) {
@@ -246,8 +228,7 @@ private:
     }
 
     int fd_ = -1;
-    int stop_ = -1;
-    std::thread thread_;
+    rivelo::platform::ReaderThread reader_;
     mutable std::mutex mu_;
     std::condition_variable cv_;
     std::vector<Received> log_;
