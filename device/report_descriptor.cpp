@@ -56,39 +56,34 @@ std::size_t lengthOf(const ReportBits& bits) {
     return static_cast<std::size_t>((longest + 7) / 8 + 1);
 }
 
-} // namespace
+// Reads the items one by one into the top-level collections and their report lengths.
+class DescriptorParser {
+public:
+    ReportDescriptorInfo parse(std::span<const std::uint8_t> bytes);
 
-ReportDescriptorInfo parseReportDescriptor(std::span<const std::uint8_t> bytes) {
-    ReportDescriptorInfo info;
-    Globals g;
-    std::vector<Globals> stack;
+private:
+    void fail(std::string why) {
+        if (info_.complete) {
+            info_.complete = false;
+            info_.error = std::move(why);
+        }
+    }
+    void finishCollection();
+    void global(unsigned tag, std::uint32_t value);
+    void main(unsigned tag);
+
+    ReportDescriptorInfo info_;
+    Globals g_;
+    std::vector<Globals> stack_;
     // Last Usage of the pending local items; a one- or two-byte usage takes the usage page in
     // effect at the main item, a four-byte one carries its own in the high half.
-    std::uint32_t usage = 0;
-    bool usageExtended = false;
-    int depth = 0;
-    std::optional<Pending> current;
+    std::uint32_t usage_ = 0;
+    bool usageExtended_ = false;
+    int depth_ = 0;
+    std::optional<Pending> current_;
+};
 
-    auto fail = [&](std::string why) {
-        if (info.complete) {
-            info.complete = false;
-            info.error = std::move(why);
-        }
-    };
-    auto finish = [&] {
-        if (!current) {
-            return;
-        }
-        current->tlc.inputReportLength = lengthOf(current->input);
-        current->tlc.outputReportLength = lengthOf(current->output);
-        current->tlc.featureReportLength = lengthOf(current->feature);
-        for (const auto& [id, n] : current->input) {
-            current->tlc.inputReportIds.push_back(id);
-        }
-        info.collections.push_back(std::move(current->tlc));
-        current.reset();
-    };
-
+ReportDescriptorInfo DescriptorParser::parse(std::span<const std::uint8_t> bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const std::uint8_t prefix = bytes[pos];
@@ -114,95 +109,121 @@ ReportDescriptorInfo parseReportDescriptor(std::span<const std::uint8_t> bytes) 
         pos += 1 + size;
 
         if (type == kGlobal) {
-            switch (tag) {
-            case kUsagePage:
-                g.usagePage = static_cast<std::uint16_t>(value);
-                break;
-            case kReportSize:
-                g.reportSize = value;
-                break;
-            case kReportCount:
-                g.reportCount = value;
-                break;
-            case kReportId:
-                if (value == 0 || value > 0xFF) {
-                    fail("report ID out of range");
-                }
-                g.reportId = static_cast<std::uint8_t>(value);
-                info.numberedReports = true;
-                break;
-            case kPush:
-                if (stack.size() >= kMaxPushDepth) {
-                    fail("too many pushes");
-                } else {
-                    stack.push_back(g);
-                }
-                break;
-            case kPop:
-                if (stack.empty()) {
-                    fail("pop without push");
-                } else {
-                    g = stack.back();
-                    stack.pop_back();
-                }
-                break;
-            default:
-                break;
-            }
+            global(tag, value);
         } else if (type == kLocal) {
             if (tag == kUsage) {
-                usage = size == 4 ? value : (value & 0xFFFF);
-                usageExtended = size == 4;
+                usage_ = size == 4 ? value : (value & 0xFFFF);
+                usageExtended_ = size == 4;
             }
         } else if (type == kMain) {
-            switch (tag) {
-            case kCollection:
-                if (depth == 0) {
-                    finish();
-                    current.emplace();
-                    const std::uint32_t u = usage;
-                    current->tlc.usagePage =
-                        usageExtended ? static_cast<std::uint16_t>(u >> 16) : g.usagePage;
-                    current->tlc.usage = static_cast<std::uint16_t>(u & 0xFFFF);
-                }
-                ++depth;
-                break;
-            case kEndCollection:
-                if (depth == 0) {
-                    fail("end of a collection that was not opened");
-                } else if (--depth == 0) {
-                    finish();
-                }
-                break;
-            case kInput:
-            case kOutput:
-            case kFeature:
-                if (!current) {
-                    fail("a report item outside any collection");
-                    break;
-                }
-                {
-                    ReportBits& bits = tag == kInput    ? current->input
-                                       : tag == kOutput ? current->output
-                                                        : current->feature;
-                    auto& n = bits[g.reportId];
-                    const std::uint64_t item = std::min(
-                        kMaxReportBits, std::uint64_t{g.reportSize} * std::uint64_t{g.reportCount});
-                    n = std::min(kMaxReportBits, n + item);
-                }
-                break;
-            default:
-                break;
-            }
-            usage = 0; // local items last until the next main item
-            usageExtended = false;
+            main(tag);
+            usage_ = 0; // local items last until the next main item
+            usageExtended_ = false;
         }
     }
-    if (depth != 0) {
+    if (depth_ != 0) {
         fail("a collection is not closed");
     }
-    finish();
-    return info;
+    finishCollection();
+    return std::move(info_);
+}
+
+void DescriptorParser::finishCollection() {
+    if (!current_) {
+        return;
+    }
+    current_->tlc.inputReportLength = lengthOf(current_->input);
+    current_->tlc.outputReportLength = lengthOf(current_->output);
+    current_->tlc.featureReportLength = lengthOf(current_->feature);
+    for (const auto& [id, n] : current_->input) {
+        current_->tlc.inputReportIds.push_back(id);
+    }
+    info_.collections.push_back(std::move(current_->tlc));
+    current_.reset();
+}
+
+void DescriptorParser::global(unsigned tag, std::uint32_t value) {
+    switch (tag) {
+    case kUsagePage:
+        g_.usagePage = static_cast<std::uint16_t>(value);
+        break;
+    case kReportSize:
+        g_.reportSize = value;
+        break;
+    case kReportCount:
+        g_.reportCount = value;
+        break;
+    case kReportId:
+        if (value == 0 || value > 0xFF) {
+            fail("report ID out of range");
+        }
+        g_.reportId = static_cast<std::uint8_t>(value);
+        info_.numberedReports = true;
+        break;
+    case kPush:
+        if (stack_.size() >= kMaxPushDepth) {
+            fail("too many pushes");
+        } else {
+            stack_.push_back(g_);
+        }
+        break;
+    case kPop:
+        if (stack_.empty()) {
+            fail("pop without push");
+        } else {
+            g_ = stack_.back();
+            stack_.pop_back();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DescriptorParser::main(unsigned tag) {
+    switch (tag) {
+    case kCollection:
+        if (depth_ == 0) {
+            finishCollection();
+            current_.emplace();
+            current_->tlc.usagePage =
+                usageExtended_ ? static_cast<std::uint16_t>(usage_ >> 16) : g_.usagePage;
+            current_->tlc.usage = static_cast<std::uint16_t>(usage_ & 0xFFFF);
+        }
+        ++depth_;
+        break;
+    case kEndCollection:
+        if (depth_ == 0) {
+            fail("end of a collection that was not opened");
+        } else if (--depth_ == 0) {
+            finishCollection();
+        }
+        break;
+    case kInput:
+    case kOutput:
+    case kFeature: {
+        if (!current_) {
+            fail("a report item outside any collection");
+            break;
+        }
+        ReportBits& bits = tag == kInput    ? current_->input
+                           : tag == kOutput ? current_->output
+                                            : current_->feature;
+        auto& n = bits[g_.reportId];
+        const std::uint64_t item =
+            std::min(kMaxReportBits, std::uint64_t{g_.reportSize} * std::uint64_t{g_.reportCount});
+        n = std::min(kMaxReportBits, n + item);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+ReportDescriptorInfo parseReportDescriptor(std::span<const std::uint8_t> bytes) {
+    return DescriptorParser().parse(bytes);
 }
 
 std::vector<std::uint8_t> hexBytes(const std::string& text, bool* ok) {

@@ -37,25 +37,27 @@ bool DeviceSender::write(const CommandReport& report) {
     return link_.writeFeature(report);
 }
 
+namespace {
+
+// Counts the sends under way for as long as it lives.
+class Sending {
+public:
+    explicit Sending(std::atomic<int>& c) : count_(c) { count_.fetch_add(1); }
+    ~Sending() { count_.fetch_sub(1); }
+    Sending(const Sending&) = delete;
+    Sending& operator=(const Sending&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
+
+} // namespace
+
 DeviceSender::Outcome DeviceSender::send() {
-    struct Sending {
-        std::atomic<int>& count;
-        explicit Sending(std::atomic<int>& c) : count(c) { count.fetch_add(1); }
-        ~Sending() { count.fetch_sub(1); }
-        Sending(const Sending&) = delete;
-        Sending& operator=(const Sending&) = delete;
-    } sending(sending_);
+    const Sending sending(sending_);
     Outcome out;
     ProfileSettings& p = settings_.profile;
-
-    // A profile without the left click (a foreign file, a factory section without K1) would leave
-    // the mouse with no working button: button 1 gets it, the window shows it and the status line
-    // says so.
-    if (const int button = ensureLeftClick(p, 0); button != 0) {
-        fileNotice(leftClickNotice(button, settings_.currentProfile));
-    }
-    // Likewise a profile with every DPI level disabled would leave the mouse with none.
-    ensureDpiLevelEnabled(p);
+    repairProfile();
 
     // 1. A new send re-arms the confirmation for its own first host-handled button.
     driver_.settingsConfirmed.store(true);
@@ -70,26 +72,7 @@ DeviceSender::Outcome DeviceSender::send() {
     const ProfileValues lastSent = writeFiles ? profileValues(p) : ProfileValues{};
 
     // 3..5. The reports, in the plan's order.
-    const SendPlan plan = planSend(p);
-    for (const SendStep& step : plan.steps) {
-        switch (step.kind) {
-        case SendStep::Kind::Button:
-            sendButton(step, out);
-            break;
-        case SendStep::Kind::Wheel:
-            writeReport(*step.report, out);
-            break;
-        case SendStep::Kind::Dpi:
-            // What the mouse is now told about DPI and lighting.
-            for (int level = 0; level < kDpiLevels; ++level) {
-                settings_.dpiApplied[level] = plan.dpiStops[level];
-            }
-            driver_.ledApplied = plan.ledMode;
-            driver_.sentDpiLevel = plan.dpiLevel;
-            writeReport(*step.report, out);
-            break;
-        }
-    }
+    sendReports(planSend(p), out);
 
     // 6. Status line and button pictures.
     ui_.invalidate();
@@ -111,6 +94,39 @@ DeviceSender::Outcome DeviceSender::send() {
         out.files = file.commit();
     }
     return out;
+}
+
+// A profile without the left click (a foreign file, a factory section without K1) would leave the
+// mouse with no working button: button 1 gets it, the window shows it and the status line says
+// so. Likewise a profile with every DPI level disabled would leave the mouse with none.
+void DeviceSender::repairProfile() {
+    ProfileSettings& p = settings_.profile;
+    if (const int button = ensureLeftClick(p, 0); button != 0) {
+        fileNotice(leftClickNotice(button, settings_.currentProfile));
+    }
+    ensureDpiLevelEnabled(p);
+}
+
+void DeviceSender::sendReports(const SendPlan& plan, Outcome& out) {
+    for (const SendStep& step : plan.steps) {
+        switch (step.kind) {
+        case SendStep::Kind::Button:
+            sendButton(step, out);
+            break;
+        case SendStep::Kind::Wheel:
+            writeReport(*step.report, out);
+            break;
+        case SendStep::Kind::Dpi:
+            // What the mouse is now told about DPI and lighting.
+            for (int level = 0; level < kDpiLevels; ++level) {
+                settings_.dpiApplied[level] = plan.dpiStops[level];
+            }
+            driver_.ledApplied = plan.ledMode;
+            driver_.sentDpiLevel = plan.dpiLevel;
+            writeReport(*step.report, out);
+            break;
+        }
+    }
 }
 
 // A button's step: the colour-picker code replaced with a message, the SetButton written; the first

@@ -75,6 +75,8 @@ private:
     // Writes report and records it in out.
     void writeReport(const CommandReport& report, Outcome& out);
     void sendButton(const SendStep& step, Outcome& out);
+    void repairProfile();
+    void sendReports(const SendPlan& plan, Outcome& out);
 
     SettingsState& settings_;
     DriverState& driver_;

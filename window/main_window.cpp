@@ -149,32 +149,53 @@ bool MainWindow::initialize(const std::function<void()>& showWindow) {
     // What the desktop's pointer speed was before any send changes it.
     desktopPointerSpeed_ =
         ports_.pointerSpeedAtStart ? ports_.pointerSpeedAtStart() : ports_.shell.pointerSpeed();
-
-    // Worker threads: no event pending, the listener and the executor, a first WaitBlinker
-    // (which, with no confirmation awaited, ends at once).
-    session_->event.eventPending = false;
-    session_->event.stopRequested = false;
-    session_->start();
-    session_->animations().startWaitBlinker();
-
+    startWorkers();
     setWindowIcon(icon_);
     setWindowTitle(uiText(kWindowTitle));
     // A copy of a file kept aside by a write on any thread is told in the status line.
     setFileNoticeHandler(
         [this](const FileNotice& n) { ui_.runOnUi([this, n] { showNotice(n); }); });
+    if (!loadSkinAndShape()) {
+        closeSequence();
+        return false;
+    }
+    loadMacroFile();
+    macroPage_->init();
+    markStartPhase("mouse");
+    if (!openMouseAtStart()) {
+        closeSequence();
+        return false;
+    }
+    startDeviceWatch();
+    if (!showWindow) {
+        return finishStart();
+    }
+    // Painted from now on; the start-up send follows the first frame (finishStart).
+    initialised_ = true;
+    showWindow();
+    return true;
+}
 
-    // The skin's layout; a missing file has shown its message and ends the program.
+// Worker threads: no event pending, the listener and the executor, a first WaitBlinker (which,
+// with no confirmation awaited, ends at once).
+void MainWindow::startWorkers() {
+    session_->event.eventPending = false;
+    session_->event.stopRequested = false;
+    session_->start();
+    session_->animations().startWaitBlinker();
+}
+
+// The skin's layout, the start-up profile and the window's outline. False when there is no
+// window to show: a missing file has shown its message.
+bool MainWindow::loadSkinAndShape() {
     markStartPhase("skin_layout");
     if (!loadSkinLayout(skin_, paths_.skinsFolder, ui_) || closing_) {
-        closeSequence();
         return false;
     }
     showNotice(loadStartupProfile(session_->settings, paths_.configPath).notice);
     if (!loadWarningLayout(skin_, paths_.skinsFolder, ui_) || closing_) {
-        closeSequence();
         return false;
     }
-
     markStartPhase("outline");
     // The native window is made while the outline is still being decoded.
     create();
@@ -187,44 +208,38 @@ bool MainWindow::initialize(const std::function<void()>& showWindow) {
     if (skin_.maskWidth <= 0 || skin_.maskHeight <= 0) {
         // Neither the mask nor the main image: there is no window to show.
         ui_.messageBox(kMsgFileMissing);
-        closeSequence();
         return false;
     }
     applyShape();
+    return true;
+}
 
-    // A macro file that is not what it should be is said on the status line and stderr at once;
-    // a box, where one is called for, waits until the mouse has its profile (and never comes on a
-    // start with the desktop).
-    {
-        const MacroLoadResult macros = readMacroFile(session_->macros, paths_.macroFilePath);
-        showNotice(macros.notice);
-        pendingBox_ = waitForMouse_ ? std::string() : macros.box;
-    }
-    macroPage_->init();
+// A macro file that is not what it should be is said on the status line and stderr at once; a
+// box, where one is called for, waits until the mouse has its profile (and never comes on a start
+// with the desktop).
+void MainWindow::loadMacroFile() {
+    const MacroLoadResult macros = readMacroFile(session_->macros, paths_.macroFilePath);
+    showNotice(macros.notice);
+    pendingBox_ = waitForMouse_ ? std::string() : macros.box;
+}
 
-    markStartPhase("mouse");
+// False when the start ends for want of a mouse: an interactive start says so; a start with the
+// desktop waits for it and sends it the profile in use when it comes.
+bool MainWindow::openMouseAtStart() {
     session_->openDevice();
-    if (!session_->mousePresent()) {
-        std::fprintf(stderr, "rivelo: %s\n", session_->whyNoMouse().c_str());
-        if (!waitForMouse_) {
-            if (beforeNoMouseBox_) {
-                beforeNoMouseBox_();
-            }
-            ui_.messageBox(kMsgInsertMouse);
-            closeSequence();
-            return false;
+    if (session_->mousePresent()) {
+        return true;
+    }
+    std::fprintf(stderr, "rivelo: %s\n", session_->whyNoMouse().c_str());
+    if (!waitForMouse_) {
+        if (beforeNoMouseBox_) {
+            beforeNoMouseBox_();
         }
-        // Started with the desktop before the mouse: it gets the profile in use when it comes.
-        std::fprintf(stderr, "rivelo: waiting for the mouse\n");
-        view_.mouseMissing = true;
+        ui_.messageBox(kMsgInsertMouse);
+        return false;
     }
-    startDeviceWatch();
-    if (!showWindow) {
-        return finishStart();
-    }
-    // Painted from now on; the start-up send follows the first frame (finishStart).
-    initialised_ = true;
-    showWindow();
+    std::fprintf(stderr, "rivelo: waiting for the mouse\n");
+    view_.mouseMissing = true;
     return true;
 }
 
@@ -522,9 +537,7 @@ void MainWindow::perform(const WindowCommand& c) {
         closeFunctionPanel();
         break;
     case WindowAction::Save:
-        settings.holdConfigWrites = false;
-        reportWrite(saveProfile(settings, paths_.configPath, settings.currentProfile.load()));
-        update();
+        saveShownProfile();
         break;
     case WindowAction::ImportProfile:
         importProfile();
@@ -533,14 +546,7 @@ void MainWindow::perform(const WindowCommand& c) {
         exportProfile();
         break;
     case WindowAction::SwitchView:
-        if (c.b == AdvancedView) {
-            macroPage_->leave();
-        }
-        if (c.a == AdvancedView) {
-            showAdvancedView();
-        } else {
-            startViewAnimation();
-        }
+        switchView(c.b, c.a);
         break;
     case WindowAction::OpenFunctionPanel: {
         const QPoint origin = mapToGlobal(QPoint(0, 0));
@@ -568,13 +574,7 @@ void MainWindow::perform(const WindowCommand& c) {
         showMinimized();
         break;
     case WindowAction::FactoryReset:
-        settings.holdConfigWrites = false;
-        macroPage_->stopRecording();
-        reportWrite(factoryReset(
-            settings, session_->macros,
-            FactoryResetPaths{paths_.configPath, paths_.defMacroPath(), paths_.macroFilePath}, ui_,
-            session_->sender()));
-        macroPage_->tableReplaced();
+        resetToFactory();
         break;
     case WindowAction::MacroArea:
         macroPage_->pressArea(c.a);
@@ -587,6 +587,34 @@ void MainWindow::perform(const WindowCommand& c) {
         // Done by the rules; the repaint follows.
         break;
     }
+}
+
+void MainWindow::saveShownProfile() {
+    auto& settings = session_->settings;
+    settings.holdConfigWrites = false;
+    reportWrite(saveProfile(settings, paths_.configPath, settings.currentProfile.load()));
+    update();
+}
+
+void MainWindow::switchView(int from, int to) {
+    if (from == AdvancedView) {
+        macroPage_->leave();
+    }
+    if (to == AdvancedView) {
+        showAdvancedView();
+    } else {
+        startViewAnimation();
+    }
+}
+
+void MainWindow::resetToFactory() {
+    session_->settings.holdConfigWrites = false;
+    macroPage_->stopRecording();
+    reportWrite(factoryReset(
+        session_->settings, session_->macros,
+        FactoryResetPaths{paths_.configPath, paths_.defMacroPath(), paths_.macroFilePath}, ui_,
+        session_->sender()));
+    macroPage_->tableReplaced();
 }
 
 void MainWindow::reportWrite(const ini::WriteResult& r) {

@@ -162,6 +162,14 @@ protected:
 private:
     void perform(const WindowCommands& commands);
     void perform(const WindowCommand& c);
+    void saveShownProfile();
+    void switchView(int from, int to);
+    void resetToFactory();
+    // The phases of initialize().
+    void startWorkers();
+    bool loadSkinAndShape();
+    void loadMacroFile();
+    bool openMouseAtStart();
     void repaintFor(Repaint r, bool now);
     void startViewAnimation();
     void showAdvancedView();
