@@ -71,32 +71,12 @@ Paths Paths::forFolder(std::string folder) {
     return p;
 }
 
-PathDecision resolvePaths(const std::string& programFolder, PathSystem& sys, bool prepare) {
-    PathDecision d;
-    // Anything named config.ini (also a file that turns out not to be usable, which start-up then
-    // reports as such) makes the folder the program's own.
-    const bool localConfig = sys.exists(join(programFolder, kConfigFile));
-    if (localConfig && sys.isWritableFolder(programFolder)) {
-        d.mode = PathMode::Portable;
-        d.paths = Paths::forFolder(programFolder);
-        d.reasons.push_back(
-            programFolder +
-            " holds config.ini and is writable: portable, every file is kept there");
-        return d;
-    }
-    d.mode = PathMode::Installed;
-    d.reasons.push_back(programFolder + (localConfig
-                                             ? " holds config.ini but is not writable: installed"
-                                             : " holds no config.ini: installed"));
-    d.factoryFolder = factoryFolderOf(programFolder);
-    const std::string factorySkins = join(d.factoryFolder, "skins");
+namespace {
 
-    const auto home = homeFolder(sys, d.reasons);
-    const auto configBase = baseFolder(sys, "XDG_CONFIG_HOME", home, ".config", d.reasons);
-    const auto dataBase = baseFolder(sys, "XDG_DATA_HOME", home, ".local/share", d.reasons);
-
-    // The skin: the user's own when there is one, else the shared one.
+// The skin: the user's own when there is one, else the shared one.
+void chooseSkins(PathDecision& d, PathSystem& sys, const std::optional<std::string>& dataBase) {
     Paths& p = d.paths;
+    const std::string factorySkins = join(d.factoryFolder, "skins");
     const std::string userSkins = dataBase ? join(*dataBase, "rivelo/skins") : std::string();
     if (!userSkins.empty() && sys.isFolder(userSkins)) {
         p.skinsFolder = userSkins;
@@ -111,43 +91,45 @@ PathDecision resolvePaths(const std::string& programFolder, PathSystem& sys, boo
     if (p.skinsFolder != factorySkins && !sys.isFile(p.defMacroFile)) {
         p.defMacroFile = join(factorySkins, kDefMacroFile);
     }
+}
 
-    if (!configBase) {
-        d.error = "no home folder: $HOME is unset and the user database names none";
-        return d;
-    }
-    const std::string folder = join(*configBase, "rivelo");
-    p.programFolder = folder;
-    p.configPath = join(folder, kConfigFile);
-    p.macroFilePath = join(folder, kMacroFile);
-
-    // Another user's folder or files are never used or changed.
-    for (const std::string& path : {folder, p.configPath, p.macroFilePath}) {
+// Another user's folder or files are never used or changed, and every file the user lacks must
+// have a factory copy, before anything is made. False with d.error otherwise.
+bool userFilesUsable(PathDecision& d, PathSystem& sys, const std::string& programFolder,
+                     bool localConfig) {
+    const Paths& p = d.paths;
+    for (const std::string& path : {p.programFolder, p.configPath, p.macroFilePath}) {
         if (sys.exists(path) && !sys.ownedByUser(path)) {
             d.error = path + " belongs to another user: it is left alone";
-            return d;
+            return false;
         }
     }
-    // Every file the user lacks must have a factory copy, before anything is made.
     for (const char* name : {kConfigFile, kMacroFile}) {
         const std::string factory = join(d.factoryFolder, name);
-        if (!sys.exists(join(folder, name)) && !sys.isFile(factory)) {
-            d.error = std::string("no ") + name + " in " + folder + " and no factory copy " +
-                      factory + " to make it from";
+        if (!sys.exists(join(p.programFolder, name)) && !sys.isFile(factory)) {
+            d.error = std::string("no ") + name + " in " + p.programFolder +
+                      " and no factory copy " + factory + " to make it from";
             if (localConfig) {
                 d.error = programFolder + " holds config.ini but is not writable (so the files " +
                           "cannot be kept there), and there is " + d.error;
             }
-            return d;
+            return false;
         }
     }
-    if (prepare && !sys.isFolder(folder)) {
+    return true;
+}
+
+// The user's folder and the files it lacks, made from the factory copies (only said when not
+// preparing). False with d.error when one cannot be made.
+bool makeUserFiles(PathDecision& d, PathSystem& sys, bool prepare) {
+    const Paths& p = d.paths;
+    if (prepare && !sys.isFolder(p.programFolder)) {
         std::string why;
-        if (!sys.makePrivateFolders(folder, &why)) {
-            d.error = "cannot make " + folder + ": " + why;
-            return d;
+        if (!sys.makePrivateFolders(p.programFolder, &why)) {
+            d.error = "cannot make " + p.programFolder + ": " + why;
+            return false;
         }
-        d.reasons.push_back("made " + folder + ", private to the user");
+        d.reasons.push_back("made " + p.programFolder + ", private to the user");
     }
     const std::pair<const std::string*, const char*> files[] = {{&p.configPath, kConfigFile},
                                                                 {&p.macroFilePath, kMacroFile}};
@@ -173,8 +155,47 @@ PathDecision resolvePaths(const std::string& programFolder, PathSystem& sys, boo
             break;
         case PathSystem::CopyOutcome::Failed:
             d.error = "cannot make " + *target + " from " + factory + ": " + why;
-            return d;
+            return false;
         }
+    }
+    return true;
+}
+
+} // namespace
+
+PathDecision resolvePaths(const std::string& programFolder, PathSystem& sys, bool prepare) {
+    PathDecision d;
+    // Anything named config.ini (also a file that turns out not to be usable, which start-up then
+    // reports as such) makes the folder the program's own.
+    const bool localConfig = sys.exists(join(programFolder, kConfigFile));
+    if (localConfig && sys.isWritableFolder(programFolder)) {
+        d.mode = PathMode::Portable;
+        d.paths = Paths::forFolder(programFolder);
+        d.reasons.push_back(
+            programFolder +
+            " holds config.ini and is writable: portable, every file is kept there");
+        return d;
+    }
+    d.mode = PathMode::Installed;
+    d.reasons.push_back(programFolder + (localConfig
+                                             ? " holds config.ini but is not writable: installed"
+                                             : " holds no config.ini: installed"));
+    d.factoryFolder = factoryFolderOf(programFolder);
+
+    const auto home = homeFolder(sys, d.reasons);
+    const auto configBase = baseFolder(sys, "XDG_CONFIG_HOME", home, ".config", d.reasons);
+    const auto dataBase = baseFolder(sys, "XDG_DATA_HOME", home, ".local/share", d.reasons);
+    chooseSkins(d, sys, dataBase);
+    if (!configBase) {
+        d.error = "no home folder: $HOME is unset and the user database names none";
+        return d;
+    }
+    Paths& p = d.paths;
+    p.programFolder = join(*configBase, "rivelo");
+    p.configPath = join(p.programFolder, kConfigFile);
+    p.macroFilePath = join(p.programFolder, kMacroFile);
+    if (userFilesUsable(d, sys, programFolder, localConfig)) {
+        makeUserFiles(d, sys, prepare);
     }
     return d;
 }

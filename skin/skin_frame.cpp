@@ -257,19 +257,12 @@ std::vector<SkinArea> lookAreas(View v, const SkinSet& skin) {
     return out;
 }
 
-void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) {
-    v = viewFromCell(v);
-    plan.view = v;
-    plan.copies.clear();
-    plan.texts.clear();
-    const auto& vs = src.view;
-    const bool down = vs.mouseDown.load();
-    const FrameImage pointerLook = down ? FrameImage::Down : FrameImage::Over;
-    const std::int32_t mainHover = vs.mainHover.load();
-    const std::int32_t advancedHover = vs.advancedHover.load();
-    const std::int32_t colorHover = vs.colorHover.load();
+namespace {
 
-    // 1. The area under the pointer, from the view's own table.
+// 1 and 2: the area under the pointer, from the view's own table, then the view's marks.
+void planPointerAndMarks(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan,
+                         FrameImage pointerLook) {
+    const auto& vs = src.view;
     auto pointer = [&](const auto& table, std::int32_t h) {
         if (h >= 0 && h < static_cast<std::int32_t>(table.size())) {
             copyArea(plan, table[static_cast<std::size_t>(h)], pointerLook);
@@ -277,31 +270,25 @@ void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
     };
     switch (v) {
     case MainView:
-        pointer(skin.mainAreas, mainHover);
-        break;
-    case AdvancedView:
-        pointer(skin.advancedAreas, advancedHover);
-        break;
-    case ColorView:
-        pointer(skin.colorAreas, colorHover);
-        break;
-    }
-
-    // 2. The view's marks.
-    switch (v) {
-    case MainView:
+        pointer(skin.mainAreas, vs.mainHover.load());
         planMainMarks(src, skin, plan);
         break;
     case AdvancedView:
+        pointer(skin.advancedAreas, vs.advancedHover.load());
         planAdvancedMarks(src, skin, plan);
         break;
     case ColorView:
+        pointer(skin.colorAreas, vs.colorHover.load());
         planColorMarks(src, skin, plan);
         break;
     }
+}
 
-    // 3. The frame areas common to all views: the profile being edited, then the area under the
-    // pointer, then the tab of this view.
+// 3. The frame areas common to all views: the profile being edited, then the area under the
+// pointer, then the tab of this view.
+void planFrameAreas(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan,
+                    FrameImage pointerLook) {
+    const std::int32_t mainHover = src.view.mainHover.load();
     const std::int64_t profileArea = static_cast<std::int64_t>(src.settings.currentProfile.load()) +
                                      main_area::kProfileFirst - 1;
     const int tab = viewTab(v);
@@ -315,13 +302,43 @@ void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
             copyArea(plan, a, FrameImage::Down);
         }
     }
+}
 
-    // 4. Texts.
+// The text of field f of the colour view (k: its index in the view's own table).
+void planColorText(const FrameSources& src, SkinSet& skin, FramePlan& plan, int f, int k) {
+    const auto& a = at(skin.colorAreas, k);
+    if (k == color_area::kDpiValue) {
+        addText(plan, std::to_string(dpiValueForStop(src.settings.appliedStopAtLevel())),
+                src.view.colorHover.load() == color_area::kDpiValue ? kHoverRed : kTextWhite, a,
+                TextAlign::Centred, f);
+    } else if (k != color_area::kPreview) {
+        addText(plan, a.text, kTextWhite, a, TextAlign::Centred, f);
+    }
+}
+
+// The text of field f of the macro view (k: its index in the view's own table).
+void planAdvancedText(const FrameSources& src, SkinSet& skin, FramePlan& plan, int f, int k) {
+    auto& a = skin.advancedAreas[indexIn(k, kAdvancedAreaCount)];
+    if (k == advanced_area::kRecord) {
+        a.text = src.editor.recording ? coreTexts().stopArea : coreTexts().recordArea;
+    } else if (k == advanced_area::kPressCount) {
+        a.text = "↓" + std::to_string(src.editor.pressCount);
+    } else if (k == advanced_area::kReleaseCount) {
+        a.text = "↑" + std::to_string(src.editor.releaseCount);
+    }
+    addText(plan, a.text, k == src.view.advancedHover.load() ? kHoverRed : kTextWhite, a,
+            TextAlign::Centred, f);
+}
+
+// 4. Texts.
+void planTexts(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) {
+    const auto& vs = src.view;
     skin.mainAreas[main_area::kStatusLine].text =
         vs.mouseMissing
             ? noticeText(notice_text::kMouseUnplugged)
             : statusLineText(src.driver.settingsConfirmed.load(), src.driver.blinkButton.load(),
                              src.animation.blinkLit.load(), vs.statusNotice);
+    const std::int32_t mainHover = vs.mainHover.load();
     const int count = viewTextCount(v);
     for (int f = 0; f < count; ++f) {
         const Rgb colour = f == main_area::kStatusLine ? kStatusYellow : kTextWhite;
@@ -332,36 +349,28 @@ void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
             addText(plan, buttonFieldText(code, skin, src.macros),
                     f == mainHover ? kHoverRed : kTextWhite,
                     skin.mainAreas[static_cast<std::size_t>(f)], TextAlign::ButtonField, f);
-            continue;
-        }
-        if (f <= main_area::kFrameLast || v == MainView) {
+        } else if (f <= main_area::kFrameLast || v == MainView) {
             const auto& a = skin.mainAreas[static_cast<std::size_t>(f)];
             addText(plan, a.text, colour, a, TextAlign::Centred, f);
-            continue;
+        } else if (v == ColorView) {
+            planColorText(src, skin, plan, f, f - main_area::kButtonFieldFirst);
+        } else {
+            planAdvancedText(src, skin, plan, f, f - main_area::kButtonFieldFirst);
         }
-        const int k = f - main_area::kButtonFieldFirst;
-        if (v == ColorView) {
-            const auto& a = at(skin.colorAreas, k);
-            if (k == color_area::kDpiValue) {
-                addText(plan, std::to_string(dpiValueForStop(src.settings.appliedStopAtLevel())),
-                        colorHover == color_area::kDpiValue ? kHoverRed : kTextWhite, a,
-                        TextAlign::Centred, f);
-            } else if (k != color_area::kPreview) {
-                addText(plan, a.text, kTextWhite, a, TextAlign::Centred, f);
-            }
-            continue;
-        }
-        auto& a = skin.advancedAreas[indexIn(k, kAdvancedAreaCount)];
-        if (k == advanced_area::kRecord) {
-            a.text = src.editor.recording ? coreTexts().stopArea : coreTexts().recordArea;
-        } else if (k == advanced_area::kPressCount) {
-            a.text = "↓" + std::to_string(src.editor.pressCount);
-        } else if (k == advanced_area::kReleaseCount) {
-            a.text = "↑" + std::to_string(src.editor.releaseCount);
-        }
-        addText(plan, a.text, k == advancedHover ? kHoverRed : kTextWhite, a, TextAlign::Centred,
-                f);
     }
+}
+
+} // namespace
+
+void planFrame(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) {
+    v = viewFromCell(v);
+    plan.view = v;
+    plan.copies.clear();
+    plan.texts.clear();
+    const FrameImage pointerLook = src.view.mouseDown.load() ? FrameImage::Down : FrameImage::Over;
+    planPointerAndMarks(v, src, skin, plan, pointerLook);
+    planFrameAreas(v, src, skin, plan, pointerLook);
+    planTexts(v, src, skin, plan);
 }
 
 } // namespace rivelo

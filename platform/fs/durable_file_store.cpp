@@ -296,6 +296,66 @@ WriteResult DurableFileStore::keepCopy(const std::string& path, const std::strin
     return {};
 }
 
+namespace {
+
+// The file a replacement may take the place of: none yet, or a writable regular file (old
+// receives its status). An empty result when it may go on.
+WriteResult checkReplaceable(const std::string& path, const std::string& target, struct stat& old,
+                             bool& existed) {
+    existed = true;
+    if (::stat(target.c_str(), &old) != 0) {
+        const int err = errno;
+        if (err != ENOENT) {
+            return failure(path, "cannot reach the file", err);
+        }
+        existed = false;
+    } else if (S_ISDIR(old.st_mode)) {
+        return WriteResult::failure(path + ": is a folder");
+    } else if (!S_ISREG(old.st_mode)) {
+        return WriteResult::failure(path + ": is not a regular file");
+    } else if ((old.st_mode & S_IWUSR) == 0) {
+        return WriteResult::failure(path + ": the file is read-only");
+    }
+    return {};
+}
+
+// A new temporary file beside `name` in the folder dir; its name in tmpName. 0 or the error.
+int openTemporary(int dir, const std::string& name, std::string& tmpName, Descriptor& tmp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmpName = temporaryName(name);
+        // 0666: the kernel takes off the umask (and applies the folder's default ACL).
+        const int fd =
+            ::openat(dir, tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            tmp.reset(fd);
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+// The replacement keeps the old file's owner and permissions. An empty result, or what failed.
+std::optional<std::pair<const char*, int>> keepOwnerAndMode(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        return std::pair{"cannot keep the file's owner", errno};
+    }
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return std::pair{"cannot keep the file's owner", errno};
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        return std::pair{"cannot keep the file's permissions", errno};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 WriteResult DurableFileStore::replace(const std::string& path, std::string_view bytes) {
     std::string target;
     int err = 0;
@@ -310,44 +370,20 @@ WriteResult DurableFileStore::replace(const std::string& path, std::string_view 
     if (name.empty() || name == "." || name == "..") {
         return WriteResult::failure(path + ": is a folder");
     }
-
     struct stat old {};
     bool existed = true;
-    if (::stat(target.c_str(), &old) != 0) {
-        err = errno;
-        if (err != ENOENT) {
-            return failure(path, "cannot reach the file", err);
-        }
-        existed = false;
-    } else if (S_ISDIR(old.st_mode)) {
-        return WriteResult::failure(path + ": is a folder");
-    } else if (!S_ISREG(old.st_mode)) {
-        return WriteResult::failure(path + ": is not a regular file");
-    } else if ((old.st_mode & S_IWUSR) == 0) {
-        return WriteResult::failure(path + ": the file is read-only");
+    if (auto r = checkReplaceable(path, target, old, existed); !r) {
+        return r;
     }
-
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         err = errno;
         return failure(path, "cannot open the folder " + folder, err);
     }
-
     std::string tmpName;
     Descriptor tmp;
-    for (int attempt = 0; attempt < 100 && tmp.get() < 0; ++attempt) {
-        tmpName = temporaryName(name);
-        // 0666: the kernel takes off the umask (and applies the folder's default ACL).
-        const int fd =
-            ::openat(dir.get(), tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        err = errno;
-        if (fd < 0 && err != EEXIST) {
-            return failure(path, "cannot write in " + folder, err);
-        }
-        tmp.reset(fd);
-    }
-    if (tmp.get() < 0) {
-        return failure(path, "cannot write in " + folder, EEXIST);
+    if ((err = openTemporary(dir.get(), name, tmpName, tmp)) != 0) {
+        return failure(path, "cannot write in " + folder, err);
     }
 
     // From here on, a failure removes the temporary file.
@@ -356,20 +392,8 @@ WriteResult DurableFileStore::replace(const std::string& path, std::string_view 
         return failure(path, what, e);
     };
     if (existed) {
-        struct stat now {};
-        if (::fstat(tmp.get(), &now) != 0) {
-            err = errno;
-            return abandon("cannot keep the file's owner", err);
-        }
-        if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-            ::fchown(tmp.get(), old.st_uid, old.st_gid) != 0) {
-            err = errno;
-            return abandon("cannot keep the file's owner", err);
-        }
-        // After the owner: a change of owner clears the set-id bits.
-        if (::fchmod(tmp.get(), old.st_mode & 07777) != 0) {
-            err = errno;
-            return abandon("cannot keep the file's permissions", err);
+        if (const auto failed = keepOwnerAndMode(tmp.get(), old)) {
+            return abandon(failed->first, failed->second);
         }
     }
     if ((err = writeAll(tmp.get(), bytes)) != 0) {

@@ -50,7 +50,7 @@ x11_focus "$game"
 wait_for "$E2E_WAIT" "profile 3 sent" said '"RiveloGame".*profile 3 sent'
 wait_for "$E2E_WAIT" "profile 3's reports" log_has "$sim/reports.log" $((n + per_send))
 check "profile 3 for the game" "$(cat "$T/profile3")" "$(sent_since "$n")"
-check "CurConfig after the switch" 3 "$("$CTL" ini get "$cfg" Init CurConfig)"
+wait_for "$E2E_WAIT" "CurConfig 3 after the switch" cur_config "$cfg" 3
 
 n=$(log_lines "$sim/reports.log")
 x11_focus "$editor"

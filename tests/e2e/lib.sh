@@ -433,6 +433,10 @@ bus_owner_pid() {
 # said PATTERN [COUNT]: the program's stderr holds PATTERN (grep) at least COUNT times (default 1).
 said() { [ "$(grep -c -- "$1" "$T/rivelo.err")" -ge "${2:-1}" ]; }
 
+# cur_config CONFIG N: CONFIG names profile N as the one in use. A send writes config.ini after
+# its last report, so a test that has seen the reports waits for this too.
+cur_config() { [ "$("$CTL" ini get "$1" Init CurConfig 2>/dev/null)" = "$2" ]; }
+
 # x11_client NAME [CLASS]: an X window titled NAME (xev), its WM_CLASS class set when given;
 # prints its id.
 x11_client() {

@@ -79,7 +79,7 @@ click_area "$win" 3
 wait_for "$E2E_WAIT" "the reports of profile 3" log_has "$sim/reports.log" 18
 check "reports after apply" "$startup
 $profile3" "$(cat "$sim/reports.log")"
-check "CurConfig after apply" 3 "$("$CTL" ini get "$cfg" Init CurConfig)"
+wait_for "$E2E_WAIT" "CurConfig 3 after apply" cur_config "$cfg" 3
 
 # ---- Host-handled buttons through the FIFO. The first press after a send is the mouse's
 # confirmation; the next presses of button 6 (DPI+) and 7 (DPI-) are performed by the program.
