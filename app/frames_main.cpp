@@ -107,6 +107,103 @@ void toRest(Scene& s) {
     s.editor = MacroEditorView{};
 }
 
+void renderMainPages(Renderer& r) {
+    Scene s;
+    toRest(s);
+    r.page(MainView, s, "main_rest.png");
+    s.view.mainHover = main_area::kButtonFieldFirst + 2;
+    r.page(MainView, s, "main_hover_button3.png");
+    s.view.mainHover = main_area::kApply;
+    s.view.mouseDown = true;
+    r.page(MainView, s, "main_pressed_apply.png");
+    toRest(s);
+    s.settings.profile.buttonFunction[4] = kFnFirstMacro; // button 5 plays the first macro
+    s.settings.profile.dpiLevel = 2;
+    s.settings.setDpiStop(1, 3);
+    s.settings.profile.dpiSetEnabled[3] = 0;
+    s.settings.currentProfile = 3;
+    s.driver.settingsConfirmed = false;
+    s.driver.blinkButton = 5;
+    s.animation.blinkLit = true;
+    r.page(MainView, s, "main_waiting_lit.png");
+    s.animation.blinkLit = false;
+    r.page(MainView, s, "main_waiting_dark.png");
+}
+
+void renderMacroPages(Renderer& r, MacroTable& macros) {
+    Scene s;
+    toRest(s);
+    r.page(AdvancedView, s, "advanced_rest.png");
+    s.view.advancedHover = advanced_area::kRecord;
+    s.editor = MacroEditorView{true, 6, 5};
+    s.settings.profile.loopMode = 1;
+    macros.modify(0, [](MacroRecord& m) { m.setRepeatMode(1); });
+    r.page(AdvancedView, s, "advanced_recording.png");
+    macros.modify(0, [](MacroRecord& m) { m.setRepeatMode(0); });
+}
+
+// The lighting page, one frame per preview look.
+void renderColorPages(Renderer& r) {
+    Scene s;
+    toRest(s);
+    s.view.colorHover = 2;
+    r.page(ColorView, s, "color_hover_mode3.png");
+    s.view.colorHover = kNoArea;
+    const char* previews[] = {"color_preview_blue.png", "color_preview_pink.png",
+                              "color_preview_red.png", "color_preview_purple.png"};
+    for (int c = 0; c < 4; ++c) {
+        s.animation.ledPreviewColor = c;
+        s.settings.profile.dpiLevel = c;
+        r.page(ColorView, s, previews[c]);
+    }
+    s.animation.ledPreviewDark = true;
+    s.settings.profile.ledStatus = 3;
+    r.page(ColorView, s, "color_preview_dark.png");
+}
+
+void renderPanels(Renderer& r, SkinImageCache& images, const SkinSet& skin,
+                  const MacroTable& macros) {
+    r.write(composeMenuPanel(images, skin, 3, false), "menu_hover_row3.png");
+    r.write(composeMenuPanel(images, skin, 9, false), "menu_hover_macros.png");
+    r.write(composeSubMenuPanel(images, subMenuLabels(skin, macros, 9), 1, true),
+            "submenu_macros_pressed.png");
+    r.write(composeSubMenuPanel(images, subMenuLabels(skin, macros, 10), 4, false),
+            "submenu_shortcuts.png");
+    r.write(shaped(composeWarningDialog(images, skin, 255), warningDialogShape(images)),
+            "warning.png");
+    r.write(shaped(composeWarningDialog(images, skin, 1), warningDialogShape(images)),
+            "warning_hover_ok.png");
+}
+
+// The main page with the function menu open under button 5's field and its macro sub-menu beside
+// it, placed as the window places them.
+void renderShowcase(Renderer& r, SkinImageCache& images, const SkinSet& skin,
+                    const MacroTable& macros, const QRegion& windowShape) {
+    Scene m;
+    toRest(m);
+    m.view.mainHover = main_area::kButtonFieldFirst + 4;
+    QImage page = shaped(r.frame(MainView, m), windowShape);
+    const auto& field = skin.mainAreas[main_area::kButtonFieldFirst + 4];
+    const QImage menu = composeMenuPanel(images, skin, 9, false);
+    const auto labels = subMenuLabels(skin, macros, 9);
+    const QImage sub = composeSubMenuPanel(images, labels, 2, false);
+    const int h = menuPanelGeometry(images.image(skin_file::kMenuMask)).rowHeight;
+    const int px = field.x;
+    const int py = field.y + field.height;
+    const int sx = px + menu.width();
+    const int sy = py + (9 - static_cast<int>(labels.size())) * h;
+    const int w = std::max(page.width(), sx + sub.width()) + 8;
+    const int ht = std::max({page.height(), py + menu.height(), sy + sub.height()}) + 8;
+    QImage shot(w, ht, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    QPainter p(&shot);
+    p.drawImage(0, 0, page);
+    p.drawImage(px, py, menu);
+    p.drawImage(sx, sy, sub);
+    p.end();
+    r.write(shot, "showcase_function_menu.png");
+}
+
 int run(const QString& outDir) {
     const Paths paths = Paths::forFolder(runningProgramFolder());
     ConsoleUiHost ui;
@@ -133,94 +230,11 @@ int run(const QString& outDir) {
     SkinImageCache images(paths.skinsFolder);
     QDir().mkpath(outDir);
     Renderer r(outDir, skin, images, macros, shape.windowShape);
-
-    // Main page.
-    Scene s;
-    toRest(s);
-    r.page(MainView, s, "main_rest.png");
-    s.view.mainHover = main_area::kButtonFieldFirst + 2;
-    r.page(MainView, s, "main_hover_button3.png");
-    s.view.mainHover = main_area::kApply;
-    s.view.mouseDown = true;
-    r.page(MainView, s, "main_pressed_apply.png");
-    toRest(s);
-    s.settings.profile.buttonFunction[4] = kFnFirstMacro; // button 5 plays the first macro
-    s.settings.profile.dpiLevel = 2;
-    s.settings.setDpiStop(1, 3);
-    s.settings.profile.dpiSetEnabled[3] = 0;
-    s.settings.currentProfile = 3;
-    s.driver.settingsConfirmed = false;
-    s.driver.blinkButton = 5;
-    s.animation.blinkLit = true;
-    r.page(MainView, s, "main_waiting_lit.png");
-    s.animation.blinkLit = false;
-    r.page(MainView, s, "main_waiting_dark.png");
-
-    // Macro page.
-    toRest(s);
-    r.page(AdvancedView, s, "advanced_rest.png");
-    s.view.advancedHover = advanced_area::kRecord;
-    s.editor = MacroEditorView{true, 6, 5};
-    s.settings.profile.loopMode = 1;
-    macros.modify(0, [](MacroRecord& m) { m.setRepeatMode(1); });
-    r.page(AdvancedView, s, "advanced_recording.png");
-    macros.modify(0, [](MacroRecord& m) { m.setRepeatMode(0); });
-
-    // Lighting page, one frame per preview look.
-    toRest(s);
-    s.view.colorHover = 2;
-    r.page(ColorView, s, "color_hover_mode3.png");
-    s.view.colorHover = kNoArea;
-    const char* previews[] = {"color_preview_blue.png", "color_preview_pink.png",
-                              "color_preview_red.png", "color_preview_purple.png"};
-    for (int c = 0; c < 4; ++c) {
-        s.animation.ledPreviewColor = c;
-        s.settings.profile.dpiLevel = c;
-        r.page(ColorView, s, previews[c]);
-    }
-    s.animation.ledPreviewDark = true;
-    s.settings.profile.ledStatus = 3;
-    r.page(ColorView, s, "color_preview_dark.png");
-
-    // Panels and dialog.
-    r.write(composeMenuPanel(images, skin, 3, false), "menu_hover_row3.png");
-    r.write(composeMenuPanel(images, skin, 9, false), "menu_hover_macros.png");
-    r.write(composeSubMenuPanel(images, subMenuLabels(skin, macros, 9), 1, true),
-            "submenu_macros_pressed.png");
-    r.write(composeSubMenuPanel(images, subMenuLabels(skin, macros, 10), 4, false),
-            "submenu_shortcuts.png");
-    r.write(shaped(composeWarningDialog(images, skin, 255), warningDialogShape(images)),
-            "warning.png");
-    r.write(shaped(composeWarningDialog(images, skin, 1), warningDialogShape(images)),
-            "warning_hover_ok.png");
-
-    // The main page with the function menu open under button 5's field and its macro sub-menu
-    // beside it, placed as the window places them.
-    {
-        Scene m;
-        toRest(m);
-        m.view.mainHover = main_area::kButtonFieldFirst + 4;
-        QImage page = shaped(r.frame(MainView, m), shape.windowShape);
-        const auto& field = skin.mainAreas[main_area::kButtonFieldFirst + 4];
-        const QImage menu = composeMenuPanel(images, skin, 9, false);
-        const auto labels = subMenuLabels(skin, macros, 9);
-        const QImage sub = composeSubMenuPanel(images, labels, 2, false);
-        const int h = menuPanelGeometry(images.image(skin_file::kMenuMask)).rowHeight;
-        const int px = field.x;
-        const int py = field.y + field.height;
-        const int sx = px + menu.width();
-        const int sy = py + (9 - static_cast<int>(labels.size())) * h;
-        const int w = std::max(page.width(), sx + sub.width()) + 8;
-        const int ht = std::max({page.height(), py + menu.height(), sy + sub.height()}) + 8;
-        QImage shot(w, ht, QImage::Format_ARGB32_Premultiplied);
-        shot.fill(Qt::transparent);
-        QPainter p(&shot);
-        p.drawImage(0, 0, page);
-        p.drawImage(px, py, menu);
-        p.drawImage(sx, sy, sub);
-        p.end();
-        r.write(shot, "showcase_function_menu.png");
-    }
+    renderMainPages(r);
+    renderMacroPages(r, macros);
+    renderColorPages(r);
+    renderPanels(r, images, skin, macros);
+    renderShowcase(r, images, skin, macros, shape.windowShape);
     return r.failed() ? 1 : 0;
 }
 
