@@ -71,9 +71,10 @@ SendPlan planSend(const ProfileSettings& profile) {
         s.button = button;
         std::int32_t code =
             button == leftClickButton ? kFnLeftClick : profile.buttonFunction[button - 1].load();
-        if (code == kColorKeyCode) {
+        if (const std::int32_t by = functionRow(code).replacedBy; by != 0) {
             s.colorKeyReplaced = true;
-            code = kColorKeyReplacement;
+            s.replacedBy = by;
+            code = by;
         }
         const EncodedButton e = encodeButton(button, code);
         s.hostHandled = e.hostHandled();

@@ -25,9 +25,8 @@ inline constexpr std::uint8_t kCmdHostExit = 0x20;
 // Device code that makes the mouse report a button's presses to the host.
 inline constexpr std::uint8_t kHostHandled = 0x1F;
 
-// The colour-picker code: no longer valid, every send replaces it by kColorKeyReplacement.
-inline constexpr std::int32_t kColorKeyCode = 19;
-inline constexpr std::int32_t kColorKeyReplacement = 12;
+// Said when a send replaces the colour-picker code, the one code the function table has replaced
+// (FunctionRow::replacedBy).
 inline constexpr const char* kMsgColorKeyInvalid = "取色键无效,请设置为其他键";
 
 struct EncodedButton {
@@ -39,8 +38,8 @@ struct EncodedButton {
 
 // SetButton for button 1..7 holding ButtonFunction code, with the code's device function from the
 // function table (settings/function_table.h): its own device code, or kHostHandled. A code the
-// table gives no device function (7..10, 20, negative, above 52) sends no report, so the mouse
-// keeps whatever that button did before.
+// table gives no device function (a code without a row: a category row's, a free one, negative
+// or larger ones) sends no report, so the mouse keeps whatever that button did before.
 EncodedButton encodeButton(int button, std::int32_t code);
 CommandReport encodeWheel(std::int32_t wheelStatus);
 // (0x80 + 16 * stop + mode) mod 256 as byte 3.
@@ -51,18 +50,19 @@ CommandReport encodeExit();
 struct SendStep {
     enum class Kind { Button, Wheel, Dpi };
     Kind kind = Kind::Button;
-    int button = 0;                // Button: 1..7
-    bool colorKeyReplaced = false; // Button: it holds kColorKeyCode and is sent as the replacement
-    bool hostHandled = false;      // Button: the mouse reports its presses to the host
+    int button = 0;                      // Button: 1..7
+    bool colorKeyReplaced = false;       // Button: it holds a code the table replaces (kFnColorKey)
+    std::int32_t replacedBy = 0;         // Button: the code sent and stored in its place
+    bool hostHandled = false;            // Button: the mouse reports its presses to the host
     std::optional<CommandReport> report; // nothing for a button code without a device code
 };
 
 // What a send of a profile tells the mouse. The send walks these steps in order and writes every
 // report they hold; riveloctl reports prints the same list, so the two cannot differ.
 struct SendPlan {
-    // SetButton for buttons 1..7 (code 19 sent as 12; no report for codes without a device
-    // code), SetWheel, then SetDpi of the current level (clamped into 0..3) with that level's
-    // stop from dpiStops.
+    // SetButton for buttons 1..7 (a replaced code sent as its replacement; no report for codes
+    // without a device code), SetWheel, then SetDpi of the current level (clamped into 0..3) with
+    // that level's stop from dpiStops.
     std::vector<SendStep> steps;
     // What the mouse is told about DPI and lighting (the send keeps them as dpiApplied and
     // ledApplied).

@@ -134,7 +134,7 @@ void DeviceSender::sendReports(const SendPlan& plan, Outcome& out) {
 void DeviceSender::sendButton(const SendStep& step, Outcome& out) {
     const int i = step.button;
     if (step.colorKeyReplaced) {
-        settings_.profile.buttonFunction[i - 1].store(kColorKeyReplacement);
+        settings_.profile.buttonFunction[i - 1].store(step.replacedBy);
         ui_.messageBox(kMsgColorKeyInvalid);
     }
     if (step.report) {

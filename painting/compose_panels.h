@@ -3,6 +3,7 @@
 // images the same way the main window's frame is: the resting image, the band or area under the
 // pointer from the pointed-at (or pressed) image, then the labels in the 10-point Song face.
 #include "painting/skin_images.h"
+#include "settings/function_table.h"
 #include "skin/skin_set.h"
 
 #include <QImage>
@@ -14,8 +15,9 @@
 
 namespace rivelo {
 
-inline constexpr int kMenuRows = 10;     // rows of the function menu panel
-inline constexpr int kSubMenuBands = 12; // row bands of the sub-menu images
+inline constexpr int kMenuRows = 10; // rows of the function menu panel
+// Row bands of the sub-menu images: the rows the function table lets a category have.
+inline constexpr int kSubMenuBands = kSubMenuCapacity;
 
 struct PanelGeometry {
     int width = 0;     // W, the mask's width

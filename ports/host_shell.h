@@ -11,10 +11,9 @@ namespace rivelo {
 class HostShell {
 public:
     virtual ~HostShell() = default;
-    // Starts the desktop's program for a role, as the function table names them ("computer": the
-    // file manager at the computer's top, "lock": the screen lock, "calculator", "terminal"). The
-    // shell knows the commands that fill each role and tries them in order; false when none could
-    // be started or the role is unknown (the shell says why on stderr).
+    // Starts the desktop's program for a role the function table names (StartProgram). The shell
+    // knows the commands that fill each role and tries them in order; false when none could be
+    // started or the role is unknown (the shell says why on stderr).
     virtual bool startProgram(std::string_view role) = 0;
     // Starts argv[0] (looked up in PATH) with exactly these arguments; never through a shell.
     virtual bool launch(const std::vector<std::string>& argv) = 0;

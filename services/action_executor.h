@@ -1,8 +1,8 @@
 #pragma once
 // The action executor: performs the host function of a button whose press the mouse reported
-// (DPI steps, shortcut and mute keys, the Computer folder, the session lock, the calculator, a
-// terminal, the next profile, macros). One thread waits for the pending ButtonEvent and handles
-// it; the operations below are also called directly by tests.
+// (the function table's DPI steps, key chords, programs started by role, the next profile and
+// macros). One thread waits for the pending ButtonEvent and handles it; the operations below are
+// also called directly by tests.
 #include "device/button_event.h"
 #include "device/driver_state.h"
 #include "ports/clock.h"

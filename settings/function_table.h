@@ -7,6 +7,7 @@
 #include "settings/virtual_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,10 @@ namespace rivelo {
 // ---- The codes other code names.
 inline constexpr std::int32_t kFnLeftClick = 1;
 inline constexpr std::int32_t kFnDpiCycle = 6;
+inline constexpr std::int32_t kFnTripleClick = 12;
 inline constexpr std::int32_t kFnDpiUp = 17;
 inline constexpr std::int32_t kFnDpiDown = 18;
+inline constexpr std::int32_t kFnColorKey = 19;
 inline constexpr std::int32_t kFnMute = 26;
 inline constexpr std::int32_t kFnCopy = 31;
 inline constexpr std::int32_t kFnPaste = 32;
@@ -34,6 +37,11 @@ inline constexpr std::int32_t kFnNextProfile = 40;
 inline constexpr std::int32_t kFnFirstMacro = 41; // 41..52 play macro slot code - 41
 inline constexpr std::int32_t kFnLastMacro = 52;
 
+// Codes run 0..kFunctionCodeCount - 1, and the skin names each (FUN_STRING entry n names code n,
+// skin/skin_set.h). A new function takes a code freeFunctionCodes() lists; when it lists none, it
+// takes kFunctionCodeCount and raises the count by one.
+inline constexpr std::int32_t kFunctionCodeCount = 55;
+
 // ---- Where the function menus offer a code.
 inline constexpr int kNoPanel = -1;
 // The function menu panel's own rows: 1..6 functions, 7..10 the category rows below.
@@ -43,6 +51,10 @@ inline constexpr int kMouseCategory = 7;
 inline constexpr int kMediaCategory = 8;
 inline constexpr int kMacroCategory = 9;
 inline constexpr int kShortcutCategory = 10;
+// The most rows a sub-menu has: its images hold this many row bands (the default skin's are
+// rendered with them, a skin of the user's own was drawn with them), so a category offers at most
+// this many functions. A category that has them all is full: a new function goes to another.
+inline constexpr int kSubMenuCapacity = 12;
 
 struct PanelPlace {
     int panel = kNoPanel; // kMenuPanel or a category row
@@ -79,8 +91,8 @@ struct KeyChord {
     std::uint8_t key = 0;
     std::chrono::milliseconds hold{0};
 };
-// The desktop's program for a role, started through the host shell (ports/host_shell.h), which
-// knows the commands that fill each role.
+// The desktop's program for a role, started through the host shell (ports/host_shell.h); the
+// commands that fill each role are listed in platform/shell/host_programs.cpp.
 struct StartProgram {
     std::string_view role;
 };
@@ -104,11 +116,15 @@ struct FunctionRow {
     DeviceFunction device{};
     DpiAction dpi = kDpiNone;
     HostAction host{};
+    // A code no longer valid: every send first stores this code in its place and says so
+    // (kMsgColorKeyInvalid, device/report_encoder.h). 0: the code stays.
+    std::int32_t replacedBy = 0;
 };
 
-// Every code with a meaning, in increasing order. A code that is not here (7..10, 20, 53, 54,
-// negative and larger ones: only an edited or imported file holds them) is offered by no panel,
-// sends nothing and does nothing; entries 7..10 of the skin's names label the category rows.
+// Every code with a meaning, in increasing order. A code that is not here (a category row's
+// code 7..10, whose name labels that row; a free code, freeFunctionCodes(); negative and larger
+// ones: only an edited or imported file holds them) is offered by no panel, sends nothing and
+// does nothing.
 inline constexpr FunctionRow kButtonFunctions[] = {
     // An empty profile.
     {.code = 0, .device = onMouse(0)},
@@ -121,7 +137,7 @@ inline constexpr FunctionRow kButtonFunctions[] = {
     {.code = kFnDpiCycle, .place = {kMenuPanel, 6}, .device = kOnHost, .dpi = kDpiCycle},
     // Mouse functions.
     {.code = 11, .place = {kMouseCategory, 1}, .device = onMouse(7)},
-    {.code = 12, .place = {kMouseCategory, 2}, .device = onMouse(8)},
+    {.code = kFnTripleClick, .place = {kMouseCategory, 2}, .device = onMouse(8)},
     {.code = 13, .place = {kMouseCategory, 3}, .device = onMouse(9)},
     {.code = 14, .place = {kMouseCategory, 4}, .device = onMouse(10)},
     {.code = 15, .place = {kMouseCategory, 5}, .device = onMouse(11)},
@@ -130,7 +146,7 @@ inline constexpr FunctionRow kButtonFunctions[] = {
     {.code = kFnDpiDown, .place = {kMouseCategory, 8}, .device = kOnHost, .dpi = kDpiDown},
     // The colour picker of older profiles: every send replaces it by 12 first, so it is what 12
     // is.
-    {.code = 19, .device = onMouse(8)},
+    {.code = kFnColorKey, .device = onMouse(8), .replacedBy = kFnTripleClick},
     // Media.
     {.code = 21, .place = {kMediaCategory, 1}, .device = onMouse(13)},
     {.code = 22, .place = {kMediaCategory, 2}, .device = onMouse(14)},
@@ -150,19 +166,19 @@ inline constexpr FunctionRow kButtonFunctions[] = {
     {.code = kFnCopy,
      .place = {kShortcutCategory, 1},
      .device = kOnHost,
-     .host = KeyChord{vk::kControl, 'C', kShortcutHold}},
+     .host = KeyChord{vk::kControl, vk::kC, kShortcutHold}},
     {.code = kFnPaste,
      .place = {kShortcutCategory, 2},
      .device = kOnHost,
-     .host = KeyChord{vk::kControl, 'V', kShortcutHold}},
+     .host = KeyChord{vk::kControl, vk::kV, kShortcutHold}},
     {.code = kFnSelectAll,
      .place = {kShortcutCategory, 3},
      .device = kOnHost,
-     .host = KeyChord{vk::kControl, 'A', kShortcutHold}},
+     .host = KeyChord{vk::kControl, vk::kA, kShortcutHold}},
     {.code = kFnUndo,
      .place = {kShortcutCategory, 4},
      .device = kOnHost,
-     .host = KeyChord{vk::kControl, 'Z', kShortcutHold}},
+     .host = KeyChord{vk::kControl, vk::kZ, kShortcutHold}},
     {.code = kFnCloseWindow,
      .place = {kShortcutCategory, 5},
      .device = kOnHost,
@@ -213,6 +229,42 @@ constexpr const FunctionRow& functionRow(std::int32_t code) {
     return f != end ? *f : kNoFunction;
 }
 
+// Whether a row of the table holds the code.
+constexpr bool hasRow(std::int32_t code) {
+    return std::any_of(std::begin(kButtonFunctions), std::end(kButtonFunctions),
+                       [code](const FunctionRow& r) { return r.code == code; });
+}
+
+// The highest code a row holds.
+constexpr std::int32_t lastFunctionCode() {
+    return kButtonFunctions[std::size(kButtonFunctions) - 1].code;
+}
+
+// A code no row holds and whose name labels nothing: one a new function may take.
+constexpr bool isFreeCode(std::int32_t code) {
+    const bool categoryName = code >= kMouseCategory && code <= kShortcutCategory;
+    return code >= 0 && code < kFunctionCodeCount && !categoryName && !hasRow(code);
+}
+
+// The free codes, in increasing order.
+constexpr auto freeFunctionCodes() {
+    constexpr auto count = [] {
+        std::size_t n = 0;
+        for (std::int32_t code = 0; code < kFunctionCodeCount; ++code) {
+            n += isFreeCode(code) ? 1 : 0;
+        }
+        return n;
+    }();
+    std::array<std::int32_t, count> codes{};
+    std::size_t i = 0;
+    for (std::int32_t code = 0; code < kFunctionCodeCount; ++code) {
+        if (isFreeCode(code)) {
+            codes[i++] = code;
+        }
+    }
+    return codes;
+}
+
 // The DPI action of a press of a button holding the code.
 constexpr DpiAction dpiActionOf(std::int32_t code) {
     return functionRow(code).dpi;
@@ -235,6 +287,9 @@ constexpr std::int32_t codeAt(int panel, int row) {
     }
     return 0;
 }
+
+// A macro count that leaves no macro row out.
+inline constexpr int kEveryMacro = 1 << 30;
 
 // The rows of a panel: its codes with those of macro slots not in use left out (they are the last
 // rows of the macro category).
@@ -265,7 +320,7 @@ constexpr bool wellFormed() {
         if (f.place.panel == kNoPanel) {
             continue;
         }
-        const int rows = panelRows(f.place.panel, 1 << 30);
+        const int rows = panelRows(f.place.panel, kEveryMacro);
         if (f.code == 0 || f.place.row < 1 || f.place.row > rows ||
             codeAt(f.place.panel, f.place.row) != f.code) {
             return false;
@@ -277,6 +332,65 @@ constexpr bool wellFormed() {
     return true;
 }
 static_assert(wellFormed(), "kButtonFunctions: codes rising, panel rows 1..n once each");
+
+// Every code lies below kFunctionCodeCount, and no row takes a category row's code.
+constexpr bool codesNamed() {
+    for (const FunctionRow& f : kButtonFunctions) {
+        if (f.code >= kFunctionCodeCount ||
+            (f.code >= kMouseCategory && f.code <= kShortcutCategory)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(codesNamed(),
+              "kButtonFunctions: a code at or above kFunctionCodeCount raises it (the "
+              "skin then names the new code), and codes 7..10 name the category rows");
+
+// No category offers more functions than its sub-menu has rows.
+constexpr bool subMenusFit() {
+    for (int category = kMouseCategory; category <= kShortcutCategory; ++category) {
+        if (panelRows(category, kEveryMacro) > kSubMenuCapacity) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(subMenusFit(), "kButtonFunctions: a category holds more than kSubMenuCapacity rows; "
+                             "the sub-menu is full, put the function in another category");
+
+// The keys of every chord are keys of the key table (settings/virtual_keys.h).
+constexpr bool chordKeysNamed() {
+    for (const FunctionRow& f : kButtonFunctions) {
+        if (std::holds_alternative<KeyChord>(f.host)) {
+            const KeyChord& chord = std::get<KeyChord>(f.host);
+            if ((chord.modifier != 0 && !vk::isNamedKey(chord.modifier)) ||
+                !vk::isNamedKey(chord.key)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(chordKeysNamed(),
+              "kButtonFunctions: a chord's key is not in settings/virtual_keys.h");
+
+// A code replaced by another is what the other is to the mouse, and the other stays.
+constexpr bool replacementsHold() {
+    for (const FunctionRow& f : kButtonFunctions) {
+        if (f.replacedBy == 0) {
+            continue;
+        }
+        const FunctionRow& by = functionRow(f.replacedBy);
+        if (!hasRow(f.replacedBy) || by.replacedBy != 0 || by.device.kind != f.device.kind ||
+            by.device.code != f.device.code || by.dpi != f.dpi) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(replacementsHold(),
+              "kButtonFunctions: a replaced code sends what its replacement sends");
 
 } // namespace function_table_check
 

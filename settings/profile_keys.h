@@ -66,7 +66,7 @@ struct ProfileKey {
     std::int32_t builtIn = 0; // the built-in factory profile 1
 };
 
-inline constexpr ValueRange kButtonCodes{0, kFnLastMacro, true};
+inline constexpr ValueRange kButtonCodes{0, lastFunctionCode(), true};
 inline constexpr ValueRange kOffOrOn{0, 1};
 inline constexpr ValueRange kDpiLevelRange{0, kDpiLevels - 1};
 inline constexpr ValueRange kDpiStopRange{0, kDpiStops - 1};

@@ -3,6 +3,8 @@
 // lighting page and the warning dialog lies, and what text it carries. Everything is read from the
 // layout files of the skins folder at start-up; nothing of the layout is built into the program.
 // Areas are found by their index; the index roles are the constants below.
+#include "settings/function_table.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,7 +42,8 @@ struct SkinRect {
 };
 
 inline constexpr int kMainAreaCount = 80;
-inline constexpr int kFunctionNameCount = 55; // index = button function code 0..54
+// index = button function code 0..kFunctionCodeCount - 1
+inline constexpr int kFunctionNameCount = kFunctionCodeCount;
 inline constexpr int kColorAreaCount = 12;
 inline constexpr int kAdvancedAreaCount = 20;
 inline constexpr int kWarningAreaCount = 3;
@@ -186,10 +189,11 @@ SkinArea areaFromRecord(const std::array<std::string, 7>& r);
 SkinRect rectFromRecord(const std::array<std::string, 7>& r);
 
 // The window layout, read at start-up before the profile: skin_main.ini "BUTTONPOS" 0..79 and
-// "FUN_STRING" 1..54, then skin_color.ini "BUTTONPOS" 0..11, skin_advance.ini "BUTTONPOS" 0..19,
-// "EDIT" 3 and 4, "MACRODISPLAY" 1 and 2, each record read on its own. Stops at the first missing
-// file, after its one "找不到配置文件" message, and returns false: the caller then closes the
-// program. A record with more than six commas shows "加载ini错误！" and is still used.
+// "FUN_STRING" 1..kFunctionNameCount - 1, then skin_color.ini "BUTTONPOS" 0..11, skin_advance.ini
+// "BUTTONPOS" 0..19, "EDIT" 3 and 4, "MACRODISPLAY" 1 and 2, each record read on its own. Stops at
+// the first missing file, after its one "找不到配置文件" message, and returns false: the caller
+// then closes the program. A record with more than six commas shows "加载ini错误！" and is still
+// used.
 bool loadSkinLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui);
 // The warning dialog's layout, read at start-up after the profile: LBWarning.ini "BUTTONPOS" 0..2.
 bool loadWarningLayout(SkinSet& skin, const std::string& skinsFolder, UiHost& ui);

@@ -138,7 +138,7 @@ TEST_F(ShippedSkin, LabelsFitTheirAreas) {
               skin.mainAreas[1].width);
     const auto& field = skin.mainAreas[main_area::kButtonFieldFirst];
     const int menuWidth = menuPanelGeometry(images.image(skin_file::kMenuMask)).width;
-    for (int code = 1; code <= 54; ++code) {
+    for (int code = 1; code < kFunctionNameCount; ++code) {
         const QString name =
             QString::fromStdString(skin.functionNames[static_cast<std::size_t>(code)]);
         EXPECT_LE(5 + fm.horizontalAdvance(name), field.width - 26) << name.toStdString();

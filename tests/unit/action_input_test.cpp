@@ -20,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace rivelo {
 namespace {
@@ -115,6 +116,18 @@ TEST(VirtualKeys, OneRowPerCodeInOrder) {
     }
     EXPECT_EQ(vk::keyRow(0x07).keysym, 0u);
     EXPECT_EQ(vk::keyRow(0x07).evdev, -1);
+}
+
+TEST(VirtualKeys, TheNamedKeysAreTheKeyTablesRows) {
+    std::vector<int> named(std::begin(vk::kNamedKeys), std::end(vk::kNamedKeys));
+    std::vector<int> rows;
+    for (const auto& row : vk::keyRows()) {
+        rows.push_back(row.code);
+    }
+    EXPECT_EQ(named, rows);
+    EXPECT_STREQ(vk::keyRow(vk::kLWin).name, "LWIN");
+    EXPECT_STREQ(vk::keyRow(vk::kOem7).name, " ' ");
+    EXPECT_STREQ(vk::keyRow(vk::kMouseMiddle).name, "Middle_Key");
 }
 
 TEST(VirtualKeys, EveryNamedKeyHasAKeysymAndAnEvdevKey) {

@@ -3,6 +3,7 @@
 // code that changes, changes the rows here.
 #include "action_support.h"
 #include "device/report_encoder.h"
+#include "expected_codes.h"
 #include "presentation/panel_rules.h"
 #include "services/action_executor.h"
 #include "settings/function_table.h"
@@ -12,30 +13,45 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace rivelo {
-namespace {
-
-using test::ActionTest;
-using test::ManualClock;
-using test::RecordingSink;
-using Events = std::vector<std::string>;
-using Times = std::vector<long long>;
 
 // --- what the mouse is told ---------------------------------------------------------------------
 
-constexpr int kNone = -1;
-// deviceCode of codes 0..52 (kNone: no report).
-constexpr int kExpectedDeviceCode[53] = {
+namespace test {
+namespace {
+
+constexpr int kNone = kNoDeviceCode;
+// deviceCode of codes 0 up to the last code a row holds (kNone: no report).
+constexpr int kExpectedDeviceCode[] = {
     0,    1,    2,    3,    4,    5,    0x1F,  kNone, kNone, kNone, kNone, 7,    8,    9,
     10,   11,   12,   0x1F, 0x1F, 8,    kNone, 13,    14,    15,    16,    17,   0x1F, 0x1F,
     0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F,  0x1F,  0x1F,  0x1F,  0x1F,  0x1F, 0x1F, 0x1F,
     0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F,  0x1F,  0x1F,  0x1F,  0x1F};
 
+} // namespace
+
+std::span<const int> expectedDeviceCodes() {
+    return kExpectedDeviceCode;
+}
+
+} // namespace test
+
+namespace {
+
+using test::ActionTest;
+using test::kExpectedDeviceCode;
+using test::kNone;
+using test::ManualClock;
+using test::RecordingSink;
+using Events = std::vector<std::string>;
+using Times = std::vector<long long>;
+
 TEST(ReportEncoder, EveryButtonFunctionCode) {
-    for (int k = 0; k <= 52; ++k) {
+    for (int k = 0; k < static_cast<int>(std::size(kExpectedDeviceCode)); ++k) {
         const EncodedButton e = encodeButton(1, k);
         if (kExpectedDeviceCode[k] == kNone) {
             EXPECT_FALSE(e.report) << "code " << k;
@@ -58,6 +74,13 @@ TEST(ReportEncoder, CodesNoPanelProducesSendNothing) {
         EXPECT_FALSE(e.deviceCode) << "code " << k;
         EXPECT_EQ(e.dpiAction, 0) << "code " << k;
     }
+}
+
+TEST(FunctionTable, FreeCodesAreThoseNoRowHoldsOrNameLabels) {
+    // A new function takes the first; 7..10 name the category rows.
+    constexpr auto codes = freeFunctionCodes();
+    EXPECT_EQ(std::vector<std::int32_t>(codes.begin(), codes.end()),
+              (std::vector<std::int32_t>{20, 53, 54}));
 }
 
 // --- the function menus ------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "settings/profile_keys.h"
 #include "tests/support/recording_shell.h"
 #include "tests/unit/action_support.h"
+#include "tests/unit/expected_codes.h"
 #include "tests/unit/test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,29 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
+// A button may hold the codes the mouse is told something for, as the function table's tests
+// expect them (expected_codes.h): 0 up to the last, with gaps.
+bool buttonCodeExpected(int code) {
+    const auto codes = test::expectedDeviceCodes();
+    return code >= 0 && code < static_cast<int>(codes.size()) &&
+           codes[static_cast<std::size_t>(code)] != test::kNoDeviceCode;
+}
+int lastButtonCode() {
+    int last = 0;
+    for (int code = 0; code < static_cast<int>(test::expectedDeviceCodes().size()); ++code) {
+        last = buttonCodeExpected(code) ? code : last;
+    }
+    return last;
+}
+
 // What each key may hold, written out again from what the mouse and the window define: the
-// function codes 0..52 (with gaps), levels 0..3, wheel settings 0..1, stops 0..4, lighting modes
-// 0..3, pointer-speed choices 8..10.
+// function codes above, levels 0..3, wheel settings 0..1, stops 0..4, lighting modes 0..3,
+// pointer-speed choices 8..10.
+const std::pair<int, int> kButtonRange{0, lastButtonCode()};
 const std::map<std::string, std::pair<int, int>> kExpectedRange = {
-    {"K1", {0, 52}},         {"K2", {0, 52}},         {"K3", {0, 52}},
-    {"K4", {0, 52}},         {"K5", {0, 52}},         {"K6", {0, 52}},
-    {"K7", {0, 52}},         {"DPI_LEVEL", {0, 3}},   {"WHEEL_STATUS", {0, 1}},
+    {"K1", kButtonRange},    {"K2", kButtonRange},    {"K3", kButtonRange},
+    {"K4", kButtonRange},    {"K5", kButtonRange},    {"K6", kButtonRange},
+    {"K7", kButtonRange},    {"DPI_LEVEL", {0, 3}},   {"WHEEL_STATUS", {0, 1}},
     {"MACRO_MODE2", {0, 1}}, {"DPI_SET1", {0, 4}},    {"DPI_SET_EN1", {0, 1}},
     {"DPI_SET2", {0, 4}},    {"DPI_SET_EN2", {0, 1}}, {"DPI_SET3", {0, 4}},
     {"DPI_SET_EN3", {0, 1}}, {"DPI_SET4", {0, 4}},    {"DPI_SET_EN4", {0, 1}},
@@ -104,9 +121,11 @@ std::vector<Value> valuesFor(const std::string& key) {
         {std::nullopt, low == 0, 0},
     };
     if (key[0] == 'K') {
-        // Codes inside 0..52 that the mouse has no function for, and ones it has.
-        for (const char* code : {"7", "10", "20"}) {
-            v.push_back({code, false, 0});
+        // Codes inside the range that the mouse has no function for, and ones it has.
+        for (int code = low; code <= high; ++code) {
+            if (!buttonCodeExpected(code)) {
+                v.push_back({std::to_string(code), false, 0});
+            }
         }
         v.push_back({"19", true, 19});
         v.push_back({"31", true, 31});
@@ -172,9 +191,7 @@ TEST(ProfileRanges, TheTableHoldsEveryKeyWithTheRangeTheMouseDefines) {
         EXPECT_EQ(k.range.high, high) << k.name;
     }
     for (std::int32_t code = -1; code <= 60; ++code) {
-        const bool defined =
-            (code >= 0 && code <= 6) || (code >= 11 && code <= 19) || (code >= 21 && code <= 52);
-        EXPECT_EQ(kProfileKeys[0].range.holds(code), defined) << code;
+        EXPECT_EQ(kProfileKeys[0].range.holds(code), buttonCodeExpected(code)) << code;
     }
 }
 
@@ -213,7 +230,7 @@ TEST(ProfileRanges, EveryKeyBelowInsideAndAboveItsRange) {
             if (v.inRange) {
                 EXPECT_TRUE(notice.empty()) << notice.full;
                 // Stored as the send stores it (the colour-picker code as its replacement).
-                const int sent = v.number == kColorKeyCode ? kColorKeyReplacement : v.number;
+                const int sent = v.number == kFnColorKey ? kFnTripleClick : v.number;
                 EXPECT_EQ(ini::getString(rig.path, "Config3", key), std::to_string(sent));
                 continue;
             }

@@ -105,7 +105,7 @@ TEST_F(SessionTest, AWorkersMessageBoxIsShownOnTheUiThreadAndTheSendGoesOn) {
     EXPECT_EQ(ui.boxes(), std::vector<std::string>{kMsgColorKeyInvalid});
     ASSERT_TRUE(eventually([&] { return !session->event.eventPending.load(); }));
     EXPECT_EQ(session->settings.currentProfile, 2);
-    EXPECT_EQ(session->settings.profile.buttonFunction[1], kColorKeyReplacement);
+    EXPECT_EQ(session->settings.profile.buttonFunction[1], kFnTripleClick);
     session->stop();
 }
 

@@ -1,11 +1,14 @@
 #include "tools/skingen/layout.h"
 
 #include "ports/ui_host.h"
+#include "settings/function_table.h"
 #include "skin/layout_record.h"
 #include "skin/skin_set.h"
 #include "tools/skingen/failure.h"
 
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -105,6 +108,14 @@ void checkWithProgramReader(const std::string& src) {
     SkinSet skin;
     if (!loadSkinLayout(skin, src, ui) || !loadWarningLayout(skin, src, ui)) {
         fail("the program cannot read the layout files");
+    }
+    // Every function the menus offer shows its name in them and in the button field.
+    for (const FunctionRow& f : kButtonFunctions) {
+        if (f.place.panel != kNoPanel &&
+            skin.functionNames[static_cast<std::size_t>(f.code)].empty()) {
+            fail("skin_main.ini [" + std::string(kFunctionNameSection) + "] names no function " +
+                 std::to_string(f.code) + ", which the function menus offer");
+        }
     }
 }
 

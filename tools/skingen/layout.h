@@ -39,7 +39,8 @@ struct Layouts {
 Layouts readLayouts(const std::string& src);
 
 // Reads the layout files of src the way the program does, so the shipped files are checked the
-// way they are used: any message the program would show fails the run.
+// way they are used: any message the program would show fails the run, and so does a function of
+// the function table's menus without a name.
 void checkWithProgramReader(const std::string& src);
 
 } // namespace rivelo::skingen
