@@ -9,14 +9,18 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace rivelo {
 
 namespace {
 
-// The icon's side and the room around the texts, in the font's own measure (its height), so the
-// box grows with the font and the screen's scale alike.
+// The icon's side, the room beside the texts and the narrowest text column, in the font's own
+// measure (its height), so the box grows with the font and the screen's scale alike. The column
+// also holds the title, so a title bar has room for it.
 constexpr int kIconLines = 3;
 constexpr int kTextRoomLines = 2;
+constexpr int kNarrowestTextLines = 12;
 
 } // namespace
 
@@ -32,8 +36,11 @@ AboutDialog::AboutDialog(const QIcon& icon, QWidget* parent)
     picture->setFixedSize(side, side);
     auto* text = new QLabel(uiText(kAboutVersionLine), this);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMinimumWidth(QFontMetrics(text->font()).horizontalAdvance(text->text()) +
-                          kTextRoomLines * line);
+    const QFontMetrics metrics(text->font());
+    text->setMinimumWidth(
+        std::max({metrics.horizontalAdvance(text->text()), metrics.horizontalAdvance(windowTitle()),
+                  kNarrowestTextLines * line}) +
+        kTextRoomLines * line);
     auto* row = new QHBoxLayout;
     row->addWidget(picture, 0, Qt::AlignTop);
     row->addSpacing(line);
