@@ -405,9 +405,9 @@ void RiveloApplication::Impl::finishStart(BusService& bus, Later& later) {
     bus.attach(dlg, kProgramVersion);
     later.notifier.emplace();
     later.notifier->attach(dlg, userSettings);
-    dlg.addWindowMenuCheck(
-        QString::fromUtf8(kNoticesMenuItem), [&later] { return later.notifier->enabled(); },
-        [&later](bool on) { later.notifier->setEnabled(on); });
+    dlg.addWindowMenuCheck([] { return uiText(kNoticesMenuItem); },
+                           [&later] { return later.notifier->enabled(); },
+                           [&later](bool on) { later.notifier->setEnabled(on); });
     addLanguageItems();
     bus.setFocusSwitch(&*later.focusSwitch);
     later.focusSwitch->addWatcher([&bus, &later](const FocusedWindow& w) {
@@ -418,10 +418,11 @@ void RiveloApplication::Impl::finishStart(BusService& bus, Later& later) {
     });
     addRulesItem(later);
     if (simulated) {
-        dlg.addWindowMenuItem(QString::fromUtf8(kVirtualMouseMenuItem), [this] {
-            showVirtualMouseWindow(mouseWindow, *simulated, *window,
-                                   lightingNamesOf(window->skin()));
-        });
+        dlg.addWindowMenuItem([] { return uiText(kVirtualMouseMenuItem); },
+                              [this] {
+                                  showVirtualMouseWindow(mouseWindow, *simulated, *window,
+                                                         lightingNamesOf(window->skin()));
+                              });
     }
 }
 
@@ -430,20 +431,20 @@ void RiveloApplication::Impl::finishStart(BusService& bus, Later& later) {
 void RiveloApplication::Impl::addLanguageItems() {
     for (const auto& [item, language] : {std::pair{kChineseMenuItem, TextLanguage::Chinese},
                                          std::pair{kEnglishMenuItem, TextLanguage::English}}) {
-        window->addWindowMenuCheck(
-            QString::fromUtf8(item), [language] { return windowLanguage() == language; },
-            [this, language](bool) {
-                if (windowLanguage() != language) {
-                    window->switchLanguage(language);
-                    rememberLanguage(userSettings, language);
-                }
-            });
+        window->addWindowMenuCheck([item] { return QString::fromUtf8(item); },
+                                   [language] { return windowLanguage() == language; },
+                                   [this, language](bool) {
+                                       if (windowLanguage() != language) {
+                                           window->switchLanguage(language);
+                                           rememberLanguage(userSettings, language);
+                                       }
+                                   });
     }
 }
 
 // The rules dialog of the window menu, made when first asked for.
 void RiveloApplication::Impl::addRulesItem(Later& later) {
-    window->addWindowMenuItem(RulesDialog::menuText(), [this, &later] {
+    window->addWindowMenuItem(&RulesDialog::menuText, [this, &later] {
         if (!later.rulesDialog) {
             later.rulesDialog = new RulesDialog(rulesPathFor(paths.configPath),
                                                 later.focusSwitch->following(), window.get());

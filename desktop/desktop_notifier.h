@@ -22,7 +22,7 @@ namespace rivelo {
 class MainWindow;
 
 // The window menu's check item.
-inline constexpr const char* kNoticesMenuItem = "Desktop notices";
+inline constexpr const char* kNoticesMenuItem = "桌面通知";
 // How long a notification stays, in milliseconds.
 inline constexpr int kNoticeExpiryMs = 3000;
 

@@ -4,17 +4,30 @@
 #include "settings/import_export.h"
 #include "settings/profile_file.h"
 
+#include "window/ui_language.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace rivelo {
 
-QString chooseFileDialog(QWidget* parent, FileKind kind, bool save, const QString& folder) {
+QStringList fileFilters(FileKind kind) {
+    return {uiText(kind == FileKind::Profile ? kProfileFilesFilter : kMacroFilesFilter),
+            uiText(kAllFilesFilter)};
+}
+
+QString chooseFileDialog(QWidget* parent, FileKind kind, bool save, const QString& where) {
     const bool profile = kind == FileKind::Profile;
     QFileDialog d(parent);
-    d.setDirectory(folder);
-    d.setNameFilter(profile ? QStringLiteral("All Files(*.ini)")
-                            : QStringLiteral("All Files(*.dat)"));
+    if (const QFileInfo start(where); start.isDir()) {
+        d.setDirectory(where);
+    } else {
+        d.setDirectory(start.absolutePath());
+        d.selectFile(start.fileName());
+    }
+    d.setNameFilters(fileFilters(kind));
     if (save) {
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setFileMode(QFileDialog::AnyFile);
@@ -53,9 +66,19 @@ bool importProfile(QWidget* parent, const FileChooser& choose, const std::string
     return false;
 }
 
-void exportProfile(QWidget* parent, const FileChooser& choose, const QString& folder,
-                   const SettingsState& s, UiHost& ui) {
-    const QString path = choose(parent, FileKind::Profile, true, folder);
+QString exportSuggestion(int profile) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    const QString name = profile > 0 ? QStringLiteral("rivelo-profile-%1.ini").arg(profile)
+                                     : QStringLiteral("rivelo-profile.ini");
+    return QDir(folder).filePath(name);
+}
+
+void exportProfile(QWidget* parent, const FileChooser& choose, const SettingsState& s, UiHost& ui) {
+    const QString path =
+        choose(parent, FileKind::Profile, true, exportSuggestion(s.currentProfile.load()));
     if (path.isEmpty()) {
         return;
     }

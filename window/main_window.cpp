@@ -124,8 +124,8 @@ MainWindow::MainWindow(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
     });
     macroPage_ = std::make_unique<MacroPage>(MacroPage::Context{
         this, session_->macros, session_->settings, ports_.clock, ui_, skin_, paths_.macroFilePath,
-        ports_.keys, [this](QWidget* owner, FileKind kind, bool save, const QString& folder) {
-            return chooser_(owner, kind, save, folder);
+        ports_.keys, [this](QWidget* owner, FileKind kind, bool save, const QString& where) {
+            return chooser_(owner, kind, save, where);
         }});
 
     setMouseTracking(true);
@@ -436,32 +436,35 @@ void MainWindow::startSystemMove(QPoint globalPress) {
     dragOffset_ = globalPress - pos();
 }
 
+MainWindow::WindowMenu MainWindow::fillWindowMenu(QMenu& menu) {
+    WindowMenu m;
+    if (ports_.autostart != nullptr && ports_.autostart->available()) {
+        m.autostart = menu.addAction(uiText(kAutostartMenuItem));
+        m.autostart->setCheckable(true);
+        m.autostart->setChecked(ports_.autostart->enabled());
+    }
+    for (const auto& check : menuChecks_) {
+        m.checks.push_back(menu.addAction(check.text()));
+        m.checks.back()->setCheckable(true);
+        m.checks.back()->setChecked(check.checked());
+    }
+    if (m.autostart != nullptr || !m.checks.empty()) {
+        menu.addSeparator();
+    }
+    for (const auto& item : menuItems_) {
+        m.items.push_back(menu.addAction(item.first()));
+    }
+    if (!m.items.empty()) {
+        menu.addSeparator();
+    }
+    m.about = menu.addAction(uiText(kAboutMenuItem));
+    return m;
+}
+
 void MainWindow::showWindowMenu(QPoint globalPos) {
     QMenu menu(this);
     applyMenuStyle(&menu);
-    QAction* autostart = nullptr;
-    if (ports_.autostart != nullptr && ports_.autostart->available()) {
-        autostart = menu.addAction(QString::fromUtf8(kAutostartMenuItem));
-        autostart->setCheckable(true);
-        autostart->setChecked(ports_.autostart->enabled());
-    }
-    std::vector<QAction*> checks;
-    for (const auto& check : menuChecks_) {
-        checks.push_back(menu.addAction(check.text));
-        checks.back()->setCheckable(true);
-        checks.back()->setChecked(check.checked());
-    }
-    if (autostart != nullptr || !checks.empty()) {
-        menu.addSeparator();
-    }
-    std::vector<QAction*> items;
-    for (const auto& item : menuItems_) {
-        items.push_back(menu.addAction(item.first));
-    }
-    if (!items.empty()) {
-        menu.addSeparator();
-    }
-    QAction* about = menu.addAction(QString::fromUtf8(kAboutMenuItem));
+    const auto [autostart, checks, items, about] = fillWindowMenu(menu);
     QAction* chosen = menu.exec(globalPos);
     if (const auto it = std::find(items.begin(), items.end(), chosen);
         chosen != nullptr && it != items.end() && !closing_) {
@@ -509,13 +512,13 @@ void MainWindow::setStatusNotice(const std::string& text) {
     update();
 }
 
-void MainWindow::addWindowMenuItem(const QString& text, std::function<void()> run) {
-    menuItems_.emplace_back(text, std::move(run));
+void MainWindow::addWindowMenuItem(MenuText text, std::function<void()> run) {
+    menuItems_.emplace_back(std::move(text), std::move(run));
 }
 
-void MainWindow::addWindowMenuCheck(const QString& text, std::function<bool()> checked,
+void MainWindow::addWindowMenuCheck(MenuText text, std::function<bool()> checked,
                                     std::function<void(bool)> set) {
-    menuChecks_.push_back({text, std::move(checked), std::move(set)});
+    menuChecks_.push_back({std::move(text), std::move(checked), std::move(set)});
 }
 
 // ---- Commands
@@ -679,7 +682,7 @@ void MainWindow::importProfile() {
 }
 
 void MainWindow::exportProfile() {
-    rivelo::exportProfile(this, chooser_, folderOf(paths_.configPath), session_->settings, ui_);
+    rivelo::exportProfile(this, chooser_, session_->settings, ui_);
     update();
 }
 

@@ -33,6 +33,9 @@
 #include <utility>
 #include <vector>
 
+class QAction;
+class QMenu;
+
 namespace rivelo {
 
 class FunctionPanels;
@@ -41,7 +44,7 @@ class TrayIcon;
 // The window title, the tray tip, and the name by which the program's own copies find it.
 inline constexpr const char* kWindowTitle = "Brenic宏编程游戏鼠";
 // The window menu's check item that starts the program with the desktop.
-inline constexpr const char* kAutostartMenuItem = "Start with the desktop";
+inline constexpr const char* kAutostartMenuItem = "随桌面启动";
 // Alt key-ups sent when the program ends, so no Alt stays held by a macro or shortcut.
 inline constexpr int kAltReleasesAtClose = 7;
 
@@ -132,12 +135,22 @@ public:
     // A notice for the status line: shown in place of "驱动运行中..." until the first press on the
     // window while it is shown, then gone for good.
     void setStatusNotice(const std::string& text);
+    // An item's text in the window's language, asked for each time the menu opens.
+    using MenuText = std::function<QString()>;
     // An item of the window menu, above the About item: its text and what choosing it does.
-    void addWindowMenuItem(const QString& text, std::function<void()> run);
-    // A check item of the window menu, below "Start with the desktop": its text, whether it is
-    // checked now, and what (un)checking it does.
-    void addWindowMenuCheck(const QString& text, std::function<bool()> checked,
+    void addWindowMenuItem(MenuText text, std::function<void()> run);
+    // A check item of the window menu, below "随桌面启动": its text, whether it is checked now,
+    // and what (un)checking it does.
+    void addWindowMenuCheck(MenuText text, std::function<bool()> checked,
                             std::function<void(bool)> set);
+    // The window menu's items as it opens now, in the window's language.
+    struct WindowMenu {
+        QAction* autostart = nullptr; // none without a way to start with the desktop
+        std::vector<QAction*> checks;
+        std::vector<QAction*> items;
+        QAction* about = nullptr;
+    };
+    WindowMenu fillWindowMenu(QMenu& menu);
     // Speaks language from now on: the translation, the skin set of the language (same layout,
     // its own texts), the title and the tray. config.ini, Macro.dat and the mouse see nothing.
     void switchLanguage(TextLanguage language);
@@ -233,9 +246,9 @@ private:
 
     int configuredButton_ = 0;
     QPoint panelPos_;
-    std::vector<std::pair<QString, std::function<void()>>> menuItems_;
+    std::vector<std::pair<MenuText, std::function<void()>>> menuItems_;
     struct MenuCheck {
-        QString text;
+        MenuText text;
         std::function<bool()> checked;
         std::function<void(bool)> set;
     };

@@ -4,6 +4,7 @@
 #include "settings/ini_file.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <array>
@@ -29,6 +30,28 @@ QTranslator& translator() {
 }
 
 bool translatorInstalled = false;
+
+// Qt's own texts (its file dialogs, its standard buttons) in Chinese, from Qt's translations
+// folder; without the file they stay in Qt's English.
+QTranslator& qtTranslator() {
+    static QTranslator t;
+    return t;
+}
+
+bool qtTranslatorInstalled = false;
+
+void applyQtTexts(TextLanguage language) {
+    QTranslator& t = qtTranslator();
+    if (qtTranslatorInstalled) {
+        QCoreApplication::removeTranslator(&t);
+        qtTranslatorInstalled = false;
+    }
+    if (language == TextLanguage::Chinese &&
+        (!t.isEmpty() || t.load(QString::fromUtf8(kQtChineseTexts),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))) {
+        qtTranslatorInstalled = QCoreApplication::installTranslator(&t);
+    }
+}
 
 } // namespace
 
@@ -61,6 +84,7 @@ TextLanguage startLanguage(const std::string& settingsPath) {
 
 void applyLanguage(TextLanguage language) {
     setWindowLanguage(language);
+    applyQtTexts(language);
     QTranslator& t = translator();
     if (translatorInstalled) {
         QCoreApplication::removeTranslator(&t);
@@ -73,6 +97,10 @@ void applyLanguage(TextLanguage language) {
         }
         translatorInstalled = QCoreApplication::installTranslator(&t);
     }
+}
+
+bool qtTextsInstalled() {
+    return qtTranslatorInstalled;
 }
 
 bool rememberLanguage(const std::string& settingsPath, TextLanguage language) {

@@ -1,9 +1,9 @@
 #pragma once
-// The window's language on the Qt side. Program texts are written in Chinese (or, for a few
-// items of the window menu and the command line, in English); the English face comes from the
-// translation resources/translations/rivelo_en.ts, built into the program. Texts of the core
-// layers follow windowLanguage() (base/text_language.h); the skin's texts come from the skin
-// set of the language (skins/ for Chinese, skins/en for English).
+// The window's language on the Qt side. Program texts are written in Chinese (the command
+// line's in English); the English face comes from the translation
+// resources/translations/rivelo_en.ts, built into the program. Texts of the core layers follow
+// windowLanguage() (base/text_language.h); the skin's texts come from the skin set of the language
+// (skins/ for Chinese, skins/en for English).
 #include "base/text_language.h"
 
 #include <QString>
@@ -22,8 +22,13 @@ QString uiText(const std::string& source);
 // locale's.
 TextLanguage startLanguage(const std::string& settingsPath);
 // Makes language the window's language: the core's texts and the translation installed (Qt then
-// sends every widget a LanguageChange event).
+// sends every widget a LanguageChange event), and Qt's own texts (file dialogs, standard
+// buttons) in the same language: for Chinese, Qt's translation kQtChineseTexts from Qt's
+// translations folder when it is there, none for English.
 void applyLanguage(TextLanguage language);
+inline constexpr const char* kQtChineseTexts = "qtbase_zh_CN";
+// Whether Qt's own translation is installed now.
+bool qtTextsInstalled();
 // Remembers the user's choice in settingsPath; false (and a line on stderr) when the file could
 // not be written.
 bool rememberLanguage(const std::string& settingsPath, TextLanguage language);

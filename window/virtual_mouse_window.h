@@ -31,7 +31,7 @@ class VirtualMouseButton;
 
 inline constexpr const char* kVirtualMouseTitle = "Rivelo virtual mouse";
 // The main window's menu item that shows it.
-inline constexpr const char* kVirtualMouseMenuItem = "Simulated mouse window";
+inline constexpr const char* kVirtualMouseMenuItem = "模拟鼠标窗口";
 // Received reports the window lists, newest last.
 inline constexpr std::size_t kVirtualMouseReportLines = 12;
 // The fewest it lists where the screen has no room for all of them.

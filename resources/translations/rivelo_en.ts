@@ -128,6 +128,51 @@
         <extracomment>Status line</extracomment>
         <translation>Switching by window needs the GNOME extension enabled</translation>
     </message>
+    <message>
+        <source>随桌面启动</source>
+        <extracomment>Window menu</extracomment>
+        <translation>Start with the desktop</translation>
+    </message>
+    <message>
+        <source>桌面通知</source>
+        <extracomment>Window menu</extracomment>
+        <translation>Desktop notices</translation>
+    </message>
+    <message>
+        <source>模拟鼠标窗口</source>
+        <extracomment>Window menu</extracomment>
+        <translation>Simulated mouse window</translation>
+    </message>
+    <message>
+        <source>关于 Rivelo...</source>
+        <extracomment>Window menu</extracomment>
+        <translation>About Rivelo...</translation>
+    </message>
+    <message>
+        <source>关于 Rivelo</source>
+        <extracomment>About box title</extracomment>
+        <translation>About Rivelo</translation>
+    </message>
+    <message>
+        <source>Rivelo 版本 1.0</source>
+        <extracomment>About box</extracomment>
+        <translation>Rivelo Version 1.0</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.ini)</source>
+        <extracomment>File dialog filter</extracomment>
+        <translation>Profile files (*.ini)</translation>
+    </message>
+    <message>
+        <source>宏文件 (*.dat)</source>
+        <extracomment>File dialog filter</extracomment>
+        <translation>Macro files (*.dat)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <extracomment>File dialog filter</extracomment>
+        <translation>All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>rivelo::RulesDialog</name>

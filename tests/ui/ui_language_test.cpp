@@ -3,25 +3,46 @@
 // source, byte for byte.
 #include "window/ui_language.h"
 
+#include "base/console_ui_host.h"
+#include "base/system_clock.h"
+#include "desktop/desktop_notifier.h"
 #include "desktop/tray_icon.h"
 #include "device/device_link.h"
 #include "device/report_encoder.h"
+#include "device/simulated_mouse.h"
+#include "platform/fs/posix_path_system.h"
+#include "ports/host_shell.h"
+#include "ports/input_sink.h"
 #include "settings/import_export.h"
 #include "settings/profile_file.h"
 #include "skin/layout_record.h"
 #include "skin/skin_frame.h"
+#include "skin_fixture.h"
+#include "window/about_dialog.h"
+#include "window/file_dialogs.h"
 #include "window/macro_page.h"
 #include "window/main_window.h"
 #include "window/rules_dialog.h"
+#include "window/virtual_mouse_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace rivelo {
 namespace {
@@ -43,7 +64,10 @@ TEST_F(UiLanguage, EveryFixedTextHasItsEnglish) {
                            kNoticeNoWaylandInput, step_menu::kBefore,  step_menu::kAfter,
                            step_menu::kLeft,      step_menu::kRight,   step_menu::kMiddle,
                            step_menu::kPress,     step_menu::kRelease, step_menu::kModifyDelay,
-                           step_menu::kDelete};
+                           step_menu::kDelete,    kAutostartMenuItem,  kNoticesMenuItem,
+                           kVirtualMouseMenuItem, kAboutMenuItem,      kAboutCaption,
+                           kAboutVersionLine,     kProfileFilesFilter, kMacroFilesFilter,
+                           kAllFilesFilter};
     for (const char* t : texts) {
         EXPECT_EQ(uiText(t), QString::fromUtf8(t)) << "Chinese: " << t;
     }
@@ -82,6 +106,191 @@ TEST_F(UiLanguage, TrayFollowsTheSwitch) {
     tray.retranslate(uiText(kWindowTitle));
     EXPECT_EQ(items[0]->text(), QString::fromUtf8("显示界面   "));
     EXPECT_EQ(tray.systemIcon()->toolTip(), QString::fromUtf8("Brenic宏编程游戏鼠"));
+}
+
+// An environment variable set for one test and put back after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The window menu, as the program fills it, and the About box speak the face shown, switched
+// either way.
+TEST_F(UiLanguage, WindowMenuAndAboutBoxSpeakTheFaceShown) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    test::copyBuiltProgram(folder);
+    platform::PosixPathSystem system;
+    std::optional<Autostart> autostart;
+    {
+        const ScopedEnv config("XDG_CONFIG_HOME", folder + "/cfg");
+        autostart.emplace(system, "/usr/bin/rivelo");
+    }
+    ASSERT_TRUE(autostart->available());
+    SimulatedMouse mouse;
+    NullInputSink input;
+    NullHostShell shell;
+    ProgramPorts ports{mouse, input, shell, SystemClock::instance(), &mouse};
+    ports.autostart = &*autostart;
+    MainWindow dlg(Paths::forFolder(folder), ports, [](QWidget*, const QString&) {});
+    ASSERT_TRUE(dlg.initialize());
+    dlg.addWindowMenuCheck([] { return uiText(kNoticesMenuItem); }, [] { return true; },
+                           [](bool) {});
+    dlg.addWindowMenuItem(&RulesDialog::menuText, [] {});
+    dlg.addWindowMenuItem([] { return uiText(kVirtualMouseMenuItem); }, [] {});
+
+    struct Face {
+        TextLanguage language;
+        std::vector<const char*> menu; // autostart, notices, rules, simulated mouse, About
+        const char* aboutTitle;
+        const char* aboutLine;
+    };
+    const Face faces[] = {
+        {TextLanguage::English,
+         {"Start with the desktop", "Desktop notices", "Profiles by window…",
+          "Simulated mouse window", "About Rivelo..."},
+         "About Rivelo",
+         "Rivelo Version 1.0"},
+        {TextLanguage::Chinese,
+         {"随桌面启动", "桌面通知", "按窗口切换配置…", "模拟鼠标窗口", "关于 Rivelo..."},
+         "关于 Rivelo",
+         "Rivelo 版本 1.0"},
+    };
+    for (const Face& f : faces) {
+        dlg.switchLanguage(f.language);
+        QMenu menu;
+        const MainWindow::WindowMenu m = dlg.fillWindowMenu(menu);
+        ASSERT_NE(m.autostart, nullptr);
+        ASSERT_EQ(m.checks.size(), 1U);
+        ASSERT_EQ(m.items.size(), 2U);
+        ASSERT_NE(m.about, nullptr);
+        const QStringList shown{m.autostart->text(), m.checks[0]->text(), m.items[0]->text(),
+                                m.items[1]->text(), m.about->text()};
+        QStringList want;
+        for (const char* t : f.menu) {
+            want << QString::fromUtf8(t);
+        }
+        EXPECT_EQ(shown, want);
+
+        AboutDialog about(QIcon(), &dlg);
+        EXPECT_EQ(about.windowTitle(), QString::fromUtf8(f.aboutTitle));
+        about.show();
+        // One fixed size, with room for its line; nothing to maximise.
+        EXPECT_EQ(about.minimumSize(), about.maximumSize());
+        EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        const QList<QLabel*> labels = about.findChildren<QLabel*>();
+        const auto line = std::find_if(labels.begin(), labels.end(), [&f](const QLabel* l) {
+            return l->text() == QString::fromUtf8(f.aboutLine);
+        });
+        ASSERT_NE(line, labels.end());
+        EXPECT_GE((*line)->width(),
+                  QFontMetrics((*line)->font()).horizontalAdvance((*line)->text()));
+        about.hide();
+    }
+}
+
+// Qt's own texts (its file dialogs, its buttons) are Chinese in the Chinese face and Qt's English
+// in the English one, at every switch.
+TEST_F(UiLanguage, QtsOwnTextsFollowTheFace) {
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QLatin1Char('/') +
+                         QString::fromUtf8(kQtChineseTexts) + QStringLiteral(".qm");
+    if (!QFileInfo::exists(file)) {
+        GTEST_SKIP() << "Qt's Chinese texts are not installed (qt6-translations-l10n)";
+    }
+    struct QtText {
+        const char* context;
+        const char* english;
+        const char* chinese;
+    };
+    const QtText texts[] = {{"QPlatformTheme", "Cancel", "取消"},
+                            {"QFileDialog", "Look in:", "查找范围："}};
+    for (const TextLanguage language :
+         {TextLanguage::Chinese, TextLanguage::English, TextLanguage::Chinese}) {
+        applyLanguage(language);
+        const bool chinese = language == TextLanguage::Chinese;
+        EXPECT_EQ(qtTextsInstalled(), chinese);
+        for (const QtText& t : texts) {
+            EXPECT_EQ(QCoreApplication::translate(t.context, t.english),
+                      QString::fromUtf8(chinese ? t.chinese : t.english))
+                << t.context << " " << t.english;
+        }
+    }
+}
+
+// The import and export dialogs name the files they list, in the face shown; the export
+// suggests a file for the profile shown in the user's documents folder, else the home folder.
+TEST_F(UiLanguage, FileDialogsSayWhatTheyListAndExportSuggestsAName) {
+    struct Filters {
+        TextLanguage language;
+        FileKind kind;
+        QStringList want;
+    };
+    const Filters filters[] = {
+        {TextLanguage::Chinese, FileKind::Profile, {"配置文件 (*.ini)", "所有文件 (*)"}},
+        {TextLanguage::Chinese, FileKind::Macros, {"宏文件 (*.dat)", "所有文件 (*)"}},
+        {TextLanguage::English, FileKind::Profile, {"Profile files (*.ini)", "All files (*)"}},
+        {TextLanguage::English, FileKind::Macros, {"Macro files (*.dat)", "All files (*)"}},
+    };
+    for (const Filters& f : filters) {
+        applyLanguage(f.language);
+        EXPECT_EQ(fileFilters(f.kind), f.want);
+    }
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const ScopedEnv homeEnv("HOME", home.path().toStdString());
+    const ScopedEnv config("XDG_CONFIG_HOME", home.path().toStdString() + "/cfg");
+    const QString documents = home.path() + QStringLiteral("/Documents");
+    struct Export {
+        bool documentsFolder;
+        int profile;
+        QString want;
+    };
+    const Export exports[] = {
+        {true, 3, documents + QStringLiteral("/rivelo-profile-3.ini")},
+        {true, 0, documents + QStringLiteral("/rivelo-profile.ini")},
+        {false, 5, home.path() + QStringLiteral("/rivelo-profile-5.ini")},
+    };
+    ConsoleUiHost ui;
+    for (const Export& e : exports) {
+        if (e.documentsFolder) {
+            ASSERT_TRUE(QDir().mkpath(documents));
+        } else {
+            ASSERT_TRUE(QDir(documents).removeRecursively());
+        }
+        SettingsState s;
+        s.currentProfile = e.profile;
+        std::vector<QString> asked;
+        exportProfile(
+            nullptr,
+            [&asked](QWidget*, FileKind kind, bool save, const QString& where) {
+                EXPECT_EQ(kind, FileKind::Profile);
+                EXPECT_TRUE(save);
+                asked.push_back(where);
+                return QString(); // cancelled: nothing written
+            },
+            s, ui);
+        EXPECT_EQ(asked, std::vector<QString>{e.want}) << e.profile;
+    }
 }
 
 } // namespace
