@@ -143,14 +143,30 @@ void paintFrame(QPainter& p, const QSize& size, View v, const FrameSources& src,
     const QFontMetrics fm(font, p.device());
     const int ascent = fm.ascent();
     const int height = fm.height();
-    for (const auto& t : plan.texts) {
-        const QString s = QString::fromStdString(t.text);
+    for (auto& t : plan.texts) {
+        QString s = QString::fromStdString(t.text);
+        const bool status = t.align == TextAlign::StatusLine;
+        if (status) {
+            // Cut to the room right of the lamp in this font; the plan keeps what is drawn.
+            s = fm.elidedText(s, Qt::ElideRight, statusTextRoom(t.area));
+            t.text = s.toStdString();
+        }
         const auto pos = placeText(t.area, t.align, fm.horizontalAdvance(s), height);
-        if (pos.x < -kFarAway || pos.x > kFarAway || pos.y < -kFarAway || pos.y > kFarAway) {
-            continue; // nowhere near the canvas
+        if (s.isEmpty() || pos.x < -kFarAway || pos.x > kFarAway || pos.y < -kFarAway ||
+            pos.y > kFarAway) {
+            continue; // nothing to draw, or nowhere near the canvas
         }
         p.setPen(toQColor(t.colour));
-        p.drawText(pos.x, pos.y + ascent, s);
+        if (status) {
+            // Nothing of the status line lands outside its area.
+            p.save();
+            p.setClipRect(QRect(t.area.x, t.area.y, t.area.width, t.area.height),
+                          p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            p.drawText(pos.x, pos.y + ascent, s);
+            p.restore();
+        } else {
+            p.drawText(pos.x, pos.y + ascent, s);
+        }
     }
 }
 

@@ -43,7 +43,9 @@ void keepOnlyLookAreas(SkinImageCache& images, const SkinSet& skin);
 std::vector<std::string_view> frameImageNames(View v);
 
 // Paints the frame of view v, of the given size, with p (on the window, or on an image), plan
-// kept: the normal look, the copies of the plan, the texts. Only the painter's clip is touched.
+// kept: the normal look, the copies of the plan, the texts. The status line's text is cut to the
+// room right of the lamp (statusTextRoom) in the skin font, with "…" at its end, and kept in the
+// plan as drawn; it is clipped to its area. Only the painter's clip is touched.
 void paintFrame(QPainter& p, const QSize& size, View v, const FrameSources& src, SkinSet& skin,
                 SkinImageCache& images, FramePlan& plan);
 

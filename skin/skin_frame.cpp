@@ -8,6 +8,7 @@
 #include "settings/macro_table.h"
 #include "settings/profile_settings.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace rivelo {
@@ -187,6 +188,14 @@ std::string statusLineText(bool settingsConfirmed, int blinkButton, bool blinkLi
            coreTexts().waitAfter;
 }
 
+std::string statusLineOf(const ViewState& view, const DriverState& driver,
+                         const AnimationState& animation) {
+    return view.mouseMissing
+               ? noticeText(notice_text::kMouseUnplugged)
+               : statusLineText(driver.settingsConfirmed.load(), driver.blinkButton.load(),
+                                animation.blinkLit.load(), view.statusNotice);
+}
+
 int dpiValueForStop(int stop) {
     switch (stop) {
     case 0:
@@ -218,13 +227,27 @@ int sliderArea(int level, std::int32_t stop) {
     return first + static_cast<int>(indexIn(stop, kDpiStops));
 }
 
+int statusTextRoom(const SkinArea& statusArea) {
+    return std::max(0, statusArea.width - kStatusLampRoom);
+}
+
 TextPosition placeText(const SkinArea& area, TextAlign align, std::int32_t w, std::int32_t t) {
     TextPosition p;
     // C++ division truncates toward zero, as the placement asks.
     p.y = saturate(area.y + (static_cast<std::int64_t>(area.height) - t) / 2);
-    p.x = align == TextAlign::ButtonField
-              ? saturate(static_cast<std::int64_t>(area.x) + kButtonFieldIndent)
-              : saturate(area.x + (static_cast<std::int64_t>(area.width) - w) / 2);
+    const std::int64_t centred = area.x + (static_cast<std::int64_t>(area.width) - w) / 2;
+    switch (align) {
+    case TextAlign::ButtonField:
+        p.x = saturate(static_cast<std::int64_t>(area.x) + kButtonFieldIndent);
+        break;
+    case TextAlign::StatusLine:
+        // A text that fits the room right of the lamp ends inside the area.
+        p.x = saturate(std::max(centred, static_cast<std::int64_t>(area.x) + kStatusLampRoom));
+        break;
+    case TextAlign::Centred:
+        p.x = saturate(centred);
+        break;
+    }
     return p;
 }
 
@@ -333,11 +356,7 @@ void planAdvancedText(const FrameSources& src, SkinSet& skin, FramePlan& plan, i
 // 4. Texts.
 void planTexts(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) {
     const auto& vs = src.view;
-    skin.mainAreas[main_area::kStatusLine].text =
-        vs.mouseMissing
-            ? noticeText(notice_text::kMouseUnplugged)
-            : statusLineText(src.driver.settingsConfirmed.load(), src.driver.blinkButton.load(),
-                             src.animation.blinkLit.load(), vs.statusNotice);
+    skin.mainAreas[main_area::kStatusLine].text = statusLineOf(vs, src.driver, src.animation);
     const std::int32_t mainHover = vs.mainHover.load();
     const int count = viewTextCount(v);
     for (int f = 0; f < count; ++f) {
@@ -351,7 +370,8 @@ void planTexts(View v, const FrameSources& src, SkinSet& skin, FramePlan& plan) 
                     skin.mainAreas[static_cast<std::size_t>(f)], TextAlign::ButtonField, f);
         } else if (f <= main_area::kFrameLast || v == MainView) {
             const auto& a = skin.mainAreas[static_cast<std::size_t>(f)];
-            addText(plan, a.text, colour, a, TextAlign::Centred, f);
+            addText(plan, a.text, colour, a,
+                    f == main_area::kStatusLine ? TextAlign::StatusLine : TextAlign::Centred, f);
         } else if (v == ColorView) {
             planColorText(src, skin, plan, f, f - main_area::kButtonFieldFirst);
         } else {

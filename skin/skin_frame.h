@@ -95,9 +95,15 @@ struct FrameCopy {
 };
 
 enum class TextAlign : std::uint8_t {
-    Centred,    // centred in the area both ways
-    ButtonField // 5 pixels from the area's left edge, centred vertically
+    Centred,     // centred in the area both ways
+    ButtonField, // 5 pixels from the area's left edge, centred vertically
+    StatusLine   // centred, but never over the lamp: kept right of kStatusLampRoom
 };
+
+// The status line's lamp (the yellow dot) takes the first 20 pixels of its area. The line's text
+// is cut to the rest, statusTextRoom pixels wide, by the painter that knows the font.
+inline constexpr int kStatusLampRoom = 20;
+int statusTextRoom(const SkinArea& statusArea);
 
 struct FrameText {
     std::string text; // UTF-8, never empty in a plan
@@ -145,6 +151,10 @@ std::vector<SkinArea> lookAreas(View v, const SkinSet& skin);
 // dark).
 std::string statusLineText(bool settingsConfirmed, int blinkButton, bool blinkLit,
                            std::string_view notice = {});
+// The whole status line of a frame, before the painter cuts it to its room: the unplugged
+// mouse's notice, or statusLineText of the driver, the blink and the view's notice.
+std::string statusLineOf(const ViewState& view, const DriverState& driver,
+                         const AnimationState& animation);
 // The notice of a Wayland session where host-played keys and buttons cannot reach native Wayland
 // programs (no writable /dev/uinput): what is missing and how to get it.
 inline constexpr const char* kNoticeNoWaylandInput =

@@ -16,12 +16,14 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -301,9 +303,40 @@ void MainWindow::showNotice(const FileNotice& notice) {
     }
     std::fprintf(stderr, "rivelo: %s\n", notice.full.c_str());
     const std::string brief = uiText(notice.brief).toStdString();
-    setStatusNotice(view_.statusNotice.empty()
-                        ? brief
-                        : view_.statusNotice + coreTexts().noticeSeparator + brief);
+    // The same notice again comes to the front instead of queueing twice.
+    notices_.erase(std::remove(notices_.begin(), notices_.end(), brief), notices_.end());
+    notices_.push_back(brief);
+    view_.statusNotice = brief;
+    update();
+}
+
+QString MainWindow::statusToolTip() const {
+    if (!session_) {
+        return {};
+    }
+    QString tip =
+        QString::fromStdString(statusLineOf(view_, session_->driver, session_->animation));
+    for (auto n = notices_.rbegin(); n != notices_.rend(); ++n) {
+        if (*n != view_.statusNotice) {
+            tip += QLatin1Char('\n') + QString::fromStdString(*n);
+        }
+    }
+    return tip;
+}
+
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && initialised_) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const SkinArea& a = skin_.mainAreas[main_area::kStatusLine];
+        const QRect area(a.x, a.y, a.width, a.height);
+        if (area.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), statusToolTip(), this, area);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 // ---- Painting
@@ -392,7 +425,10 @@ void MainWindow::mousePressEvent(QMouseEvent* e) {
     }
     // A notice the user has seen goes with the first press.
     if (!view_.statusNotice.empty() && session_->driver.settingsConfirmed.load()) {
-        view_.statusNotice.clear();
+        if (!notices_.empty()) {
+            notices_.pop_back();
+        }
+        view_.statusNotice = notices_.empty() ? std::string() : notices_.back();
         update();
     }
     const WindowCommands commands =
@@ -508,6 +544,10 @@ void MainWindow::switchLanguage(TextLanguage language) {
 }
 
 void MainWindow::setStatusNotice(const std::string& text) {
+    notices_.clear();
+    if (!text.empty()) {
+        notices_.push_back(text);
+    }
     view_.statusNotice = text;
     update();
 }

@@ -116,9 +116,15 @@ public:
     // the screen.
     void openFunctionPanel(int button, QPoint screenPos);
 
-    // A notice about the user's files: its brief line joins the status notice (setStatusNotice),
-    // the whole text goes to stderr. UI thread.
+    // A notice about the user's files: its brief line becomes the status notice, the whole text
+    // goes to stderr. UI thread. Notices take turns: the newest is shown, and each press that
+    // dismisses it brings back the one before (statusNotices).
     void showNotice(const FileNotice& notice);
+    // The notices waiting on the status line, oldest first; the last is the one shown.
+    const std::vector<std::string>& statusNotices() const { return notices_; }
+    // The status area's tooltip: the whole status line, which the painter may cut short, and
+    // under it the notices waiting their turn, newest first.
+    QString statusToolTip() const;
 
     bool ended() const { return closing_; }
     int exitCode() const { return exitCode_; }
@@ -126,6 +132,8 @@ public:
     SkinSet& skin() { return skin_; }
     ViewState& view() { return view_; }
     const WindowShape& shape() const { return shape_; }
+    // The last painted frame's plan: its texts as drawn.
+    const FramePlan& framePlan() const { return framePlan_; }
     TrayIcon& tray() { return *tray_; }
     QtUiHost& ui() { return ui_; }
     FunctionPanels& panels() { return *panels_; }
@@ -133,7 +141,8 @@ public:
     // How the import and export commands ask for a file (the file dialogs unless set).
     void setFileChooser(FileChooser choose) { chooser_ = std::move(choose); }
     // A notice for the status line: shown in place of "驱动运行中..." until the first press on the
-    // window while it is shown, then gone for good.
+    // window while it is shown, then gone for good. It takes the place of every notice before
+    // it; an empty text clears them all.
     void setStatusNotice(const std::string& text);
     // An item's text in the window's language, asked for each time the menu opens.
     using MenuText = std::function<QString()>;
@@ -163,6 +172,7 @@ signals:
     void programEnded(int code);
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -218,6 +228,7 @@ private:
     QIcon icon_;
     SkinSet skin_;
     ViewState view_;
+    std::vector<std::string> notices_; // the status notices, oldest first; the last is shown
     InteractionState interaction_;
     SkinImageCache images_;
     FramePlan framePlan_; // the last frame's plan, its storage reused

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace rivelo::test {
@@ -40,6 +41,20 @@ protected:
         const int t = fm.height();
         const int x = buttonField ? a.x + 5 : a.x + (a.width - w) / 2;
         return {x, a.y + (a.height - t) / 2};
+    }
+
+    // The status line's text as drawn (cut to the room right of the lamp) and where it lands:
+    // centred, but never over the lamp.
+    static QString statusShown(const SkinArea& a, const QString& text) {
+        return QFontMetrics(skinFont()).elidedText(text, Qt::ElideRight, a.width - kStatusLampRoom);
+    }
+    static QPoint statusAt(const SkinArea& a, const QString& shown) {
+        const QPoint centred = expectedAt(a, shown);
+        return {std::max(centred.x(), a.x + kStatusLampRoom), centred.y()};
+    }
+    void expectStatus(const QImage& f, const QString& text) {
+        const QString shown = statusShown(mainArea(1), text);
+        expectText(f, shown, kYellow, statusAt(mainArea(1), shown), QRect(0, 190, kWidth, 30));
     }
 
     // The text's ink at its expected place equals the pixels of its colour in the window.
@@ -175,18 +190,17 @@ TEST_F(ComposeFrameTest, WaitingMarkAndStatusLineBlink) {
     world.driver.settingsConfirmed = false;
     world.driver.blinkButton = 7;
     world.animation.blinkLit = true;
-    const QRect statusBand(0, 190, kWidth, 30);
     QImage f = frame(MainView);
     EXPECT_EQ(areaShows(f, mainArea(75), kOver), std::nullopt);
     EXPECT_EQ(mainArea(1).text, "配置完成，请点击鼠标第[7]键运行驱动");
     const QString lit = QString::fromUtf8("配置完成，请点击鼠标第[7]键运行驱动");
-    expectText(f, lit, kYellow, expectedAt(mainArea(1), lit), statusBand);
+    expectStatus(f, lit);
 
     world.animation.blinkLit = false;
     f = frame(MainView);
     EXPECT_EQ(areaShows(f, mainArea(75), kDown), std::nullopt);
     const QString dark = QString::fromUtf8("配置完成，请点击鼠标第[ ]键运行驱动");
-    expectText(f, dark, kYellow, expectedAt(mainArea(1), dark), statusBand);
+    expectStatus(f, dark);
     for (int b = 69; b <= 74; ++b) {
         EXPECT_EQ(areaShows(f, mainArea(b), kNormal), std::nullopt) << "area " << b;
     }
@@ -200,7 +214,31 @@ TEST_F(ComposeFrameTest, RunningDriverShowsNoWaitingMark) {
         EXPECT_EQ(areaShows(f, mainArea(b), kNormal), std::nullopt) << "area " << b;
     }
     const QString text = QString::fromUtf8("驱动运行中...");
-    expectText(f, text, kYellow, expectedAt(mainArea(1), text), QRect(0, 190, kWidth, 30));
+    expectStatus(f, text);
+}
+
+// A notice far longer than the line: cut to the room right of the lamp, with "…" at its end, the
+// plan holding what was drawn, and not one pixel of it outside the status area or on the lamp.
+TEST_F(ComposeFrameTest, ALongNoticeIsCutToTheRoomRightOfTheLamp) {
+    world.driver.settingsConfirmed = true;
+    const std::string whole = "无法读取 /home/user/.config/" + std::string(80, 'x') +
+                              "/config.ini；" + kNoticeNoWaylandInput;
+    world.view.statusNotice = whole;
+    const QImage f = frame(MainView);
+    const SkinArea& a = mainArea(1);
+    EXPECT_EQ(a.text, whole); // the skin keeps the whole line
+    const auto drawn = std::find_if(plan.texts.begin(), plan.texts.end(),
+                                    [](const FrameText& t) { return t.index == 1; });
+    ASSERT_NE(drawn, plan.texts.end());
+    const QString shown = statusShown(a, QString::fromStdString(whole));
+    EXPECT_EQ(drawn->text, shown.toStdString());
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetrics(skinFont()).horizontalAdvance(shown), a.width - kStatusLampRoom);
+    expectStatus(f, QString::fromStdString(whole));
+    const QRect room(a.x + kStatusLampRoom, a.y, a.width - kStatusLampRoom, a.height);
+    for (const auto& [x, y] : pixelsOf(f, kYellow, f.rect())) {
+        EXPECT_TRUE(room.contains(x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(ComposeFrameTest, StatusLineIsRebuiltOnEveryView) {
@@ -210,7 +248,7 @@ TEST_F(ComposeFrameTest, StatusLineIsRebuiltOnEveryView) {
     for (View v : {AdvancedView, ColorView}) {
         const QImage f = frame(v);
         const QString text = QString::fromUtf8("配置完成，请点击鼠标第[2]键运行驱动");
-        expectText(f, text, kYellow, expectedAt(mainArea(1), text), QRect(0, 190, kWidth, 30));
+        expectStatus(f, text);
         // Only the main view shows the waiting mark.
         EXPECT_EQ(areaShows(f, mainArea(70), kNormal), std::nullopt);
     }
@@ -391,7 +429,7 @@ TEST_F(ComposeFrameTest, MissingImagesShowNoPictureButTheTextsStay) {
     EXPECT_EQ(f.pixel(mainArea(65).x, mainArea(65).y), qRgb(0, 0, 0)); // copy from the missing down
     EXPECT_EQ(areaShows(f, mainArea(46), kSlider, true), std::nullopt);
     const QString text = QString::fromUtf8("驱动运行中...");
-    expectText(f, text, kYellow, expectedAt(mainArea(1), text), QRect(0, 190, kWidth, 30));
+    expectStatus(f, text);
 }
 
 TEST_F(ComposeFrameTest, FrameHasTheMaskSizeWhateverTheImageSize) {
@@ -521,6 +559,18 @@ TEST(TextPlacement, DivisionTruncatesTowardZero) {
               (TextPosition{8, 17})); // -5/2 = -2, -6/2 = -3
     EXPECT_EQ(placeText(a, TextAlign::Centred, 4, 4), (TextPosition{13, 21})); // 6/2, 3/2
     EXPECT_EQ(placeText(a, TextAlign::ButtonField, 99, 4), (TextPosition{15, 21}));
+}
+
+// The status line's text is centred unless that would put it on the lamp.
+TEST(TextPlacement, StatusLineKeepsRightOfTheLamp) {
+    const SkinArea a{10, 20, 100, 20, ""};
+    struct Case {
+        int w;
+        int x;
+    } const cases[] = {{40, 40}, {60, 30}, {61, 30}, {80, 30}, {0, 60}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(placeText(a, TextAlign::StatusLine, c.w, 10), (TextPosition{c.x, 25})) << c.w;
+    }
 }
 
 TEST(StatusLine, Texts) {

@@ -27,8 +27,6 @@ constexpr int kFieldIndent = 5;
 constexpr int kFieldMarkRoom = 26;
 // The function menu's category rows carry a mark at their right edge.
 constexpr int kMenuMarkRoom = 32;
-// The status line's lamp at its left end.
-constexpr int kStatusLampRoom = 20;
 
 bool english(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });

@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -439,6 +441,76 @@ TEST_F(ProgramWindow, AStatusNoticeStandsUntilTheFirstPressWhileItIsShown) {
     click(main_area::kWheel1);
     EXPECT_EQ(window().view().statusNotice, "");
     EXPECT_EQ(statusLineText(true, 0, true, window().view().statusNotice), "驱动运行中...");
+}
+
+// The longest notices of each face: the Wayland one, a file notice about a long file name, and
+// several notices of one load joined. Painted, each is cut to the room right of the lamp in the
+// face's font, lands inside the status area and keeps its whole text in the tooltip.
+TEST_F(ProgramWindow, EveryNoticeFitsRightOfTheLampInEachFace) {
+    ASSERT_TRUE(window().initialize());
+    window().show();
+    window().session().driver.settingsConfirmed = true;
+    const std::string longName = std::string(90, 'n') + ".ini";
+    for (const TextLanguage language : {TextLanguage::Chinese, TextLanguage::English}) {
+        window().switchLanguage(language);
+        const bool en = language == TextLanguage::English;
+        const FileNotice wayland{kNoticeNoWaylandInput, "advice"};
+        const FileNotice file{(en ? "Old file kept as " : "已保留原文件副本：") + longName, "copy"};
+        FileNotice joined = file;
+        joined.add(wayland);
+        joined.add(FileNotice{
+            longName + (en ? ": macro 1, 2, 3, 4 cut short" : " 中第 1 个宏不完整"), "macros"});
+        for (const FileNotice& n : {wayland, file, joined}) {
+            window().showNotice(n);
+            const std::string whole = window().view().statusNotice;
+            window().repaint();
+            const SkinArea& area = window().skin().mainAreas[main_area::kStatusLine];
+            const auto& texts = window().framePlan().texts;
+            const auto drawn = std::find_if(texts.begin(), texts.end(), [](const FrameText& t) {
+                return t.index == main_area::kStatusLine;
+            });
+            ASSERT_NE(drawn, texts.end()) << whole;
+            const QFontMetrics fm(skinFont());
+            const int w = fm.horizontalAdvance(QString::fromStdString(drawn->text));
+            EXPECT_GT(w, 0) << whole;
+            EXPECT_LE(w, area.width - kStatusLampRoom) << whole;
+            const TextPosition at = placeText(area, drawn->align, w, fm.height());
+            EXPECT_GE(at.x, area.x + kStatusLampRoom) << whole;
+            EXPECT_LE(at.x + w, area.x + area.width) << whole;
+            EXPECT_TRUE(window().statusToolTip().startsWith(QString::fromStdString(whole)))
+                << whole;
+            // A notice too long for the line is cut, never squeezed: what shows is its start.
+            const QString shown = QString::fromStdString(drawn->text);
+            EXPECT_TRUE(shown == QString::fromStdString(whole) ||
+                        (shown.endsWith(QChar(0x2026)) &&
+                         QString::fromStdString(whole).startsWith(shown.chopped(1))))
+                << drawn->text;
+        }
+        window().setStatusNotice({});
+    }
+    window().switchLanguage(TextLanguage::Chinese);
+}
+
+// Notices take turns: the newest shows, the tooltip lists the ones waiting, and each press that
+// dismisses the shown notice brings back the one before it.
+TEST_F(ProgramWindow, NoticesTakeTurnsNewestFirst) {
+    ASSERT_TRUE(window().initialize());
+    window().show();
+    window().session().driver.settingsConfirmed = true;
+    const std::vector<std::string> briefs = {"第一条", "第二条", "第三条"};
+    for (const auto& b : briefs) {
+        window().showNotice({b, b + " whole"});
+    }
+    window().showNotice({"第一条", "again"}); // the same notice again comes to the front
+    EXPECT_EQ(window().view().statusNotice, "第一条");
+    EXPECT_EQ(window().statusToolTip(), QString::fromUtf8("第一条\n第三条\n第二条"));
+    for (const char* next : {"第三条", "第二条", ""}) {
+        click(main_area::kWheel0);
+        EXPECT_EQ(window().view().statusNotice, next);
+        EXPECT_EQ(statusLineText(true, 0, true, window().view().statusNotice),
+                  *next ? next : "驱动运行中...");
+    }
+    EXPECT_TRUE(window().statusNotices().empty());
 }
 
 TEST_F(ProgramWindow, CancelDropsUnsentChangesAndHidesTheWindowWithoutStrandingIt) {
