@@ -463,7 +463,7 @@ TEST_F(ProgramWindow, EveryNoticeFitsRightOfTheLampInEachFace) {
         for (const FileNotice& n : {wayland, file, joined}) {
             window().showNotice(n);
             const std::string whole = window().view().statusNotice;
-            window().repaint();
+            window().grab(); // paints the frame, its plan kept
             const SkinArea& area = window().skin().mainAreas[main_area::kStatusLine];
             const auto& texts = window().framePlan().texts;
             const auto drawn = std::find_if(texts.begin(), texts.end(), [](const FrameText& t) {
