@@ -198,7 +198,8 @@ TEST_F(ShippedSkin, TheLitWaitingMarksBlendIntoTheFrame) {
                 }
             }
         }
-        EXPECT_LE(edge / edgePixels, 6) << "edge of the lit mark of button " << b;
+        // A glow cut off by the area shows as some 60 here; the compression alone stays near 8.
+        EXPECT_LE(edge / edgePixels, 20) << "edge of the lit mark of button " << b;
         EXPECT_GT(diff(a.x + a.width / 2, a.y + a.height / 2), 60) << "lit mark of button " << b;
     }
 }
