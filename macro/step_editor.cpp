@@ -1,5 +1,7 @@
 #include "macro/step_editor.h"
 
+#include "macro/step_text.h"
+
 #include "settings/ini_file.h"
 #include "settings/macro_table.h"
 
@@ -85,6 +87,10 @@ StepEditor::Result StepEditor::remove(bool recording) {
 
 bool StepEditor::mayEditDelay(bool recording) const {
     return !recording && macroChosen() && lineCount > 0 && currentLine % 2 != 0;
+}
+
+bool StepEditor::delayCommandEnabled() const {
+    return currentLine >= 0 && currentLine < lineCount && isDelayLine(currentLine);
 }
 
 StepEditor::Result StepEditor::commitDelay(std::string_view lineText) {

@@ -78,6 +78,9 @@ public:
     // True when the in-place editor opens: not recording, the list has lines and currentLine is a
     // delay line.
     bool mayEditDelay(bool recording) const;
+    // Whether the menu, asked for over currentLine of lineCount lines, offers "Change delay": only
+    // over a delay line of the list, since a key line has no pause to edit.
+    bool delayCommandEnabled() const;
     // The edit ended (kept or discarded): lineText is what line currentLine of the list now shows.
     // The pause it names is stored for menuStep of menuMacro.
     Result commitDelay(std::string_view lineText);

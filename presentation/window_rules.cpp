@@ -169,6 +169,43 @@ void WindowCommands::push(WindowAction action, std::int32_t a, std::int32_t b) {
     }
 }
 
+namespace {
+
+// A press on the main view deals with an open function panel: it is closed.
+bool closesPanel(View v, InteractionState& state) {
+    if (v != MainView || !state.panelOpen) {
+        return false;
+    }
+    state.panelOpen = false;
+    return true;
+}
+
+} // namespace
+
+bool onBackground(View v, const Hover& h) {
+    if (h.main != kNoArea) {
+        return false;
+    }
+    switch (v) {
+    case ColorView:
+        return h.color == kNoArea;
+    case AdvancedView:
+        return h.advanced == kNoArea;
+    case MainView:
+        break;
+    }
+    return true;
+}
+
+RightPress rightPressAt(const SkinSet& skin, std::int32_t px, std::int32_t py,
+                        const ViewState& view, InteractionState& state) {
+    const View v = viewFromCell(view.currentView.load());
+    RightPress out;
+    out.closePanel = closesPanel(v, state);
+    out.windowMenu = onBackground(v, hoverAt(v, skin, px, py));
+    return out;
+}
+
 WindowCommands pressAt(const SkinSet& skin, std::int32_t px, std::int32_t py, ViewState& view,
                        InteractionState& state, SettingsState& settings) {
     WindowCommands out;
@@ -178,8 +215,7 @@ WindowCommands pressAt(const SkinSet& skin, std::int32_t px, std::int32_t py, Vi
         view.mouseDown = true;
         out.repaint = Repaint::Whole;
     }
-    if (v == MainView && state.panelOpen) {
-        state.panelOpen = false;
+    if (closesPanel(v, state)) {
         out.push(WindowAction::ClosePanel);
     }
 

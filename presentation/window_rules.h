@@ -133,6 +133,22 @@ private:
 WindowCommands pressAt(const SkinSet& skin, std::int32_t px, std::int32_t py, ViewState& view,
                        InteractionState& state, SettingsState& settings);
 
+// True when a point of the window, with these hover values, lies on no area that has a meaning
+// on view v (where a press drags the window and a right-click opens the window menu).
+bool onBackground(View v, const Hover& h);
+
+// What a press of the right button at a point of the window asks for.
+struct RightPress {
+    bool closePanel = false; // destroy the open function panel first, as a left press does
+    bool windowMenu = false; // then open the window menu at the pointer
+    bool operator==(const RightPress&) const = default;
+};
+// The right button goes down at a point of the window. On the main view an open function panel is
+// closed first, as any left press there closes it; then the window menu opens where the point lies
+// on the view's background (onBackground). A press on an area only closes the panel.
+RightPress rightPressAt(const SkinSet& skin, std::int32_t px, std::int32_t py,
+                        const ViewState& view, InteractionState& state);
+
 // The left button comes up at a point of the window, on any view: mouseDown becomes false, the
 // whole window is repainted and the frame's release commands run: cancel to the tray (2), apply
 // (3), profile choice (4..8), minimise (12), close to the tray (13), factory reset (16). Cancel,

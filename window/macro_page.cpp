@@ -441,7 +441,8 @@ void MacroPage::buildMenu() {
             item(button, kRelease, first + 2 * b + 1);
         }
     }
-    item(menu_.get(), kModifyDelay, kCmdModifyDelay);
+    modifyDelay_ = menu_->addAction(uiText(kModifyDelay));
+    modifyDelay_->setData(kCmdModifyDelay);
     item(menu_.get(), kDelete, kCmdDelete);
     applyMenuStyle(menu_.get());
 }
@@ -460,6 +461,7 @@ bool MacroPage::openStepMenu(QPoint globalPos, const std::function<int(QMenu&, Q
         if (!menu_) {
             buildMenu();
         }
+        modifyDelay_->setEnabled(editor_.delayCommandEnabled());
         if (exec) {
             id = exec(*menu_, globalPos);
         } else if (QAction* a = menu_->exec(globalPos)) {

@@ -148,6 +148,7 @@ private:
     QPointer<EditableListBox> stepList_;
     QPointer<QLabel> notice_;
     std::unique_ptr<QMenu> menu_;
+    QAction* modifyDelay_ = nullptr; // the menu's "Change delay", enabled over a delay line only
 };
 
 } // namespace rivelo

@@ -56,21 +56,6 @@ QIcon programIcon() {
     return *icon;
 }
 
-bool onBackground(View v, const Hover& h) {
-    if (h.main != kNoArea) {
-        return false;
-    }
-    switch (v) {
-    case ColorView:
-        return h.color == kNoArea;
-    case AdvancedView:
-        return h.advanced == kNoArea;
-    case MainView:
-        break;
-    }
-    return true;
-}
-
 MainWindow::MainWindow(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter boxes,
                        QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), paths_(std::move(paths)),
@@ -414,8 +399,11 @@ void MainWindow::mousePressEvent(QMouseEvent* e) {
     }
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::RightButton) {
-        const View v = viewFromCell(view_.currentView.load());
-        if (onBackground(v, hoverAt(v, skin_, p.x(), p.y()))) {
+        const RightPress r = rightPressAt(skin_, p.x(), p.y(), view_, interaction_);
+        if (r.closePanel) {
+            closeFunctionPanel();
+        }
+        if (r.windowMenu) {
             showWindowMenu(e->globalPosition().toPoint());
         }
         return;
@@ -501,7 +489,7 @@ void MainWindow::showWindowMenu(QPoint globalPos) {
     QMenu menu(this);
     applyMenuStyle(&menu);
     const auto [autostart, checks, items, about] = fillWindowMenu(menu);
-    QAction* chosen = menu.exec(globalPos);
+    QAction* chosen = windowMenuRunner_ ? windowMenuRunner_(menu, globalPos) : menu.exec(globalPos);
     if (const auto it = std::find(items.begin(), items.end(), chosen);
         chosen != nullptr && it != items.end() && !closing_) {
         menuItems_[static_cast<std::size_t>(it - items.begin())].second();

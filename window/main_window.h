@@ -67,10 +67,6 @@ struct ProgramPorts {
 // The program's icon (resources/rivelo-64.png, built in).
 QIcon programIcon();
 
-// True when a point of the window, with these hover values, lies on no area that has a meaning
-// on view v (where a press drags the window and a right-click opens the window menu).
-bool onBackground(View v, const Hover& h);
-
 class MainWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -140,6 +136,9 @@ public:
     MacroPage& macroPage() { return *macroPage_; }
     // How the import and export commands ask for a file (the file dialogs unless set).
     void setFileChooser(FileChooser choose) { chooser_ = std::move(choose); }
+    // How the window menu is run at a screen point and what it answers (QMenu::exec unless set).
+    using MenuRunner = std::function<QAction*(QMenu&, QPoint)>;
+    void setWindowMenuRunner(MenuRunner run) { windowMenuRunner_ = std::move(run); }
     // A notice for the status line: shown in place of "驱动运行中..." until the first press on the
     // window while it is shown, then gone for good. It takes the place of every notice before
     // it; an empty text clears them all.
@@ -249,6 +248,7 @@ private:
     bool waitForMouse_ = false;
     std::string pendingBox_; // a message of the start-up, shown after the start-up send
     std::function<void()> beforeNoMouseBox_;
+    MenuRunner windowMenuRunner_;
     std::atomic<bool> shown_{false};
     std::optional<int> desktopPointerSpeed_;
 

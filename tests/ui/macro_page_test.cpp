@@ -110,6 +110,22 @@ protected:
         const QPoint p(r.left() + 5, r.top() + (line - list->topLine()) * list->lineHeight() + 2);
         return page().openStepMenu(p, [id](QMenu&, QPoint) { return id; });
     }
+    // Whether the menu over a line offers "Change delay" (the menu closes with nothing chosen).
+    bool delayItemEnabledOn(int line) {
+        auto* list = page().stepList();
+        const QRect r = list->clientRectOnScreen();
+        const QPoint p(r.left() + 5, r.top() + (line - list->topLine()) * list->lineHeight() + 2);
+        bool enabled = false;
+        page().openStepMenu(p, [&](QMenu& menu, QPoint) {
+            for (QAction* a : menu.actions()) {
+                if (a->data().toInt() == kCmdModifyDelay) {
+                    enabled = a->isEnabled();
+                }
+            }
+            return 0;
+        });
+        return enabled;
+    }
     static void key(QWidget* w, QEvent::Type type, int k) {
         QKeyEvent e(type, k, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
@@ -309,6 +325,12 @@ TEST_F(MacroPageTest, StepMenuInsertsDeletesAndEditsDelays) {
     EXPECT_EQ(macros().record(m).step(0).delayMs, 500);
     // A key line opens no editor.
     EXPECT_TRUE(menuOn(2, kCmdModifyDelay));
+    EXPECT_FALSE(list->editing());
+    // And the menu says so: "Change delay" is greyed over a key line, offered over a delay line.
+    ASSERT_EQ(stepLines().size(), 3u);
+    EXPECT_FALSE(delayItemEnabledOn(0));
+    EXPECT_TRUE(delayItemEnabledOn(1));
+    EXPECT_FALSE(delayItemEnabledOn(2));
     EXPECT_FALSE(list->editing());
 }
 

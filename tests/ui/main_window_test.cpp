@@ -389,6 +389,51 @@ TEST_F(ProgramWindow, AFunctionFieldOpensItsPanelAndAnyPressClosesIt) {
     EXPECT_EQ(window().panels().panel(), nullptr);
 }
 
+TEST_F(ProgramWindow, ARightPressClosesTheOpenPanelBeforeTheWindowMenuOpens) {
+    ASSERT_TRUE(window().initialize());
+    window().show();
+    QCoreApplication::processEvents();
+    // The first point of the main view on no area.
+    QPoint background(-1, -1);
+    for (int y = 0; y < window().height() && background.x() < 0; ++y) {
+        for (int x = 0; x < window().width(); ++x) {
+            if (onBackground(MainView, hoverAt(MainView, window().skin(), x, y))) {
+                background = QPoint(x, y);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(background.x(), 0);
+    int menus = 0;
+    bool panelAtMenu = true;
+    window().setWindowMenuRunner([&](QMenu&, QPoint) -> QAction* {
+        ++menus;
+        panelAtMenu = window().panels().panel() != nullptr;
+        return nullptr;
+    });
+    auto rightPress = [&](QPoint at) {
+        sendMouse(window(), QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        sendMouse(window(), QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    };
+
+    // On the background: the panel goes first, then the window menu opens alone.
+    click(main_area::kButtonFieldFirst + 4);
+    ASSERT_NE(window().panels().panel(), nullptr);
+    rightPress(background);
+    EXPECT_EQ(window().panels().panel(), nullptr);
+    EXPECT_EQ(menus, 1);
+    EXPECT_FALSE(panelAtMenu);
+    // On an area: the panel goes, no menu.
+    click(main_area::kButtonFieldFirst + 4);
+    ASSERT_NE(window().panels().panel(), nullptr);
+    rightPress(centre(main_area::kWheel0));
+    EXPECT_EQ(window().panels().panel(), nullptr);
+    EXPECT_EQ(menus, 1);
+    // A left click opens a panel again afterwards.
+    click(main_area::kButtonFieldFirst + 4);
+    EXPECT_NE(window().panels().panel(), nullptr);
+}
+
 TEST_F(ProgramWindow, AFieldPressReleasedOnAPanelRowEndsTheWindowsPressToo) {
     ASSERT_TRUE(window().initialize());
     window().show();

@@ -175,5 +175,34 @@ TEST_F(ShippedSkin, EveryLookDiffersWhereItShould) {
     EXPECT_FALSE(differs(n, d, skin.mainAreas[1]));
 }
 
+TEST_F(ShippedSkin, TheLitWaitingMarksBlendIntoTheFrame) {
+    // The lit look of a waiting mark is copied onto the frame by the mark's area alone: along the
+    // area's edge it must be the frame underneath (up to the images' compression), inside it lit.
+    const QImage n = images.image("main_normal.jpg");
+    const QImage o = images.image("main_over.jpg");
+    auto diff = [&](int x, int y) {
+        const QRgb p = n.pixel(x, y), q = o.pixel(x, y);
+        return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+               std::abs(qBlue(p) - qBlue(q));
+    };
+    for (int b = 1; b <= kButtonCount; ++b) {
+        const auto& a = skin.mainAreas[static_cast<std::size_t>(main_area::kWaitMarkBase + b)];
+        ASSERT_GT(a.width, 2) << b;
+        long edge = 0;
+        int edgePixels = 0;
+        for (int y = a.y; y < a.y + a.height; ++y) {
+            for (int x = a.x; x < a.x + a.width; ++x) {
+                if (y == a.y || y == a.y + a.height - 1 || x == a.x || x == a.x + a.width - 1) {
+                    edge += diff(x, y);
+                    ++edgePixels;
+                }
+            }
+        }
+        // A glow cut off by the area shows as some 60 here; the compression alone stays near 8.
+        EXPECT_LE(edge / edgePixels, 20) << "edge of the lit mark of button " << b;
+        EXPECT_GT(diff(a.x + a.width / 2, a.y + a.height / 2), 60) << "lit mark of button " << b;
+    }
+}
+
 } // namespace
 } // namespace rivelo::test

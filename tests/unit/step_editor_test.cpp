@@ -212,6 +212,27 @@ TEST(StepEditor, ModifyDelayOpensOnlyOnADelayLine) {
     EXPECT_FALSE(empty.ed.mayEditDelay(false)); // no lines
 }
 
+TEST(StepEditor, ChangeDelayIsOfferedOverADelayLineOnly) {
+    // Five steps make lines 0..8: key lines even, delay lines odd.
+    const struct {
+        int steps, line;
+        bool want;
+    } cases[] = {
+        {5, 0, false}, {5, 1, true},  {5, 4, false}, {5, 7, true},
+        {5, 8, false}, {5, 9, false}, {1, 0, false}, {0, 1, false},
+    };
+    for (const auto& c : cases) {
+        Fixture f(c.steps);
+        const int lines = static_cast<int>(stepListText(f.table.record(0)).lines.size());
+        const bool open = f.ed.menuRequested(c.line, lines, true);
+        EXPECT_EQ(f.ed.delayCommandEnabled(), c.want) << c.steps << " steps, line " << c.line;
+        if (open) { // what the menu offers is what the command then does
+            f.ed.menuClosed(c.line < lines ? c.line : -1, 0);
+            EXPECT_EQ(f.ed.mayEditDelay(false), c.want) << c.steps << " steps, line " << c.line;
+        }
+    }
+}
+
 TEST(StepEditor, OverflowAt254Steps) {
     Fixture f(kMaxSteps);
     const auto before = f.steps();

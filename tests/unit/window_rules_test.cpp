@@ -397,6 +397,36 @@ TEST(WindowPress, AnyPressOnTheMainViewClosesTheOpenPanel) {
     }
 }
 
+TEST(WindowPress, ARightPressClosesTheOpenPanelAsALeftPressDoes) {
+    struct Case {
+        const char* name;
+        View v;
+        bool panelOpen;
+        Point at;
+        RightPress want;
+    };
+    const Case cases[] = {
+        {"background, panel open", MainView, true, centreOfCell(kEmptyCell), {true, true}},
+        {"an area, panel open", MainView, true, mainCentre(0), {true, false}},
+        {"a function field, panel open", MainView, true, mainCentre(19), {true, false}},
+        {"background, no panel", MainView, false, centreOfCell(kEmptyCell), {false, true}},
+        {"an area, no panel", MainView, false, mainCentre(0), {false, false}},
+        {"colour view background", ColorView, false, centreOfCell(kEmptyCell), {false, true}},
+        {"a lighting mode", ColorView, false, colorCentre(2), {false, false}},
+        {"a macro page area", AdvancedView, false, advancedCentre(3), {false, false}},
+    };
+    for (const auto& c : cases) {
+        World w(c.v);
+        w.state.panelOpen = c.panelOpen;
+        EXPECT_EQ(rightPressAt(w.skin, c.at.x, c.at.y, w.view, w.state), c.want) << c.name;
+        EXPECT_FALSE(w.state.panelOpen && c.v == MainView) << c.name;
+        // Closed once: the next press, right or left, has no panel to close.
+        EXPECT_FALSE(rightPressAt(w.skin, c.at.x, c.at.y, w.view, w.state).closePanel) << c.name;
+        const auto left = w.press(c.at);
+        EXPECT_TRUE(left.empty() || left[0].action != WindowAction::ClosePanel) << c.name;
+    }
+}
+
 TEST(WindowPress, ActsOnThePressPointEvenWithoutAMove) {
     World w;
     w.move(mainCentre(13));

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPen>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -213,11 +214,16 @@ void mark(QPainter& p, const Rec& a, Look look) {
         dot(p, c, radius, QColor(0x1c, 0x1f, 0x25), QColor(0x44, 0x49, 0x55));
         drawCentred(p, a.rect(), a.qcaption(), QColor(0x9a, 0xa0, 0xab), f);
         break;
-    case Over:
-        glow(p, c, radius + 9, kRed, 170);
-        dot(p, c, radius, kRed, QColor(0xff, 0xb0, 0xac));
+    case Over: {
+        // The lit look is copied onto the frame by its area alone, so its glow fades out inside
+        // the area (at the circle the area holds) and the smaller dot leaves it room to show; a
+        // glow reaching past the area would end in a hard square edge.
+        const qreal halo = std::min(a.w, a.h) / 2.0 - 0.5;
+        glow(p, c, halo, kRed, 230);
+        dot(p, c, radius - 1.5, kRed, QColor(0xff, 0xb0, 0xac));
         drawCentred(p, a.rect(), a.qcaption(), Qt::white, f);
         break;
+    }
     case Down:
         dot(p, c, radius, QColor(0x2a, 0x12, 0x15), kRed);
         drawCentred(p, a.rect(), a.qcaption(), kRedBright, f);
