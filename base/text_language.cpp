@@ -12,13 +12,12 @@ namespace {
 std::atomic<TextLanguage> g_language{TextLanguage::Chinese};
 
 constexpr CoreTexts kChinese{
-    "驱动运行中...", "配置完成，请点击鼠标第[", "]键运行驱动", "录制", "停止", "；", "不可录制"};
+    "驱动运行中...", "配置完成，请点击鼠标第[", "]键运行驱动", "录制", "停止", "不可录制"};
 constexpr CoreTexts kEnglish{"Driver running...",
                              "Configured: press button [",
                              "] of the mouse to run the driver",
                              "Record",
                              "Stop",
-                             "; ",
                              "Not recordable"};
 
 bool isSet(const char* v) {

@@ -31,13 +31,12 @@ const char* languageChoiceName(TextLanguage language);
 
 // The texts the core layers build for the window, in the window's language.
 struct CoreTexts {
-    const char* runningStatus;   // the status line while the driver runs
-    const char* waitBefore;      // the status line while the mouse waits: before the button
-    const char* waitAfter;       // … and after it
-    const char* recordArea;      // the record area: "录制"
-    const char* stopArea;        // … while recording: "停止"
-    const char* noticeSeparator; // between two notices on the status line
-    const char* unrecordable;    // a step's key without a name: "不可录制"
+    const char* runningStatus; // the status line while the driver runs
+    const char* waitBefore;    // the status line while the mouse waits: before the button
+    const char* waitAfter;     // … and after it
+    const char* recordArea;    // the record area: "录制"
+    const char* stopArea;      // … while recording: "停止"
+    const char* unrecordable;  // a step's key without a name: "不可录制"
 };
 const CoreTexts& coreTexts(TextLanguage language = windowLanguage());
 
