@@ -42,8 +42,6 @@ const char* grabFailure(int status) {
     }
 }
 
-} // namespace
-
 // The keys read from the server and not yet given to the sink, in the order they were typed.
 // The reader thread adds to it; the UI thread empties it, through a posted call or at stop.
 struct KeyQueue {
@@ -79,6 +77,8 @@ struct KeyQueue {
         sink = nullptr;
     }
 };
+
+} // namespace
 
 struct X11KeyCapture::Impl {
     Post post;
