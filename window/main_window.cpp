@@ -116,13 +116,7 @@ MainWindow::MainWindow(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
         }});
 
     setMouseTracking(true);
-    translucent_ = windowsOnWayland();
-    if (translucent_) {
-        setAttribute(Qt::WA_TranslucentBackground);
-    } else {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
+    translucent_ = prepareSkinnedSurface(*this);
 }
 
 MainWindow::~MainWindow() {

@@ -16,15 +16,7 @@ WarningDialog::WarningDialog(const SkinSet& skin, SkinImageCache& images, QWidge
       hover_(kNoRow) {
     setModal(true);
     setMouseTracking(true);
-    // On Wayland the outline is painted on a transparent surface (and is its input region);
-    // elsewhere it cuts the window.
-    translucent_ = windowsOnWayland();
-    if (translucent_) {
-        setAttribute(Qt::WA_TranslucentBackground);
-    } else {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
+    translucent_ = prepareSkinnedSurface(*this);
     setFixedSize(warningDialogSize(images_, skin_));
     // Light pixels of the mask are cut away.
     setMask(warningDialogOutline(images_, skin_));
