@@ -39,7 +39,7 @@ slot=$((count - 1))
 # A client that has the keyboard focus and logs every key it gets; it also keeps a client
 # connected to the server all along.
 e2e_spawn xev xev -event keyboard -geometry 200x100+1200+700
-xevwin=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^Event Tester$" | head -n1)
+xevwin=$(find_window --onlyvisible --name "^Event Tester$")
 [ -n "$xevwin" ] || e2e_abort "the xev window was not mapped"
 keys_seen() { grep -c '^KeyPress event' "$T/xev.out"; }
 keys_released() { grep -c '^KeyRelease event' "$T/xev.out"; }

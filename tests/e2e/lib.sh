@@ -170,10 +170,28 @@ e2e_start_x() { # [WIDTHxHEIGHT]
 
 # ---- Windows
 
-# The id of the viewable main window (waits for it).
-main_window() {
-  timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$E2E_TITLE\$" | head -n1
+# find_window SEARCH-OPTIONS...: the id of the first window xdotool's search finds with those
+# options, waiting up to E2E_WAIT for one (prints nothing when none came). xdotool ends on an X
+# error when a window is destroyed while it walks the tree (a panel closing, a tooltip going), so
+# each try is a fresh search and a failed one is simply tried again.
+find_window() {
+  local end=$((SECONDS + E2E_WAIT)) id
+  while :; do
+    id=$(xdotool search "$@" 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    ((SECONDS < end)) || return 0
+    sleep 0.05
+  done
 }
+# no_window SEARCH-OPTIONS...: xdotool's search finds no such window (an X error in the search
+# counts as not known yet, so a wait_for on this tries again).
+no_window() { [ -z "$(xdotool search "$@" 2>&1)" ]; }
+
+# The id of the viewable main window (waits for it).
+main_window() { find_window --onlyvisible --name "^$E2E_TITLE\$"; }
 
 map_state() { # WINDOW -> IsViewable, IsUnMapped, IsUnviewable
   xwininfo -id "$1" 2>/dev/null | sed -n 's/^ *Map State: //p'
@@ -183,9 +201,7 @@ override_redirect() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect
 unmapped() { [ "$(map_state "$1")" != IsViewable ]; }
 
 # The id of the simulated mouse's window (waits for it).
-mouse_window() {
-  timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$E2E_MOUSE_TITLE\$" | head -n1
-}
+mouse_window() { find_window --onlyvisible --name "^$E2E_MOUSE_TITLE\$"; }
 
 # Window ids as xwininfo and xev print them (hexadecimal), one a line, made decimal as xdotool
 # prints them.
@@ -441,9 +457,9 @@ cur_config() { [ "$("$CTL" ini get "$1" Init CurConfig 2>/dev/null)" = "$2" ]; }
 # prints its id.
 x11_client() {
   e2e_spawn "$1" xev -name "$1"
-  wait_for "$E2E_WAIT" "the window $1" xdotool search --name "^$1\$"
   local id
-  id=$(xdotool search --name "^$1\$" | head -n 1)
+  id=$(find_window --name "^$1\$")
+  [ -n "$id" ] || e2e_abort "timed out waiting for: the window $1"
   [ -z "${2:-}" ] || xdotool set_window --class "$2" "$id"
   echo "$id"
 }

@@ -30,7 +30,7 @@ name=$("$CTL" macros "$dat" | sed -n "s/^macro $slot //p")
 # A client that has the keyboard focus and logs every key it gets.
 e2e_spawn xev xev -event keyboard -geometry 200x100+1200+700
 xevpid=$SPAWNED
-xevwin=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^Event Tester$" | head -n1)
+xevwin=$(find_window --onlyvisible --name "^Event Tester$")
 [ -n "$xevwin" ] || e2e_abort "the xev window was not mapped"
 xdotool windowfocus --sync "$xevwin" || e2e_abort "xev has no focus"
 keys_seen() { grep -c '^KeyPress event' "$T/xev.out"; }

@@ -41,10 +41,8 @@ wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" 9
 menu_row=$(($(identify -format '%h' "$skins/menu_mask.jpg") / 10))
 sub_row=$(($(identify -format '%h' "$skins/advanced menu_mask.jpg") / 12))
 
-named() { # NAME -> the id of the viewable window of that name (waits for it)
-  timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
-}
-none_named() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+named() { find_window --onlyvisible --name "^$1\$"; } # NAME -> the id of the viewable window
+none_named() { no_window --onlyvisible --name "^$1\$"; }
 geometry() { # WINDOW -> "x y width height"
   xdotool getwindowgeometry --shell "$1" | awk -F= '{ v[$1] = $2 }
     END { print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }'

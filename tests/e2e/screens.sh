@@ -32,7 +32,7 @@ for size in 1280x800 1366x768; do
   e2e_spawn "trayer-$size" trayer --edge bottom --align left --widthtype request --height 32 \
     --SetDockType false --SetPartialStrut false --transparent false
   tray_pid=$SPAWNED
-  panel=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --classname '^panel$' | head -n1)
+  panel=$(find_window --onlyvisible --classname '^panel$')
   [ -n "$panel" ] || e2e_abort "trayer did not show its panel"
 
   sim=$T/sim-$size

@@ -41,7 +41,7 @@ tray_announced() { messages_since "$mark" | grep -q ' MANAGER$'; }
 e2e_spawn trayer trayer --edge bottom --align left --widthtype request --height 32 \
   --SetDockType false --SetPartialStrut false --transparent false
 wait_for "$E2E_WAIT" "trayer to announce the notification area" tray_announced
-panel=$(timeout "$E2E_WAIT" xdotool search --sync --onlyvisible --classname '^panel$' | head -n1)
+panel=$(find_window --onlyvisible --classname '^panel$')
 [ -n "$panel" ] || e2e_abort "trayer did not show its panel"
 
 # The program's icon: a window of the program embedded in the panel ("" when none).

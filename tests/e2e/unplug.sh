@@ -23,7 +23,7 @@ e2e_start_bus
 e2e_start_notifications
 e2e_spawn trayer trayer --edge bottom --align left --widthtype request --height 32 \
   --SetDockType false --SetPartialStrut false --transparent false
-wait_for "$E2E_WAIT" "trayer's panel" xdotool search --onlyvisible --classname '^panel$' >/dev/null
+[ -n "$(find_window --onlyvisible --classname '^panel$')" ] || e2e_abort "timed out waiting for: trayer's panel"
 
 cfg=$T/bin/config.ini
 sim=$T/sim
