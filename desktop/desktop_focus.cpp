@@ -1,7 +1,9 @@
 #include "desktop/desktop_focus.h"
 
 #include "desktop/bus_service.h"
+#include "desktop/single_instance.h"
 #include "rivelo_app_id.h"
+#include "services/focus_desktop.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -9,6 +11,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFile>
+#include <QSaveFile>
 #include <QVariantMap>
 
 #include <cstdio>
@@ -128,6 +132,10 @@ void BusFocusSource::deliver(const FocusReport& report) {
     window.windowClass = report.windowClass;
     window.title = report.title;
     window.exe = report.pid != 0 && exeOf_ ? exeOf_(report.pid) : std::string();
+    if (!reported_) {
+        reported_ = true;
+        firstReport();
+    }
     handler_(window);
 }
 
@@ -146,39 +154,66 @@ bool KWinFocusSource::prepare() {
     const auto run = std::make_shared<int>(0);
     run_ = run;
     const QString name = QString::fromLatin1(kKWinScriptName);
+    const QString script = writeScriptCopy();
     // A copy that ended without its close sequence left its script loaded: loadScript would
     // refuse the name.
-    callShellLater(
-        &bus(), run, kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
-        QStringLiteral("isScriptLoaded"), {name},
-        [this, run = std::weak_ptr<int>(run), name](const QDBusMessage& loaded, bool current) {
-            if (!current) {
-                return;
-            }
-            if (loaded.type() == QDBusMessage::ReplyMessage &&
-                loaded.arguments().value(0).toBool()) {
-                // Sent before loadScript on the same connection: KWin takes it first.
-                QDBusConnection::sessionBus().send(
-                    shellCall(kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
-                              QStringLiteral("unloadScript"), {name}));
-            }
-            loadScript(run);
-        });
+    callShellLater(&bus(), run, kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
+                   QStringLiteral("isScriptLoaded"), {name},
+                   [this, run = std::weak_ptr<int>(run), name, script](const QDBusMessage& loaded,
+                                                                       bool current) {
+                       if (!current) {
+                           return;
+                       }
+                       if (loaded.type() == QDBusMessage::ReplyMessage &&
+                           loaded.arguments().value(0).toBool()) {
+                           // Sent before loadScript on the same connection: KWin takes it first.
+                           QDBusConnection::sessionBus().send(
+                               shellCall(kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
+                                         QStringLiteral("unloadScript"), {name}));
+                       }
+                       loadScript(run, script);
+                   });
     return true;
 }
 
-void KWinFocusSource::loadScript(const std::weak_ptr<int>& run) {
+// The copy of the script whose reports go to this program's own connection, in the private
+// runtime folder; the installed script where no copy can be written.
+QString KWinFocusSource::writeScriptCopy() {
+    const QString installed = QString::fromStdString(scriptPath_);
+    QFile in(installed);
+    const QString folder = SingleInstance::privateFolder();
+    const QString owner = QDBusConnection::sessionBus().baseService();
+    if (folder.isEmpty() || owner.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+        return installed;
+    }
+    const std::string text = in.readAll().toStdString();
+    const QString copy = folder + QStringLiteral("/") + QString::fromLatin1(kKWinScriptName) +
+                         QStringLiteral("-kwin.js");
+    QSaveFile out(copy);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return installed;
+    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::string mine = kwinScriptFor(text, owner.toStdString());
+    if (out.write(mine.data(), static_cast<qint64>(mine.size())) !=
+            static_cast<qint64>(mine.size()) ||
+        !out.commit()) {
+        return installed;
+    }
+    scriptCopy_ = copy;
+    return copy;
+}
+
+void KWinFocusSource::loadScript(const std::weak_ptr<int>& run, const QString& script) {
     callShellLater(&bus(), run, kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
-                   QStringLiteral("loadScript"),
-                   {QString::fromStdString(scriptPath_), QString::fromLatin1(kKWinScriptName)},
-                   [this, run](const QDBusMessage& load, bool current) {
+                   QStringLiteral("loadScript"), {script, QString::fromLatin1(kKWinScriptName)},
+                   [this, run, script](const QDBusMessage& load, bool current) {
                        if (failed(load, "KWin did not load the focus script")) {
                            return;
                        }
-                       const int id = load.arguments().value(0).toInt();
-                       if (id < 0) {
+                       if (load.arguments().value(0).toInt() < 0) {
                            std::fprintf(stderr, "rivelo: KWin did not load the focus script %s\n",
-                                        scriptPath_.c_str());
+                                        qPrintable(script));
                            return;
                        }
                        loaded_ = true;
@@ -186,36 +221,29 @@ void KWinFocusSource::loadScript(const std::weak_ptr<int>& run) {
                            release(); // stopped while KWin loaded it
                            return;
                        }
-                       runScript(run, id, true);
+                       startScripts(run);
                    });
 }
 
-void KWinFocusSource::runScript(const std::weak_ptr<int>& run, int id, bool plasma6) {
-    // The script's object: /Scripting/Script<id> since Plasma 6, /<id> before.
-    const QString path =
-        plasma6 ? QStringLiteral("/Scripting/Script%1").arg(id) : QStringLiteral("/%1").arg(id);
-    callShellLater(&bus(), run, kKWinService, path, QStringLiteral("org.kde.kwin.Script"),
-                   QStringLiteral("run"), {},
-                   [this, run, id, plasma6](const QDBusMessage& answer, bool current) {
-                       if (!current) {
-                           return;
-                       }
-                       if (answer.type() == QDBusMessage::ErrorMessage && plasma6) {
-                           runScript(run, id, false);
-                           return;
-                       }
-                       if (failed(answer, "KWin did not run the focus script")) {
+// KWin starts the scripts loaded and not yet running: this one. (The number loadScript answers
+// does not name the script's object on every version, so the script is not run through it.)
+void KWinFocusSource::startScripts(const std::weak_ptr<int>& run) {
+    callShellLater(&bus(), run, kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
+                   QStringLiteral("start"), {}, [this](const QDBusMessage& answer, bool current) {
+                       if (current && failed(answer, "KWin did not start the focus script")) {
                            release();
-                           return;
                        }
-                       std::fprintf(stderr, "rivelo: focus reported by KWin (script %s)\n",
-                                    scriptPath_.c_str());
                    });
+}
+
+void KWinFocusSource::firstReport() {
+    std::fprintf(stderr, "rivelo: focus reported by KWin (script %s)\n", scriptPath_.c_str());
 }
 
 void KWinFocusSource::release() {
     run_.reset(); // the calls still on their way find their run gone
     if (!loaded_) {
+        removeScriptCopy();
         return;
     }
     loaded_ = false;
@@ -223,6 +251,14 @@ void KWinFocusSource::release() {
     callShell(kKWinService, QStringLiteral("/Scripting"), kKWinScripting,
               QStringLiteral("unloadScript"), {QString::fromLatin1(kKWinScriptName)},
               kShellEndCallMs);
+    removeScriptCopy();
+}
+
+void KWinFocusSource::removeScriptCopy() {
+    if (!scriptCopy_.isEmpty()) {
+        QFile::remove(scriptCopy_);
+        scriptCopy_.clear();
+    }
 }
 
 // ---- GNOME Shell

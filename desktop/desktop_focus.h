@@ -43,6 +43,8 @@ protected:
     // What the desktop needs before reports come; false when it cannot report.
     virtual bool prepare() = 0;
     virtual void release() {}
+    // The first report of this source came (said once, so the log tells which source reports).
+    virtual void firstReport() {}
     BusService& bus() { return bus_; }
 
 private:
@@ -52,12 +54,14 @@ private:
     ExeOf exeOf_;
     Handler handler_;
     bool started_ = false;
+    bool reported_ = false;
     QString owner_;
     std::unique_ptr<QDBusServiceWatcher> ownerWatch_;
 };
 
-// KWin (Plasma, Wayland and X11): the script is loaded through KWin's scripting interface
-// (org.kde.KWin /Scripting loadScript, then run() on the script's object) and unloaded at stop.
+// KWin (Plasma 5 and 6, Wayland and X11): a copy of the script that reports to this program's own
+// connection is loaded through KWin's scripting interface (org.kde.KWin /Scripting: any leftover
+// of ours unloaded, loadScript, then start) and unloaded at stop.
 class KWinFocusSource final : public BusFocusSource {
 public:
     KWinFocusSource(BusService& bus, ExeOf exeOf, std::string scriptPath);
@@ -66,10 +70,14 @@ public:
 private:
     bool prepare() override;
     void release() override;
-    void loadScript(const std::weak_ptr<int>& run);
-    void runScript(const std::weak_ptr<int>& run, int id, bool plasma6);
+    void firstReport() override;
+    QString writeScriptCopy();
+    void removeScriptCopy();
+    void loadScript(const std::weak_ptr<int>& run, const QString& script);
+    void startScripts(const std::weak_ptr<int>& run);
 
-    std::string scriptPath_;
+    std::string scriptPath_; // the installed script
+    QString scriptCopy_;     // this start's copy ("" none)
     bool loaded_ = false;
     std::shared_ptr<int> run_; // the current start; its calls' answers count while it lives
 };

@@ -1,5 +1,7 @@
 #include "services/focus_desktop.h"
 
+#include <string_view>
+
 namespace rivelo {
 
 FocusDesktop focusDesktopFor(const DesktopSession& session, bool kwinOnBus) {
@@ -33,6 +35,24 @@ const char* focusDesktopName(FocusDesktop d) {
         break;
     }
     return "none";
+}
+
+std::string kwinScriptFor(const std::string& script, const std::string& destination) {
+    static constexpr std::string_view kLine = "var riveloDestination = \"";
+    const bool busName =
+        !destination.empty() && destination.size() <= 255 &&
+        destination.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                      "0123456789:._-") == std::string::npos;
+    const auto start = script.find(kLine);
+    if (!busName || start == std::string::npos) {
+        return script;
+    }
+    const auto from = start + kLine.size();
+    const auto to = script.find('"', from);
+    if (to == std::string::npos || script.find('\n', from) < to) {
+        return script;
+    }
+    return script.substr(0, from) + destination + script.substr(to);
 }
 
 } // namespace rivelo

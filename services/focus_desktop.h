@@ -6,6 +6,8 @@
 // compositors need a source of their own.
 #include "base/desktop_session.h"
 
+#include <string>
+
 namespace rivelo {
 
 enum class FocusDesktop {
@@ -22,5 +24,11 @@ FocusDesktop focusDesktopFor(const DesktopFacts& facts);
 
 // "X11", "KWin", "GNOME Shell", "Wayland", "none": for the log line that says which source runs.
 const char* focusDesktopName(FocusDesktop d);
+
+// The KWin script as the program loads it: the text of the installed script (SCRIPT), its reports
+// addressed to DESTINATION (the program's unique name on the bus) in place of the well-known name
+// the installed file names. SCRIPT unchanged when it has no such line or DESTINATION is no bus
+// name.
+std::string kwinScriptFor(const std::string& script, const std::string& destination);
 
 } // namespace rivelo

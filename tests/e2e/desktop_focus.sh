@@ -4,8 +4,9 @@
 # the bus side of KWin and of GNOME Shell played by rivelo_desktop_shell_fake (which also makes
 # the reports the KWin script and the Shell extension make, from the shell's own connection).
 # KWin (XDG_CURRENT_DESKTOP=KDE):
-# - the program loads its script (isScriptLoaded, loadScript with the script beside it, run() on
-#   /Scripting/Script<id>, or /<id> as Plasma 5 has it) and unloads it when it ends;
+# - the program loads a copy of its script that reports to the program's own connection
+#   (isScriptLoaded, loadScript with the copy in its runtime folder, start), unloads it when it
+#   ends and removes the copy;
 # - each report of a window with a rule (class, or the executable of the reported process) sends
 #   that rule's profile once; the D-Bus ActiveProfile follows with PropertiesChanged, and the
 #   window's profile marks look as after the same profile applied through the bus;
@@ -75,10 +76,18 @@ e2e_spawn monitor gdbus monitor --session --dest "$E2E_BUS_NAME"
 # The window active when the script starts: the script reports it at once.
 focus RiveloEditor "notes - Editor" ""
 start_program XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=x11
-wait_for "$E2E_WAIT" "the script run" shell_said "^run /Scripting/Script1$"
+wait_for "$E2E_WAIT" "the script started" shell_said "^start$"
+copy=$XDG_RUNTIME_DIR/rivelo-focus-kwin.js
 check "the script loaded" "isScriptLoaded rivelo-focus
-loadScript $script rivelo-focus -> 1
-run /Scripting/Script1" "$(head -n 3 "$shell_log")"
+loadScript $copy rivelo-focus -> 1
+start" "$(head -n 3 "$shell_log")"
+owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.GetNameOwner "$E2E_BUS_NAME" | sed "s/^('\(.*\)',)$/\1/")
+check "the copy reports to the program's own connection" "var riveloDestination = \"$owner\";" \
+  "$(grep '^var riveloDestination' "$copy")"
+check "only the copy differs from the installed script" "1" \
+  "$(diff "$script" "$copy" | grep -c '^>')"
+check "the copy is private" "600" "$(stat -c %a "$copy")"
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" "$per_send"
 wait_for "$E2E_WAIT" "profile 2 for the active window" said '"RiveloEditor".*profile 2 sent'
 wait_for "$E2E_WAIT" "profile 2's reports" log_has "$sim/reports.log" $((per_send * 2))
@@ -143,22 +152,11 @@ wait_for "$E2E_WAIT" "the window marks profile 3 after the rule" looks_like appl
 rule_switch RiveloEditor "notes - Editor" "" 2 "the editor again"
 wait_for "$E2E_WAIT" "the window marks profile 2 after the rule" looks_like applied2
 
-# ---- The script is unloaded when the program ends.
+# ---- The script is unloaded when the program ends (the game's profile kept for the next start).
+rule_switch RiveloGame "Game" 4242 3 "the game, last"
 stop_program
 check "the script unloaded" "unloadScript rivelo-focus" "$(tail -n 1 "$shell_log")"
-kill "$SHELL_PID"
-wait_for "$E2E_WAIT" "KWin's end" not_running "$SHELL_PID"
-
-# ---- KWin as Plasma 5 has it: the script's object at /<id>.
-: >"$shell_log"
-shell kwin5
-focus RiveloGame "Game" 4242
-start_program XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-9
-wait_for "$E2E_WAIT" "the script run at /1" shell_said "^run /1$"
-wait_for "$E2E_WAIT" "Plasma 5's report answered" shell_said "^report RiveloGame|Game|4242 -> ok"
-wait_for "$E2E_WAIT" "profile 3 (Plasma 5)" said '"RiveloGame".*profile 3 sent'
-stop_program
-check "the script unloaded (Plasma 5)" "unloadScript rivelo-focus" "$(tail -n 1 "$shell_log")"
+[ ! -e "$copy" ] || e2e_fail "the script's copy was left behind"
 kill "$SHELL_PID"
 wait_for "$E2E_WAIT" "KWin's end" not_running "$SHELL_PID"
 

@@ -4,13 +4,14 @@
 // program from the shell's own connection, as the real reporter does.
 //
 // Usage: rivelo_desktop_shell_fake MODE LOG FOCUS BUSNAME
-//   MODE   kwin (script objects at /Scripting/Script<id>, as Plasma 6), kwin5 (at /<id>), or
-//          gnome:STATE with STATE enabled, disabled, error or missing (what GetExtensionInfo says)
-//   LOG    one line per call the fake receives and per report it makes:
-//            loadScript PATH NAME -> ID | isScriptLoaded NAME | unloadScript NAME | run PATH
+//   MODE   kwin, or gnome:STATE with STATE enabled, disabled, error or missing (what
+//   GetExtensionInfo says) LOG    one line per call the fake receives and per report it makes:
+//            loadScript PATH NAME -> ID | isScriptLoaded NAME | unloadScript NAME | start
 //            GetExtensionInfo UUID | report CLASS|TITLE|PID -> ok or the error's name
+//          (kwin: the reports go where the loaded script's riveloDestination says, as the
+//          script's own do)
 //   FOCUS  a file the test appends "CLASS|TITLE|PID" lines to: each is one focus change, reported
-//          once the reporter runs (kwin: from run() to unloadScript; gnome: while BUSNAME has an
+//          once the reporter runs (kwin: from start() to unloadScript; gnome: while BUSNAME has an
 //          owner, as the extension does), in order
 //   BUSNAME the program's bus name (its object path and interface follow from it)
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ public:
                      .arg(a[0].toString(), a[1].toString())
                      .arg(lastId_));
             loaded_ = a[1].toString();
+            destination_ = destinationIn(a[0].toString());
             bus.send(m.createReply(QVariant(lastId_)));
             return true;
         }
@@ -69,15 +71,9 @@ public:
             bus.send(m.createReply(QVariant(was)));
             return true;
         }
-        if (member == "run" && m.interface() == "org.kde.kwin.Script") {
-            const QString expected = mode_ == "kwin5" ? QString("/%1").arg(lastId_)
-                                                      : QString("/Scripting/Script%1").arg(lastId_);
-            if (m.path() != expected || loaded_.isEmpty()) {
-                bus.send(m.createErrorReply(QDBusError::UnknownObject, "no object " + m.path()));
-                return true;
-            }
-            line("run " + m.path());
-            running_ = true;
+        if (member == "start" && m.path() == "/Scripting" && a.isEmpty()) {
+            line("start");
+            running_ = !loaded_.isEmpty();
             bus.send(m.createReply());
             return true;
         }
@@ -100,6 +96,18 @@ private:
     void line(const QString& text) {
         std::fprintf(log_, "%s\n", qPrintable(text));
         std::fflush(log_);
+    }
+
+    // Where a KWin script's reports go: its riveloDestination ("" when the file names none).
+    static QString destinationIn(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        const QString text = QString::fromUtf8(f.readAll());
+        const QString key = "var riveloDestination = \"";
+        const qsizetype at = text.indexOf(key);
+        return at < 0 ? QString() : text.mid(at + key.size()).section('"', 0, 0);
     }
 
     bool reporting() const {
@@ -129,7 +137,8 @@ private:
         }
         const QString l = pending_.takeFirst();
         QDBusMessage call =
-            QDBusMessage::createMethodCall(busName_, busPath_, busName_, "ReportFocusedWindow");
+            QDBusMessage::createMethodCall(mode_.startsWith("gnome") ? busName_ : destination_,
+                                           busPath_, busName_, "ReportFocusedWindow");
         call.setArguments({l.section('|', 0, 0), l.section('|', 1, 1), l.section('|', 2, 2)});
         call.setAutoStartService(false);
         busy_ = true;
@@ -152,6 +161,7 @@ private:
     bool busy_ = false;
     int lastId_ = 0;
     QString loaded_;
+    QString destination_;
     bool running_ = false;
 };
 

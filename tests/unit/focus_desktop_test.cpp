@@ -59,5 +59,21 @@ TEST(FocusDesktop, DesktopNamesAreTheColonSeparatedParts) {
     EXPECT_FALSE(desktopNamed("KDEX:XKDE", "KDE"));
 }
 
+TEST(FocusDesktop, TheKWinScriptReportsToTheProgramsOwnConnection) {
+    const std::string script = "// reports\nvar riveloDestination = \"org.rivelo.Rivelo1\";\n"
+                               "callDBus(riveloDestination);\n";
+    EXPECT_EQ(kwinScriptFor(script, ":1.42"),
+              "// reports\nvar riveloDestination = \":1.42\";\ncallDBus(riveloDestination);\n");
+    // Anything that is no bus name, or a script without the line, leaves the script as installed.
+    for (const std::string& bad :
+         std::vector<std::string>{"", "\"; evil(); \"", ":1.4\n2", std::string(300, 'a')}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(kwinScriptFor(script, bad), script);
+    }
+    EXPECT_EQ(kwinScriptFor("callDBus(x);\n", ":1.42"), "callDBus(x);\n");
+    EXPECT_EQ(kwinScriptFor("var riveloDestination = \"open\n", ":1.42"),
+              "var riveloDestination = \"open\n");
+}
+
 } // namespace
 } // namespace rivelo
