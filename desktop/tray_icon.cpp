@@ -18,8 +18,14 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& tip, QObject* parent)
     connect(show, &QAction::triggered, this, &TrayIcon::showRequested, Qt::QueuedConnection);
     connect(exit, &QAction::triggered, this, &TrayIcon::exitRequested, Qt::QueuedConnection);
 
-    icon_ = new QSystemTrayIcon(icon, this);
-    icon_->setToolTip(tip);
+    iconImage_ = icon;
+    tip_ = tip;
+    makeIcon();
+}
+
+void TrayIcon::makeIcon() {
+    icon_ = new QSystemTrayIcon(iconImage_, this);
+    icon_->setToolTip(tip_);
     // The icon opens the menu itself on a right-click (Context).
     icon_->setContextMenu(menu_.get());
     connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
@@ -31,6 +37,7 @@ void TrayIcon::retranslate(const QString& tip) {
         items[0]->setText(uiText(kTrayShowItem));
         items[1]->setText(uiText(kTrayExitItem));
     }
+    tip_ = tip;
     icon_->setToolTip(tip);
 }
 
@@ -48,7 +55,15 @@ void TrayIcon::add() {
 }
 
 void TrayIcon::remove() {
+    if (!icon_->isVisible()) {
+        return;
+    }
+    // A fresh icon for the next add: a StatusNotifier host is then told of a new item, where the
+    // one hidden and shown again could stay unlisted.
     icon_->hide();
+    icon_->setContextMenu(nullptr);
+    icon_->deleteLater();
+    makeIcon();
 }
 
 bool TrayIcon::visible() const {
@@ -56,7 +71,9 @@ bool TrayIcon::visible() const {
 }
 
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
+    // A StatusNotifier host sends one activation for a left click (Trigger); an XEmbed tray gives a
+    // double-click a Trigger and a DoubleClick, and the second finds the window shown already.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
         emit showRequested();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The notification-area icon shown while the window is hidden: a double-click or its menu's
-// first item asks for the window, the second item for the end of the program.
+// The notification-area icon shown while the window is hidden: a click (or a double-click) or its
+// menu's first item asks for the window, the second item for the end of the program.
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -42,10 +42,13 @@ signals:
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void makeIcon();
 
     // Declared before the icon: the icon refers to the menu and goes first.
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* icon_ = nullptr;
+    QIcon iconImage_;
+    QString tip_;
 };
 
 } // namespace rivelo

@@ -3,8 +3,8 @@
 # - with no notification area yet, the close area asks for the window to be minimised and leaves
 #   it on the screen (never hidden with no way back);
 # - with trayer as the desktop's XEmbed notification area (started after the program), the close
-#   area hides the window and puts an icon in the tray; a double-click on the icon brings the
-#   window back and takes the icon away, and so does the menu's first item "显示界面";
+#   area hides the window and puts an icon in the tray; a click on the icon brings the window back
+#   and takes the icon away, and so do a double-click and the menu's first item "显示界面";
 # - a second copy, while the first is in the tray, brings the first window back and exits 0 with
 #   no output, writing nothing and mapping no window of its own; 20 more in a row leave the one
 #   first copy running;
@@ -70,7 +70,10 @@ open_tray_menu() {
   wait_for "$E2E_WAIT" "the tray menu" menu_open
 }
 
-# ---- Close to the tray; back with a double-click, then with the menu's first item.
+# ---- Close to the tray; back with a click, a double-click, then with the menu's first item.
+hide_to_tray
+xdotool mousemove $(pointer_on "$(tray_icon)") click 1
+back_from_tray "click"
 hide_to_tray
 xdotool mousemove $(pointer_on "$(tray_icon)") click --repeat 2 --delay 100 1
 back_from_tray "double-click"

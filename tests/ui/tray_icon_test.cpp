@@ -42,12 +42,12 @@ TEST(TrayIcon, MenuHoldsShowAndExitInOrder) {
     EXPECT_EQ(shows.count(), 1);
 }
 
-TEST(TrayIcon, OnlyADoubleClickShowsTheWindow) {
+TEST(TrayIcon, AClickOrADoubleClickShowsTheWindow) {
     struct Case {
         QSystemTrayIcon::ActivationReason reason;
         int shows;
     };
-    for (const Case c : {Case{QSystemTrayIcon::DoubleClick, 1}, Case{QSystemTrayIcon::Trigger, 0},
+    for (const Case c : {Case{QSystemTrayIcon::DoubleClick, 1}, Case{QSystemTrayIcon::Trigger, 1},
                          Case{QSystemTrayIcon::Context, 0}, Case{QSystemTrayIcon::MiddleClick, 0},
                          Case{QSystemTrayIcon::Unknown, 0}}) {
         SCOPED_TRACE(static_cast<int>(c.reason));
@@ -72,6 +72,14 @@ TEST(TrayIcon, AddAndRemove) {
     EXPECT_FALSE(tray.visible());
     tray.remove();
     EXPECT_FALSE(tray.visible());
+    // Shown again (a fresh icon), it still has the menu and still asks for the window.
+    tray.add();
+    EXPECT_TRUE(tray.visible());
+    EXPECT_EQ(tray.systemIcon()->contextMenu(), tray.menu());
+    EXPECT_EQ(tray.systemIcon()->toolTip(), QStringLiteral("tip"));
+    QSignalSpy shows(&tray, &TrayIcon::showRequested);
+    emit tray.systemIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(shows.count(), 1);
 }
 
 } // namespace
