@@ -57,9 +57,19 @@ void DesktopNotifier::attach(MainWindow& window, std::string settingsPath) {
     settingsPath_ = std::move(settingsPath);
     notices_.setEnabled(noticesEnabled(settingsPath_));
     look(); // the first look only remembers
+    // A notification the server closed (expired, dismissed) is not replaced: replacing it would
+    // only update the server's history, and the next notice would never pop up.
+    bus_.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
+                 SLOT(onClosed(uint, uint)));
     // Workers' changes come with a repaint request, the window's own with a paint.
     connect(&window.ui(), &QtUiHost::repaintRequested, this, &DesktopNotifier::look);
     window.installEventFilter(this);
+}
+
+void DesktopNotifier::onClosed(uint id, uint /*reason*/) {
+    if (id != 0 && id == id_) {
+        id_ = 0;
+    }
 }
 
 bool DesktopNotifier::setEnabled(bool on) {

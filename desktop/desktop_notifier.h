@@ -1,9 +1,9 @@
 #pragma once
 // The desktop notices (presentation/desktop_notices.h decides what to tell) sent to the desktop's
 // notification service, org.freedesktop.Notifications on the session bus: one notification,
-// replaced by every later notice (replaces_id), carrying the desktop entry and the icon, expiring
-// on its own. Every call is asynchronous; without a service (or a bus) nothing is shown and
-// nothing is said.
+// replaced by every later notice (replaces_id) while the server still shows it and a new one once
+// the server closed it, carrying the desktop entry and the icon, expiring on its own. Every call is
+// asynchronous; without a service (or a bus) nothing is shown and nothing is said.
 //
 // Whether notices are shown is the user's setting, kept in settings.ini beside config.ini
 // (section [Notices], key Enabled), never in config.ini.
@@ -40,6 +40,9 @@ public:
     // Turns the notices on or off and remembers it; false (and a line on stderr) when the file
     // could not be written.
     bool setEnabled(bool on);
+
+private slots:
+    void onClosed(uint id, uint reason);
 
 private:
     void look();

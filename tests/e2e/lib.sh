@@ -402,11 +402,12 @@ e2e_start_notifications() {
   e2e_spawn notifyd "$RIVELO_NOTIFY_SERVER" "$log"
   wait_for "$E2E_WAIT" "the notification service" notifications_up
 }
-# notification_call METHOD: a call of the test's service (also a barrier: it answers in order).
+# notification_call METHOD [ARG...]: a call of the test's service (also a barrier: it answers in
+# order).
 notification_call() {
   timeout "$E2E_WAIT" gdbus call --session --dest org.freedesktop.Notifications \
     --object-path /org/freedesktop/Notifications --method "org.freedesktop.Notifications.$1" \
-    2>/dev/null
+    "${@:2}" 2>/dev/null
 }
 notifications_up() { notification_call GetServerInformation >/dev/null; }
 

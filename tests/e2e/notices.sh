@@ -4,7 +4,7 @@
 # - a profile switched through the bus and DPI presses on the simulated mouse, with the window
 #   hidden, give one Notify each: "配置 3", then "DPI <level> · <dpi>" with the value hint as the
 #   level bar, every later one replacing the first (same id), with the desktop entry, the icon
-#   and an expiry;
+#   and an expiry; once the server closed it, the next one is new;
 # - a press while the window is shown and has focus gives none;
 # - after the window menu's "Desktop notices" is unchecked, settings.ini (beside config.ini) says
 #   so, config.ini does not, and the program started again (hidden) tells nothing of a profile
@@ -71,6 +71,17 @@ for n in 2 3; do
   check "notice $n replaces the first" "replaces=$id id=$id" \
     "$(printf '%s\n' "$line" | grep -o 'replaces=[0-9]* id=[0-9]*')"
 done
+
+# ---- The server closed the notification (it expired): the next notice is a new one, which pops
+# up, where a replacement would only update the server's history.
+notification_call CloseNotification "uint32 $id" >/dev/null ||
+  e2e_abort "CloseNotification"
+settled
+check "SetDpiLevel(2)" "()" "$(bus_call SetDpiLevel 2)"
+wait_for "$E2E_WAIT" "the notice after the close" log_has "$log" 4
+replaces=$(nth 4 | grep -o 'replaces=[0-9]* id=[0-9]*')
+case "$replaces" in "replaces=0 id=$id") e2e_fail "the new notice took the closed one's id" ;;
+  "replaces=0 id="[0-9]*) ;; *) e2e_fail "a closed notification was replaced: $replaces" ;; esac
 
 # ---- The window shown with focus: the window shows it, the desktop is told nothing.
 check "ShowWindow" "()" "$(bus_call ShowWindow)"

@@ -2,7 +2,9 @@
 // bus and writes one line per Notify call to the file given (flushed at once), then answers with
 // the notification's id (a new one for replaces_id 0, else the same):
 //   Notify replaces=ID id=ID icon=ICON summary=TEXT body=TEXT value=N desktop-entry=NAME expire=MS
-// (value=- without the hint). GetServerInformation answers too, so a test can wait on it.
+// (value=- without the hint). GetServerInformation answers too, so a test can wait on it, and
+// CloseNotification(ID) closes a notification as the server would on its expiry: the signal
+// NotificationClosed(ID, 3) goes out.
 // Usage: rivelo_notify_server LOG
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -50,6 +52,15 @@ public:
                          qPrintable(hints.value("desktop-entry").toString()), a[7].toInt());
             std::fflush(log_);
             bus.send(m.createReply(QVariant(id)));
+            return true;
+        }
+        if (m.member() == QLatin1String("CloseNotification") && a.size() == 1) {
+            QDBusMessage closed = QDBusMessage::createSignal(
+                m.path(), QStringLiteral("org.freedesktop.Notifications"),
+                QStringLiteral("NotificationClosed"));
+            closed << a[0].toUInt() << 3u;
+            bus.send(closed);
+            bus.send(m.createReply());
             return true;
         }
         if (m.member() == QLatin1String("GetServerInformation")) {
