@@ -477,7 +477,10 @@ RiveloApplication::~RiveloApplication() {
 int RiveloApplication::run() {
     Impl& d = *d_;
     markStartPhase("application");
-    QApplication::setApplicationName(QStringLiteral("rivelo"));
+    // The desktop entry's ID names the program to the desktop: the Wayland app ID (the desktop file
+    // name) and the class of its X11 windows (the application name).
+    QApplication::setApplicationName(QString::fromLatin1(kAppId));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
     if (auto rc = d.readOptions()) {

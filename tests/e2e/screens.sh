@@ -63,7 +63,7 @@ for size in 1280x800 1366x768; do
 
   # The close area: hidden to the tray.
   tray_icon() {
-    xwininfo -tree -id "$panel" | awk '/"rivelo": \("rivelo" "rivelo"\)/ { print $1; exit }' |
+    xwininfo -tree -id "$panel" | awk '/\("rivelo" "org\.rivelo\.Rivelo"\)/ { print $1; exit }' |
       decimal_ids
   }
   icon_shown() { [ -n "$(tray_icon)" ]; }

@@ -46,7 +46,7 @@ panel=$(find_window --onlyvisible --classname '^panel$')
 
 # The program's icon: a window of the program embedded in the panel ("" when none).
 tray_icon() {
-  xwininfo -tree -id "$panel" | awk '/"rivelo": \("rivelo" "rivelo"\)/ { print $1; exit }' |
+  xwininfo -tree -id "$panel" | awk '/\("rivelo" "org\.rivelo\.Rivelo"\)/ { print $1; exit }' |
     decimal_ids
 }
 icon_shown() { [ -n "$(tray_icon)" ]; }
