@@ -77,6 +77,49 @@ bool lockSessionThroughLogind(std::string* error) {
     return true;
 }
 
+bool sessionLocked() {
+    std::string why;
+    {
+        Bus b;
+        if (b.open(false, &why)) {
+            static constexpr const char* kSavers[][2] = {
+                {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+                {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}};
+            for (const auto& [name, path] : kSavers) {
+                sd_bus_message* reply = nullptr;
+                int active = 0;
+                const bool answered = sd_bus_call_method(b.bus, name, path, name, "GetActive",
+                                                         &b.error, &reply, "") >= 0 &&
+                                      sd_bus_message_read(reply, "b", &active) >= 0;
+                sd_bus_message_unref(reply);
+                b.failure(0);
+                if (answered) {
+                    return active != 0;
+                }
+            }
+        }
+    }
+    Bus b;
+    if (!b.open(true, &why)) {
+        return false;
+    }
+    const std::string session(env("XDG_SESSION_ID"));
+    sd_bus_message* reply = nullptr;
+    const char* path = nullptr;
+    int locked = 0;
+    const bool found =
+        !session.empty() &&
+        sd_bus_call_method(b.bus, "org.freedesktop.login1", "/org/freedesktop/login1",
+                           "org.freedesktop.login1.Manager", "GetSession", &b.error, &reply, "s",
+                           session.c_str()) >= 0 &&
+        sd_bus_message_read(reply, "o", &path) >= 0 &&
+        sd_bus_get_property_trivial(b.bus, "org.freedesktop.login1", path,
+                                    "org.freedesktop.login1.Session", "LockedHint", &b.error, 'b',
+                                    &locked) >= 0;
+    sd_bus_message_unref(reply);
+    return found && locked != 0;
+}
+
 PointerDesktop pointerDesktopFor(const DesktopSession& session) {
     if (!session.wayland) {
         return PointerDesktop::X11;
@@ -253,11 +296,16 @@ bool KwinPointerSpeed::set(int speed) {
     std::string why;
     Bus b;
     const auto devices = b.open(false, &why) ? d_->pointers(b, &why) : std::nullopt;
-    if (!devices) {
+    if (!devices || devices->empty()) {
         if (!d_->told) {
             d_->told = true;
-            std::fprintf(stderr, "rivelo: cannot set the desktop's pointer speed (%s)\n",
-                         why.c_str());
+            if (devices) {
+                std::fprintf(stderr, "rivelo: KWin lists no pointer device; the pointer speed is "
+                                     "left as it is\n");
+            } else {
+                std::fprintf(stderr, "rivelo: cannot set the desktop's pointer speed (%s)\n",
+                             why.c_str());
+            }
         }
         return false;
     }

@@ -22,6 +22,11 @@ namespace rivelo::platform {
 // such service or it refused.
 bool lockSessionThroughLogind(std::string* error);
 
+// Whether the session's screen is locked now: the desktop's screen saver on the session bus
+// (org.freedesktop.ScreenSaver, else org.gnome.ScreenSaver: GetActive), else logind's LockedHint
+// of the session. False when none can tell.
+bool sessionLocked();
+
 // Where the pointer speed is kept in this session.
 enum class PointerDesktop { X11, Gnome, Kde, None };
 PointerDesktop pointerDesktopFor(const DesktopSession& session);

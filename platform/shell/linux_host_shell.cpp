@@ -3,7 +3,9 @@
 #include "platform/shell/desktop_services.h"
 #include "platform/shell/spawn.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace rivelo::platform {
@@ -12,6 +14,19 @@ namespace {
 // Launchers hand the work to a running desktop and end at once; one that is still running after
 // this long has started what it was asked for.
 constexpr std::chrono::milliseconds kLauncherWait{3000};
+
+// The desktop's locker may take a moment to show after the tool ended.
+bool lockedSoon() {
+    constexpr int kLooks = 5;
+    constexpr std::chrono::milliseconds kBetweenLooks{100};
+    for (int i = 0; i < kLooks; ++i) {
+        if (sessionLocked()) {
+            return true;
+        }
+        std::this_thread::sleep_for(kBetweenLooks);
+    }
+    return false;
+}
 
 std::string joined(const std::vector<RolePrograms::Command>& commands) {
     std::string s;
@@ -62,6 +77,9 @@ bool LinuxHostShell::startProgram(std::string_view role) {
                 return true;
             }
         } else if (spawnDetached(cmd, &error)) {
+            return true;
+        }
+        if (programs->doneWhenLocked && lockedSoon()) {
             return true;
         }
         errors += "; " + error;

@@ -20,6 +20,9 @@ struct RolePrograms {
     std::vector<Command> tried;   // the candidates, in order
     bool launchers = false;       // they hand the work to the desktop and end: status 0 = done
     bool logindLockFirst = false; // ask logind to lock the session before the candidates
+    // Done once the session is locked, whatever the candidate's status (some lock the screen and
+    // still end with an error).
+    bool doneWhenLocked = false;
 };
 
 // Every role the shell can fill.

@@ -250,6 +250,60 @@ TEST(DesktopServices, LockSessionThroughLogind) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("tool-locked")));
 }
 
+// A desktop's screen saver: GetActive answers whether the screen is locked.
+int onGetActive(sd_bus_message* m, void* data, sd_bus_error*) {
+    return sd_bus_reply_method_return(
+        m, "b", static_cast<int>(static_cast<std::atomic<bool>*>(data)->load()));
+}
+const sd_bus_vtable kScreenSaverVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetActive", "", "b", onGetActive, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END};
+
+TEST(DesktopServices, ALockToolThatFailsOnALockedScreenStillLocked) {
+    PrivateBus bus;
+    if (bus.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon cannot run here";
+    }
+    test::TempDir dir;
+    ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.file("no-bus"));
+    platform::ShellTools tools;
+    // A tool that locks the screen and ends with an error, as some do.
+    tools.roles = {{.role = "lock",
+                    .purpose = "lock the session",
+                    .tried = {{"false"}},
+                    .launchers = true,
+                    .logindLockFirst = true,
+                    .doneWhenLocked = true}};
+    platform::LinuxHostShell shell(tools, ":0");
+
+    // No screen saver tells: the failure is said.
+    EXPECT_FALSE(platform::sessionLocked());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(shell.startProgram("lock"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot lock the session"),
+              std::string::npos);
+
+    const std::pair<const char*, const char*> savers[] = {
+        {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+        {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}};
+    for (const auto& [name, path] : savers) {
+        SCOPED_TRACE(name);
+        std::atomic<bool> locked{false}; // read by the service's thread
+        FakeService saver(bus.address(), name);
+        saver.add(path, name, kScreenSaverVtable, &locked);
+        ASSERT_TRUE(saver.ok());
+        saver.run();
+        EXPECT_FALSE(platform::sessionLocked());
+        locked = true;
+        EXPECT_TRUE(platform::sessionLocked());
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(shell.startProgram("lock"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
 // KWin's input devices: a manager listing them, and each device's pointer flag and acceleration.
 // The service's thread reads and writes the acceleration while the test reads it.
 struct KwinDevice {
@@ -334,6 +388,34 @@ TEST(DesktopServices, KwinPointerSpeedSetAndPutBack) {
     speed.restore(); // what the desktop had before the first set
     EXPECT_DOUBLE_EQ(kwin.devices["event3"].accel, -0.5);
     EXPECT_DOUBLE_EQ(kwin.devices["event5"].accel, 0.2);
+}
+
+TEST(DesktopServices, KwinWithNoPointerDeviceSaysSoOnce) {
+    PrivateBus bus;
+    if (bus.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon cannot run here";
+    }
+    ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    Kwin kwin;
+    kwin.names = {"event4"};
+    kwin.devices["event4"].pointer = 0; // a keyboard only
+    kwin.devices["event4"].accel = 0.7;
+    FakeService service(bus.address(), "org.kde.KWin");
+    service.add("/org/kde/KWin/InputDevice", "org.kde.KWin.InputDeviceManager", kManagerVtable,
+                &kwin);
+    service.add("/org/kde/KWin/InputDevice/event4", "org.kde.KWin.InputDevice", kDeviceVtable,
+                &kwin.devices["event4"]);
+    ASSERT_TRUE(service.ok());
+    service.run();
+
+    platform::KwinPointerSpeed speed;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(speed.set(12));
+    EXPECT_FALSE(speed.set(15));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "rivelo: KWin lists no pointer device; the pointer speed is left as it is\n");
+    EXPECT_EQ(speed.get(), std::nullopt);
+    EXPECT_DOUBLE_EQ(kwin.devices["event4"].accel, 0.7);
 }
 
 TEST(DesktopServices, GnomePointerSpeedThroughGsettings) {
