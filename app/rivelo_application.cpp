@@ -8,6 +8,7 @@
 #include "desktop/single_instance.h"
 #include "desktop/tray_icon.h"
 #include "desktop/unix_signals.h"
+#include "desktop/window_raiser.h"
 #include "device/simulated_mouse.h"
 #include "macro/key_layout.h"
 #include "painting/skin_check.h"
@@ -342,6 +343,7 @@ void RiveloApplication::Impl::makeWindow(BusService& bus) {
     ports.autostart = autostart.get();
     ports.pointerSpeedAtStart = [speed = pointerSpeed] { return speed.get(); };
     window = std::make_unique<MainWindow>(paths, ports);
+    window->setRaiser(windowRaiserFor(session));
     // Started with the desktop (the tray start: autostart, bus activation) the program waits for
     // a mouse that is not there yet; started by the user it says so and ends, and the bus answers
     // while the message is up.

@@ -729,6 +729,14 @@ void MainWindow::showFromTray() {
     raise();
     activateWindow();
     tray_->remove();
+    if (raiser_) {
+        // Once the desktop knows the window again (a hidden window is mapped anew).
+        QTimer::singleShot(kRaiseDelayMs, this, [this] {
+            if (!closing_ && isVisible()) {
+                raiser_(windowTitle());
+            }
+        });
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* e) {

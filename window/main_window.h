@@ -5,6 +5,7 @@
 // unplugged and plugged in again, and ends the program through the close sequence.
 #include "base/text_language.h"
 #include "desktop/power_watch.h"
+#include "desktop/window_raiser.h"
 #include "painting/compose_frame.h"
 #include "painting/skin_images.h"
 #include "painting/skin_shape.h"
@@ -47,6 +48,8 @@ inline constexpr const char* kWindowTitle = "Brenic宏编程游戏鼠";
 inline constexpr const char* kAutostartMenuItem = "随桌面启动";
 // Alt key-ups sent when the program ends, so no Alt stays held by a macro or shortcut.
 inline constexpr int kAltReleasesAtClose = 7;
+// How long after a show the desktop is asked to raise the window (it maps a hidden one anew).
+inline constexpr int kRaiseDelayMs = 250;
 
 // What the window is given to talk to the world. Every reference outlives the window.
 struct ProgramPorts {
@@ -103,6 +106,9 @@ public:
     void hideToTray();
     // Shows, raises and activates the window and removes the tray icon.
     void showFromTray();
+    // How the desktop's shell brings this window to the front when the program may not raise
+    // itself (Wayland); empty: the window's own request is enough.
+    void setRaiser(WindowRaiser raiser) { raiser_ = std::move(raiser); }
     // For other programs (the bus interface): profile 1..5 chosen and sent, as choosing it and
     // releasing on the apply area do; DPI level 0..3 made the level in use, sent and kept in the
     // profile, as a DPI press does.
@@ -235,6 +241,7 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<PowerWatch> powerWatch_; // after session_: it goes first
     std::unique_ptr<TrayIcon> tray_;
+    WindowRaiser raiser_;
     FunctionPanels* panels_ = nullptr; // a child of the window
     std::unique_ptr<MacroPage> macroPage_;
     FileChooser chooser_ = chooseFileDialog;

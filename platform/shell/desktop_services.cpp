@@ -230,6 +230,22 @@ struct KwinPointerSpeed::Impl {
     bool saved = false;
     std::vector<std::pair<std::string, double>> savedAccel; // object path, acceleration
 
+    // Said once: no pointer device to set the speed on (listed: KWin answered with none), or KWin
+    // could not be asked (why).
+    void sayNoDevice(bool listed, const std::string& why) {
+        if (told) {
+            return;
+        }
+        told = true;
+        if (listed || why.find("InputDevice") != std::string::npos) {
+            std::fprintf(stderr, "rivelo: KWin offers no pointer device; the pointer speed is "
+                                 "left as it is\n");
+        } else {
+            std::fprintf(stderr, "rivelo: cannot set the desktop's pointer speed (%s)\n",
+                         why.c_str());
+        }
+    }
+
     // The object paths of KWin's pointer devices with their acceleration; nothing without KWin.
     std::optional<std::vector<std::pair<std::string, double>>> pointers(Bus& b, std::string* why) {
         char** names = nullptr;
@@ -283,6 +299,7 @@ std::optional<int> KwinPointerSpeed::get() {
     }
     const auto devices = d_->pointers(b, &why);
     if (!devices || devices->empty()) {
+        d_->sayNoDevice(devices.has_value(), why);
         return std::nullopt;
     }
     return speedForAccelSpeed(devices->front().second);
@@ -297,16 +314,7 @@ bool KwinPointerSpeed::set(int speed) {
     Bus b;
     const auto devices = b.open(false, &why) ? d_->pointers(b, &why) : std::nullopt;
     if (!devices || devices->empty()) {
-        if (!d_->told) {
-            d_->told = true;
-            if (devices) {
-                std::fprintf(stderr, "rivelo: KWin lists no pointer device; the pointer speed is "
-                                     "left as it is\n");
-            } else {
-                std::fprintf(stderr, "rivelo: cannot set the desktop's pointer speed (%s)\n",
-                             why.c_str());
-            }
-        }
+        d_->sayNoDevice(devices.has_value(), why);
         return false;
     }
     if (!d_->saved) {

@@ -1,14 +1,19 @@
 // A Wayland toplevel with the application ID and title it is given, painted in one colour, until
-// it is ended: a program for the compositor to give the focus to (wlr_focus.sh).
-// Usage: rivelo_wl_window APP_ID TITLE
+// it is ended: a program for the compositor to give the focus to (wlr_focus.sh, kwin_session.sh).
+// With LATER_TITLE, SIGUSR1 changes the title to it.
+// Usage: rivelo_wl_window APP_ID TITLE [LATER_TITLE]
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -92,10 +97,15 @@ wl_buffer* makeBuffer(wl_shm* shm) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: rivelo_wl_window APP_ID TITLE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: rivelo_wl_window APP_ID TITLE [LATER_TITLE]\n");
         return 2;
     }
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    const int signals = signalfd(-1, &usr1, SFD_CLOEXEC);
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "rivelo_wl_window: no Wayland display\n");
@@ -123,7 +133,35 @@ int main(int argc, char** argv) {
     xdg_toplevel_set_app_id(toplevel, argv[1]);
     xdg_toplevel_set_title(toplevel, argv[2]);
     wl_surface_commit(c.surface);
-    while (wl_display_dispatch(display) >= 0) {
+    for (;;) {
+        while (wl_display_prepare_read(display) != 0) {
+            wl_display_dispatch_pending(display);
+        }
+        wl_display_flush(display);
+        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {signals, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            wl_display_cancel_read(display);
+            if (errno == EINTR) {
+                continue;
+            }
+            return 1;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            if (wl_display_read_events(display) < 0) {
+                return 0; // the compositor went
+            }
+        } else {
+            wl_display_cancel_read(display);
+        }
+        if (wl_display_dispatch_pending(display) < 0) {
+            return 0;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            signalfd_siginfo info{};
+            if (read(signals, &info, sizeof info) > 0 && argc == 4) {
+                xdg_toplevel_set_title(toplevel, argv[3]);
+                wl_display_flush(display);
+            }
+        }
     }
-    return 0;
 }

@@ -413,7 +413,7 @@ TEST(DesktopServices, KwinWithNoPointerDeviceSaysSoOnce) {
     EXPECT_FALSE(speed.set(12));
     EXPECT_FALSE(speed.set(15));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "rivelo: KWin lists no pointer device; the pointer speed is left as it is\n");
+              "rivelo: KWin offers no pointer device; the pointer speed is left as it is\n");
     EXPECT_EQ(speed.get(), std::nullopt);
     EXPECT_DOUBLE_EQ(kwin.devices["event4"].accel, 0.7);
 }

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Inside the real KWin (kwin_wayland --virtual, Plasma's compositor) on a private session bus, as a
+# Plasma session runs the program (Qt's Wayland platform), with two real Wayland clients whose
+# focus KWin moves:
+# - KWin numbers scripts by how many are loaded: with two scripts of someone else's started and
+#   one of them unloaded before the program starts, the program's script still runs (and the
+#   other runs no second time);
+# - the focus moved by KWin sends the rules' profiles: the game 3, the editor 2, the game again 3;
+#   a caption change of the active window matching a title rule sends that rule's profile; the
+#   program's own window keeps the profile; "focus reported by KWin" is said once;
+# - KWin offers no pointer device here: said once, nothing else;
+# - riveloctl show brings the minimised window back, active;
+# - Quit unloads the script; a second start after the first ended loads it again and switches.
+# Usage: kwin_session.sh BIN_DIR (RIVELO_WL_WINDOW: the test client)
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+e2e_need kwin_wayland gdbus
+[ -x "${RIVELO_WL_WINDOW:-}" ] || e2e_skip "no Wayland test client"
+e2e_start_bus
+
+# Debian's kwin_wayland carries a file capability (cap_sys_resource) that a container's bounding
+# set may lack, and then it does not start at all: a copy without it runs the same.
+cp "$(command -v kwin_wayland)" "$T/kwin_wayland"
+export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
+e2e_spawn kwin env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="kwin_scripting.debug=true" \
+  "$T/kwin_wayland" --virtual --socket rivelo-kwin --width 1280 --height 800 --no-lockscreen
+wait_for 60 "KWin's socket" test -S "$XDG_RUNTIME_DIR/rivelo-kwin"
+scripting() { # METHOD [ARG...]: a call of KWin's scripting interface
+  gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+    --method "org.kde.kwin.Scripting.$1" "${@:2}" 2>/dev/null
+}
+wait_for 60 "KWin on the bus" scripting isScriptLoaded none
+export WAYLAND_DISPLAY=rivelo-kwin
+
+# kwin_run NAME JS: runs JS inside KWin once (what it prints lands in KWin's log, "js: ...").
+# KWin may read the file after start() answered: the script stays loaded until the next of its
+# name.
+kwin_run() {
+  KWIN_RUNS=$((KWIN_RUNS + 1))
+  printf '"use strict";\n%s\n' "$2" >"$T/$1-$KWIN_RUNS.js"
+  scripting unloadScript "$1" >/dev/null
+  scripting loadScript "$T/$1-$KWIN_RUNS.js" "$1" >/dev/null
+  scripting start >/dev/null
+}
+KWIN_RUNS=0
+windows_js='var all = workspace.windowList ? workspace.windowList() : workspace.clientList();'
+activate_js='if (workspace.windowList) { workspace.activeWindow = w; } else { workspace.activeClient = w; }'
+# activate CLASS: KWin gives the focus to the window of that class.
+activate() {
+  kwin_run activate "$windows_js
+for (var i = 0; i < all.length; ++i) { var w = all[i];
+  if (w.resourceClass == \"$1\") { w.minimized = false; $activate_js } }"
+}
+# state CLASS: "active=… minimized=…" of the window of that class, as KWin has it.
+state() {
+  local n
+  n=$(grep -c 'rivelo-test:' "$T/kwin.err")
+  kwin_run state "$windows_js
+for (var i = 0; i < all.length; ++i) { var w = all[i];
+  if (w.resourceClass == \"$1\") { print(\"rivelo-test: active=\" + w.active + \" minimized=\" + w.minimized); } }"
+  wait_for "$E2E_WAIT" "KWin's answer" test "$(grep -c 'rivelo-test:' "$T/kwin.err")" -gt "$n"
+  grep 'rivelo-test:' "$T/kwin.err" | tail -n 1 | sed 's/.*rivelo-test: //'
+}
+minimise() {
+  kwin_run minimise "$windows_js
+for (var i = 0; i < all.length; ++i) { if (all[i].resourceClass == \"$1\") { all[i].minimized = true; } }"
+}
+
+# Someone else's scripts: two started, the first unloaded, so that KWin's next number is a used
+# one.
+printf 'print("rivelo-test-other: %s ran");\n' a >"$T/other-a.js"
+printf 'print("rivelo-test-other: %s ran");\n' b >"$T/other-b.js"
+scripting loadScript "$T/other-a.js" other-a >/dev/null
+scripting loadScript "$T/other-b.js" other-b >/dev/null
+scripting start >/dev/null
+wait_for "$E2E_WAIT" "the other scripts run" grep -q 'rivelo-test-other: b ran' "$T/kwin.err"
+scripting unloadScript other-a >/dev/null
+
+cfg=$T/bin/config.ini
+sim=$T/sim
+profile_reports "$cfg"
+per_send=$(wc -l <"$T/profile1")
+# The first rule that matches decides.
+"$CTL" rule add --title "Level 2" 4 >/dev/null || e2e_fail "rule add --title"
+"$CTL" rule add --class org.rivelo.test.game 3 >/dev/null || e2e_fail "rule add --class game"
+"$CTL" rule add --class org.rivelo.test.editor 2 >/dev/null || e2e_fail "rule add --class editor"
+
+start_program() {
+  e2e_spawn "rivelo$1" env QT_QPA_PLATFORM=wayland "$T/bin/rivelo" --simulated-mouse="$sim"
+  RIVELO_PID=$SPAWNED
+  wait_for "$E2E_WAIT" "the bus name" bus_owned
+}
+# said_in LOG TEXT N: the program's log LOG holds TEXT at least N times.
+said_in() { [ "$(grep -c -- "$2" "$1")" -ge "$3" ]; }
+
+start_program ""
+wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" "$per_send"
+e2e_spawn game "$RIVELO_WL_WINDOW" org.rivelo.test.game "Game" "Game - Level 2"
+game=$SPAWNED
+wait_for "$E2E_WAIT" "the game: profile 3" said '"org.rivelo.test.game".*profile 3 sent'
+wait_for "$E2E_WAIT" "focus reported by KWin" said "focus reported by KWin"
+e2e_spawn editor "$RIVELO_WL_WINDOW" org.rivelo.test.editor "Editor"
+wait_for "$E2E_WAIT" "the editor: profile 2" said '"org.rivelo.test.editor".*profile 2 sent'
+activate org.rivelo.test.game
+wait_for "$E2E_WAIT" "the game again: profile 3" said '"org.rivelo.test.game".*profile 3 sent' 2
+check "ActiveProfile" "u 3" "$(bus_property ActiveProfile)"
+kill -USR1 "$game"
+wait_for "$E2E_WAIT" "the caption change: profile 4" said '"Game - Level 2".*profile 4 sent'
+check "focus reported by KWin, said once" 1 "$(grep -c 'focus reported by KWin' "$T/rivelo.err")"
+check "the other script ran once" 1 "$(grep -c 'rivelo-test-other: b ran' "$T/kwin.err")"
+# The program's own window keeps the profile.
+activate org.rivelo.Rivelo
+wait_for "$E2E_WAIT" "the program's own window" said "the program's own window, profile kept"
+check "ActiveProfile with the program's window" "u 4" "$(bus_property ActiveProfile)"
+check "KWin's missing pointer devices said once" 1 \
+  "$(grep -c 'pointer speed' "$T/rivelo.err")"
+
+# ---- riveloctl show: the minimised window back, active.
+minimise org.rivelo.Rivelo
+wait_for "$E2E_WAIT" "the window minimised" test "$(state org.rivelo.Rivelo)" = "active=false minimized=true"
+"$CTL" show || e2e_fail "riveloctl show"
+back() { [ "$(state org.rivelo.Rivelo)" = "active=true minimized=false" ]; }
+wait_for "$E2E_WAIT" "the window back and active after riveloctl show" back
+
+# ---- Quit, then a second start.
+check "Quit" "()" "$(bus_call Quit)"
+wait_for "$E2E_WAIT" "the program's end" not_running "$RIVELO_PID"
+check "the script unloaded" "(false,)" "$(scripting isScriptLoaded rivelo-focus)"
+[ ! -e "$XDG_RUNTIME_DIR/rivelo-focus-kwin.js" ] || e2e_fail "the script's copy was left behind"
+start_program 2
+wait_for "$E2E_WAIT" "the second start's script" said_in "$T/rivelo2.err" "focus reported by KWin" 1
+activate org.rivelo.test.editor
+wait_for "$E2E_WAIT" "the editor after the second start" said_in "$T/rivelo2.err" \
+  '"org.rivelo.test.editor".*profile 2 sent' 1
+check "Quit (second start)" "()" "$(bus_call Quit)"
+wait_for "$E2E_WAIT" "the second start's end" not_running "$RIVELO_PID"
+e2e_end
