@@ -1,5 +1,8 @@
 #include "services/focus_desktop.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace rivelo {
 
 FocusDesktop focusDesktopFor(const DesktopSession& session, bool kwinOnBus) {
@@ -33,6 +36,17 @@ const char* focusDesktopName(FocusDesktop d) {
         break;
     }
     return "none";
+}
+
+GnomeExtensionBuild gnomeExtensionBuildFor(std::string_view shellVersion) {
+    constexpr int kFirstModuleShell = 45;
+    int major = 0;
+    const char* end = shellVersion.data() + shellVersion.size();
+    const auto [rest, error] = std::from_chars(shellVersion.data(), end, major);
+    // The major version ends the text or is followed by the next part ("45.0", "48.alpha").
+    const bool read = error == std::errc() && (rest == end || *rest == '.');
+    return read && major >= kFirstModuleShell ? GnomeExtensionBuild::Modules
+                                              : GnomeExtensionBuild::Imports;
 }
 
 } // namespace rivelo

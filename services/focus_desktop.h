@@ -6,6 +6,8 @@
 // compositors need a source of their own.
 #include "base/desktop_session.h"
 
+#include <string_view>
+
 namespace rivelo {
 
 enum class FocusDesktop {
@@ -22,5 +24,17 @@ FocusDesktop focusDesktopFor(const DesktopFacts& facts);
 
 // "X11", "KWin", "GNOME Shell", "Wayland", "none": for the log line that says which source runs.
 const char* focusDesktopName(FocusDesktop d);
+
+// The GNOME Shell extension comes in two builds (resources/focus/gnome-shell), since a Shell
+// loads only the format of its own version: GNOME Shell 45 made extensions ES modules.
+enum class GnomeExtensionBuild {
+    Imports, // GNOME Shell 43 and 44: imports.gi and init()
+    Modules, // GNOME Shell 45 and later: an ES module whose default export is the extension
+};
+
+// The build for the Shell's version as its ShellVersion property gives it ("44.1", "48.alpha"):
+// the major version decides. A version whose major part is no number (or none told) gets the
+// 43/44 build.
+GnomeExtensionBuild gnomeExtensionBuildFor(std::string_view shellVersion);
 
 } // namespace rivelo

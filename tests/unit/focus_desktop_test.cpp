@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rivelo {
@@ -57,6 +59,30 @@ TEST(FocusDesktop, DesktopNamesAreTheColonSeparatedParts) {
     EXPECT_TRUE(desktopNamed("a::KDE", "KDE"));
     EXPECT_FALSE(desktopNamed("", "KDE"));
     EXPECT_FALSE(desktopNamed("KDEX:XKDE", "KDE"));
+}
+
+TEST(FocusDesktop, TheShellsMajorVersionPicksTheExtensionBuild) {
+    using Build = GnomeExtensionBuild;
+    const std::vector<std::pair<std::string_view, Build>> cases{
+        {"43.9", Build::Imports},
+        {"44.1", Build::Imports},
+        {"44", Build::Imports},
+        {"45.0", Build::Modules},
+        {"45", Build::Modules},
+        {"48.alpha", Build::Modules},
+        {"50.1", Build::Modules},
+        {"51.rc", Build::Modules},
+        {"3.38.4", Build::Imports},
+        {"", Build::Imports},
+        {"GNOME", Build::Imports},
+        {"45beta", Build::Imports},
+        {".45", Build::Imports},
+        {"-45.0", Build::Imports},
+        {"99999999999999999999.0", Build::Imports},
+    };
+    for (const auto& [version, build] : cases) {
+        EXPECT_EQ(gnomeExtensionBuildFor(version), build) << '"' << version << '"';
+    }
 }
 
 } // namespace
