@@ -58,20 +58,20 @@ namespace rivelo {
 namespace {
 
 // Where the desktops' focus reporters (resources/focus) lie: beside the program in a build tree,
-// under share/ when installed (the GNOME Shell extension where the Shell looks for it).
+// under share/ when installed (the GNOME Shell extension's builds where the Shell looks for them,
+// each in a folder named by its UUID).
 struct FocusReporters {
     std::string kwinScript;
-    std::string gnomeExtension;
+    std::string gnomeExtensions;
 };
 
 FocusReporters focusReportersOf(const PathDecision& where) {
     if (where.mode == PathMode::Installed) {
         return {where.factoryFolder + "/focus/kwin/" + kKWinScriptName + ".js",
-                where.factoryFolder + "/../gnome-shell/extensions/" + kGnomeExtensionUuid};
+                where.factoryFolder + "/../gnome-shell/extensions"};
     }
     const std::string folder = where.paths.programFolder + "/focus";
-    return {folder + "/kwin/" + kKWinScriptName + ".js",
-            folder + "/gnome-shell/" + kGnomeExtensionUuid};
+    return {folder + "/kwin/" + kKWinScriptName + ".js", folder + "/gnome-shell"};
 }
 
 // The focus source of this desktop; null where none applies.
@@ -97,7 +97,7 @@ std::unique_ptr<FocusSource> makeFocusSource(BusService& bus, MainWindow& window
         }
         return std::make_unique<GnomeFocusSource>(
             bus, exeOf, [&window](const FileNotice& n) { window.showNotice(n); },
-            reporters.gnomeExtension);
+            reporters.gnomeExtensions);
     case FocusDesktop::OtherWayland:
         // wlroots compositors list their toplevels, whatever Qt's platform (X programs run
         // under XWayland there too); others give nothing.

@@ -263,20 +263,35 @@ void KWinFocusSource::removeScriptCopy() {
 
 // ---- GNOME Shell
 
+namespace {
+
+const QString kGnomeShellPath = QStringLiteral("/org/gnome/Shell");
+const QString kGnomeExtensions = QStringLiteral("org.gnome.Shell.Extensions");
+
+// The Shell's version from the answer to the Get of its ShellVersion property ("" when the
+// Shell did not tell it).
+std::string shellVersionOf(const QDBusMessage& answer) {
+    if (failed(answer, "GNOME Shell did not tell its version")) {
+        return {};
+    }
+    return answer.arguments().value(0).value<QDBusVariant>().variant().toString().toStdString();
+}
+
+} // namespace
+
 GnomeFocusSource::GnomeFocusSource(BusService& bus, ExeOf exeOf, Tell tell,
-                                   std::string systemFolder)
+                                   std::string extensionsFolder)
     : BusFocusSource(bus, std::move(exeOf)), tell_(std::move(tell)),
-      systemFolder_(std::move(systemFolder)) {}
+      extensionsFolder_(std::move(extensionsFolder)) {}
 
 QString GnomeFocusSource::reporterName() const {
     return kGnomeShellService;
 }
 
-GnomeFocusSource::ExtensionState GnomeFocusSource::extensionState() {
-    return stateFromInfo(callShell(kGnomeShellService, QStringLiteral("/org/gnome/Shell"),
-                                   QStringLiteral("org.gnome.Shell.Extensions"),
+GnomeFocusSource::ExtensionState GnomeFocusSource::extensionState(const char* uuid) {
+    return stateFromInfo(callShell(kGnomeShellService, kGnomeShellPath, kGnomeExtensions,
                                    QStringLiteral("GetExtensionInfo"),
-                                   {QString::fromLatin1(kGnomeExtensionUuid)}));
+                                   {QString::fromLatin1(uuid)}));
 }
 
 GnomeFocusSource::ExtensionState GnomeFocusSource::stateFromInfo(const QDBusMessage& info) {
@@ -306,9 +321,12 @@ GnomeFocusSource::ExtensionState GnomeFocusSource::stateFromInfo(const QDBusMess
     }
 }
 
-std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state,
+const char* gnomeExtensionUuid(GnomeExtensionBuild build) {
+    return build == GnomeExtensionBuild::Modules ? kGnomeExtensionUuid45 : kGnomeExtensionUuid;
+}
+
+std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state, const std::string& uuid,
                                  const std::string& packagedFolder) {
-    const std::string uuid = kGnomeExtensionUuid;
     switch (state) {
     case GnomeFocusSource::ExtensionState::Enabled:
         return {};
@@ -342,13 +360,28 @@ std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state,
 }
 
 bool GnomeFocusSource::prepare() {
-    // Asked without waiting: reports are taken from now on in any case.
+    // Asked without waiting: reports are taken from now on in any case. The Shell's version
+    // first, which says which build's state to ask for.
     const auto run = std::make_shared<int>(0);
     run_ = run;
+    callShellLater(&bus(), run, kGnomeShellService, kGnomeShellPath,
+                   QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                   {QStringLiteral("org.gnome.Shell"), QStringLiteral("ShellVersion")},
+                   [this, run = std::weak_ptr<int>(run)](const QDBusMessage& answer, bool current) {
+                       if (!current) {
+                           return;
+                       }
+                       const std::string version = shellVersionOf(answer);
+                       askExtensionState(run, gnomeExtensionUuid(gnomeExtensionBuildFor(version)));
+                   });
+    return true;
+}
+
+void GnomeFocusSource::askExtensionState(const std::weak_ptr<int>& run, const char* uuid) {
     callShellLater(
-        &bus(), run, kGnomeShellService, QStringLiteral("/org/gnome/Shell"),
-        QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"),
-        {QString::fromLatin1(kGnomeExtensionUuid)}, [this](const QDBusMessage& info, bool current) {
+        &bus(), run, kGnomeShellService, kGnomeShellPath, kGnomeExtensions,
+        QStringLiteral("GetExtensionInfo"), {QString::fromLatin1(uuid)},
+        [this, uuid](const QDBusMessage& info, bool current) {
             if (!current) {
                 return;
             }
@@ -357,14 +390,14 @@ bool GnomeFocusSource::prepare() {
                 // Said once; reports count from whenever the user enables it.
                 if (!told_) {
                     told_ = true;
-                    tell_({kNoticeGnomeExtension, gnomeExtensionAdvice(state, systemFolder_)});
+                    tell_({kNoticeGnomeExtension,
+                           gnomeExtensionAdvice(state, uuid, extensionsFolder_ + "/" + uuid)});
                 }
             } else {
                 std::fprintf(stderr, "rivelo: focus reported by the GNOME Shell extension %s\n",
-                             kGnomeExtensionUuid);
+                             uuid);
             }
         });
-    return true;
 }
 
 void GnomeFocusSource::release() {

@@ -5,6 +5,7 @@
 // connection that owns the shell's own bus name (org.kde.KWin, org.gnome.Shell), and only while a
 // source is started; the source hands the report on, with the executable read from the process.
 #include "ports/focus_source.h"
+#include "services/focus_desktop.h"
 #include "services/program_api.h"
 #include "settings/file_access.h"
 
@@ -82,34 +83,42 @@ private:
     std::shared_ptr<int> run_; // the current start; its calls' answers count while it lives
 };
 
-// GNOME Shell on Wayland: the extension reports once the user has enabled it. Missing or
-// switched off, the user is told once how to enable it (tell: the status line and stderr);
-// reports count from whenever it is enabled.
+// GNOME Shell on Wayland: the extension reports once the user has enabled it. Which of its two
+// builds fits is decided by the Shell's version (its ShellVersion property). Missing or switched
+// off, the user is told once how to enable that one (tell: the status line and stderr); reports
+// count from whenever it is enabled.
 class GnomeFocusSource final : public BusFocusSource {
 public:
     using Tell = std::function<void(const FileNotice&)>;
-    GnomeFocusSource(BusService& bus, ExeOf exeOf, Tell tell, std::string systemFolder);
+    // extensionsFolder: the folder that holds both builds' folders, named by their UUIDs (where
+    // the package installs them, or bin/focus/gnome-shell in a build tree).
+    GnomeFocusSource(BusService& bus, ExeOf exeOf, Tell tell, std::string extensionsFolder);
     QString reporterName() const override;
 
     // Broken: GNOME Shell has it but does not run it (an error, or made for another version).
     enum class ExtensionState { Enabled, Disabled, Broken, Missing, Unknown };
     // What org.gnome.Shell.Extensions GetExtensionInfo says of the extension (waits for it).
-    ExtensionState extensionState();
+    ExtensionState extensionState(const char* uuid);
     // The same from GetExtensionInfo's answer.
     static ExtensionState stateFromInfo(const QDBusMessage& info);
 
 private:
     bool prepare() override;
     void release() override;
+    void askExtensionState(const std::weak_ptr<int>& run, const char* uuid);
     std::shared_ptr<int> run_;
     bool told_ = false;
 
     Tell tell_;
-    std::string systemFolder_; // where the package installs the extension
+    std::string extensionsFolder_;
 };
 
-// The advice for a missing or switched-off extension (English; stderr and the notice's full text).
-std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state,
+// The UUID of an extension build (rivelo_app_id.h).
+const char* gnomeExtensionUuid(GnomeExtensionBuild build);
+
+// The advice for a missing or switched-off extension (English; stderr and the notice's full
+// text): uuid is the build that fits the Shell, packagedFolder where that build lies.
+std::string gnomeExtensionAdvice(GnomeFocusSource::ExtensionState state, const std::string& uuid,
                                  const std::string& packagedFolder);
 
 } // namespace rivelo

@@ -7,6 +7,7 @@
 #include "base/desktop_session.h"
 
 #include <string>
+#include <string_view>
 
 namespace rivelo {
 
@@ -30,5 +31,16 @@ const char* focusDesktopName(FocusDesktop d);
 // the installed file names. SCRIPT unchanged when it has no such line or DESTINATION is no bus
 // name.
 std::string kwinScriptFor(const std::string& script, const std::string& destination);
+// The GNOME Shell extension comes in two builds (resources/focus/gnome-shell), since a Shell
+// loads only the format of its own version: GNOME Shell 45 made extensions ES modules.
+enum class GnomeExtensionBuild {
+    Imports, // GNOME Shell 43 and 44: imports.gi and init()
+    Modules, // GNOME Shell 45 and later: an ES module whose default export is the extension
+};
+
+// The build for the Shell's version as its ShellVersion property gives it ("44.1", "48.alpha"):
+// the major version decides. A version whose major part is no number (or none told) gets the
+// 43/44 build.
+GnomeExtensionBuild gnomeExtensionBuildFor(std::string_view shellVersion);
 
 } // namespace rivelo

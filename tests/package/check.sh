@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian package: the desktop entry and AppStream file validate, lintian finds no
-# error, the focus reporters (KWin script, GNOME Shell extension) are in place, and the package
+# error, the focus reporters (KWin script, both builds of the GNOME Shell extension) are in place, and the package
 # installs into a fresh Debian root where its udev rules are where udev
 # reads them and udev gives /dev/uinput to the user at the seat, a new user runs
 # `rivelo --version` and `riveloctl paths`, and a first start of the window (on the simulated
@@ -86,19 +86,45 @@ fi
 step "D-Bus service file, user unit and introspection file installed and valid"
 
 # --- The focus reporters: the KWin script the program loads from share/rivelo, and the GNOME Shell
-# extension where the Shell finds the system's own, both calling the program's bus name.
+# extension's two builds (43 and 44; 45 and later, an ES module) where the Shell finds the system's
+# own, each in the folder of its UUID, all calling the program's bus name.
 kwin_script=$usr/share/rivelo/focus/kwin/rivelo-focus.js
-uuid=rivelo-focus@rivelo.org
-extension=$usr/share/gnome-shell/extensions/$uuid
 grep -q "\"$bus_name\"" "$kwin_script" || fail "the KWin script"
-grep -q "'$bus_name'" "$extension/extension.js" || fail "the GNOME Shell extension"
-grep -q "\"uuid\": \"$uuid\"" "$extension/metadata.json" || fail "the extension's metadata"
 if command -v node >/dev/null 2>&1; then
-  node --check "$kwin_script" && node --check "$extension/extension.js" &&
-    node -e 'JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"))' \
-      "$extension/metadata.json" || fail "the focus reporters do not parse"
+  node --check "$kwin_script" || fail "the KWin script does not parse"
 fi
-step "KWin script and GNOME Shell extension installed"
+for build in 'rivelo-focus@rivelo.org 43 44' 'rivelo-focus-45@rivelo.org 45 50'; do
+  read -r uuid first last <<<"$build"
+  extension=$usr/share/gnome-shell/extensions/$uuid
+  [ "$(ls "$extension")" = "$(printf 'extension.js\nmetadata.json')" ] ||
+    fail "the extension $uuid holds: $(ls "$extension" | paste -sd' ')"
+  grep -q "'$bus_name'" "$extension/extension.js" || fail "the GNOME Shell extension $uuid"
+  grep -q "\"uuid\": \"$uuid\"" "$extension/metadata.json" || fail "the metadata of $uuid"
+  versions=$(seq "$first" "$last" | sed 's/.*/"&"/' | paste -sd, | sed 's/,/, /g')
+  grep -qF "\"shell-version\": [$versions]" "$extension/metadata.json" ||
+    fail "the metadata of $uuid does not name GNOME Shell $first to $last"
+  if [ "$first" -ge 45 ]; then
+    grep -q "^export default class .* extends Extension" "$extension/extension.js" ||
+      fail "the extension $uuid is no ES module"
+  else
+    grep -q "^function init()" "$extension/extension.js" || fail "the extension $uuid has no init()"
+  fi
+  if command -v node >/dev/null 2>&1; then
+    # Parsed as the Shell reads it: an ES module from 45 on (node takes a .mjs file for one).
+    copy=$work/extension.js
+    [ "$first" -ge 45 ] && copy=$work/extension.mjs
+    cp "$extension/extension.js" "$copy"
+    node --check "$copy" &&
+      node -e 'JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"))' \
+        "$extension/metadata.json" || fail "the extension $uuid does not parse"
+  fi
+  if command -v gnome-extensions >/dev/null 2>&1; then
+    mkdir -p "$work/packs"
+    gnome-extensions pack --force --out-dir="$work/packs" "$extension" &&
+      [ -s "$work/packs/$uuid.shell-extension.zip" ] || fail "gnome-extensions pack $uuid"
+  fi
+done
+step "KWin script and both GNOME Shell extensions (43-44, 45-50) installed"
 
 # --- lintian: no error (warnings and notes are printed).
 rc=0
