@@ -55,15 +55,17 @@ std::string kwinScriptFor(const std::string& script, const std::string& destinat
         return script;
     }
     return script.substr(0, from) + destination + script.substr(to);
-    GnomeExtensionBuild gnomeExtensionBuildFor(std::string_view shellVersion) {
-        constexpr int kFirstModuleShell = 45;
-        int major = 0;
-        const char* end = shellVersion.data() + shellVersion.size();
-        const auto [rest, error] = std::from_chars(shellVersion.data(), end, major);
-        // The major version ends the text or is followed by the next part ("45.0", "48.alpha").
-        const bool read = error == std::errc() && (rest == end || *rest == '.');
-        return read && major >= kFirstModuleShell ? GnomeExtensionBuild::Modules
-                                                  : GnomeExtensionBuild::Imports;
-    }
+}
+
+GnomeExtensionBuild gnomeExtensionBuildFor(std::string_view shellVersion) {
+    constexpr int kFirstModuleShell = 45;
+    int major = 0;
+    const char* end = shellVersion.data() + shellVersion.size();
+    const auto [rest, error] = std::from_chars(shellVersion.data(), end, major);
+    // The major version ends the text or is followed by the next part ("45.0", "48.alpha").
+    const bool read = error == std::errc() && (rest == end || *rest == '.');
+    return read && major >= kFirstModuleShell ? GnomeExtensionBuild::Modules
+                                              : GnomeExtensionBuild::Imports;
+}
 
 } // namespace rivelo
