@@ -75,29 +75,31 @@ TEST(FocusDesktop, TheKWinScriptReportsToTheProgramsOwnConnection) {
     EXPECT_EQ(kwinScriptFor("callDBus(x);\n", ":1.42"), "callDBus(x);\n");
     EXPECT_EQ(kwinScriptFor("var riveloDestination = \"open\n", ":1.42"),
               "var riveloDestination = \"open\n");
-    TEST(FocusDesktop, TheShellsMajorVersionPicksTheExtensionBuild) {
-        using Build = GnomeExtensionBuild;
-        const std::vector<std::pair<std::string_view, Build>> cases{
-            {"43.9", Build::Imports},
-            {"44.1", Build::Imports},
-            {"44", Build::Imports},
-            {"45.0", Build::Modules},
-            {"45", Build::Modules},
-            {"48.alpha", Build::Modules},
-            {"50.1", Build::Modules},
-            {"51.rc", Build::Modules},
-            {"3.38.4", Build::Imports},
-            {"", Build::Imports},
-            {"GNOME", Build::Imports},
-            {"45beta", Build::Imports},
-            {".45", Build::Imports},
-            {"-45.0", Build::Imports},
-            {"99999999999999999999.0", Build::Imports},
-        };
-        for (const auto& [version, build] : cases) {
-            EXPECT_EQ(gnomeExtensionBuildFor(version), build) << '"' << version << '"';
-        }
+}
+
+TEST(FocusDesktop, TheShellsMajorVersionPicksTheExtensionBuild) {
+    using Build = GnomeExtensionBuild;
+    const std::vector<std::pair<std::string_view, Build>> cases{
+        {"43.9", Build::Imports},
+        {"44.1", Build::Imports},
+        {"44", Build::Imports},
+        {"45.0", Build::Modules},
+        {"45", Build::Modules},
+        {"48.alpha", Build::Modules},
+        {"50.1", Build::Modules},
+        {"51.rc", Build::Modules},
+        {"3.38.4", Build::Imports},
+        {"", Build::Imports},
+        {"GNOME", Build::Imports},
+        {"45beta", Build::Imports},
+        {".45", Build::Imports},
+        {"-45.0", Build::Imports},
+        {"99999999999999999999.0", Build::Imports},
+    };
+    for (const auto& [version, build] : cases) {
+        EXPECT_EQ(gnomeExtensionBuildFor(version), build) << '"' << version << '"';
     }
+}
 
 } // namespace
 } // namespace rivelo
