@@ -6,10 +6,13 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace rivelo::platform {
 namespace {
@@ -166,7 +169,8 @@ private:
             bool changed = false;
             while (auto* event = xcb_poll_for_event(c_)) {
                 if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-                    const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                    const auto* change =
+                        reinterpret_cast<const xcb_property_notify_event_t*>(event);
                     changed = tracker_.propertyChanged(change->window, change->atom) || changed;
                 }
                 std::free(event);
