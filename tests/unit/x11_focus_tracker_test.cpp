@@ -79,7 +79,7 @@ using Step = std::function<void(World&)>;
 Step start() {
     return [](World& w) { w.start(); };
 }
-// The manager (or a script playing its part) names the active window.
+// The manager (or a script standing in for one) names the active window.
 Step activate(std::uint32_t id) {
     return [id](World& w) {
         w.server.active = id;
