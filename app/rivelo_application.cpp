@@ -85,7 +85,12 @@ std::unique_ptr<FocusSource> makeFocusSource(BusService& bus, MainWindow& window
     const auto exeOf = [](std::uint32_t pid) { return platform::executableOfProcess(pid); };
     switch (desktop) {
     case FocusDesktop::X11:
-        return platform::makeX11FocusSource();
+        // Made whether or not a window manager keeps the active window yet (it may start after
+        // the program); nothing only without a connection to the display.
+        if (auto x11 = platform::makeX11FocusSource()) {
+            return x11;
+        }
+        break;
     case FocusDesktop::KWin:
         if (!bus.available()) {
             break; // the script reports over the bus

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -161,6 +162,11 @@ private:
         }
         reportedId_ = t.id;
         reportedAppId_ = t.appId;
+        if (!toldReported_) {
+            toldReported_ = true;
+            std::fprintf(stderr, "rivelo: focus reported by the wlroots compositor "
+                                 "(zwlr_foreign_toplevel_manager_v1)\n");
+        }
         FocusedWindow window;
         window.windowClass = t.appId;
         window.title = t.title;
@@ -191,6 +197,7 @@ private:
     std::uint64_t lastId_ = 0;
     std::uint64_t reportedId_ = 0;
     std::string reportedAppId_;
+    bool toldReported_ = false; // said once, at the first toplevel reported
     Handler handler_;
     ReaderThread reader_;
 };

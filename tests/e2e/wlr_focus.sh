@@ -6,6 +6,7 @@
 #   and by a part of the title; a rule on an executable never matches (the protocol names no
 #   process);
 # - nothing when the profile is already the one sent;
+# - the program says once that the compositor reports the focus;
 # - riveloctl rule add --pick: the next window focused gets a rule on its application ID, and the
 #   rule switches from the next focus change on; with nothing focused it gives up after 10 s and
 #   says so; with the program ended it says that the program is not running.
@@ -106,6 +107,9 @@ window editor2 org.rivelo.test.editor "Rivelo test editor 2"
 wait_for "$E2E_WAIT" "a second editor window" said '"org.rivelo.test.editor".*profile 2 already sent'
 check "nothing sent for the current profile" "" "$(sent_since "$n")"
 said '"org.rivelo.test.[a-z]*".*profile 1 ' && e2e_fail "the rule on an executable matched"
+check "the source said once" 1 \
+  "$(grep -c 'focus reported by the wlroots compositor (zwlr_foreign_toplevel_manager_v1)' \
+    "$T/rivelo.err")"
 
 # ---- The picker: the next window focused gets a rule on its application ID.
 e2e_spawn pick "$CTL" rule add --pick 5
