@@ -348,7 +348,7 @@ void RiveloApplication::Impl::makeWindow(BusService& bus) {
     ports.autostart = autostart.get();
     ports.pointerSpeedAtStart = [speed = pointerSpeed] { return speed.get(); };
     window = std::make_unique<MainWindow>(paths, ports);
-    window->setRaiser(windowRaiserFor(session));
+    window->setRaiser(windowRaiserFor(session, bus));
     // Started with the desktop (the tray start: autostart, bus activation) the program waits for
     // a mouse that is not there yet; started by the user it says so and ends, and the bus answers
     // while the message is up.

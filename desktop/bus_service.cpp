@@ -475,6 +475,16 @@ void BusService::checkChanges() {
     bus_.send(signal);
 }
 
+void BusService::requestRaise(const QString& title) {
+    if (!registered_) {
+        return;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kBusPath), busInterface(),
+                                                     QStringLiteral("RaiseRequested"));
+    signal << title;
+    bus_.send(signal);
+}
+
 bool BusService::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint) {
         checkChanges();

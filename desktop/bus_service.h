@@ -49,6 +49,9 @@ public:
     NameClaim claimName();
     bool ownsName() const { return ownsName_; }
 
+    // Broadcasts RaiseRequested(title): the GNOME Shell extension raises the program's window.
+    void requestRaise(const QString& title);
+
     // The window is ready: calls are performed from now on (the waiting ones first).
     void attach(MainWindow& window, const std::string& version);
     // The program ends: the name is given up and calls are refused from now on.

@@ -1,5 +1,6 @@
 #include "desktop/window_raiser.h"
 
+#include "desktop/bus_service.h"
 #include "desktop/single_instance.h"
 
 #include <QCoreApplication>
@@ -79,9 +80,15 @@ void raiseThroughKWin(const QString& title) {
     sendToKWinScripting(QStringLiteral("start"), {});
 }
 
-WindowRaiser windowRaiserFor(const DesktopSession& session) {
-    if (session.wayland && session.kde()) {
+WindowRaiser windowRaiserFor(const DesktopSession& session, BusService& bus) {
+    if (!session.wayland) {
+        return {};
+    }
+    if (session.kde()) {
         return raiseThroughKWin;
+    }
+    if (session.gnome() && bus.available()) {
+        return [&bus](const QString& title) { bus.requestRaise(title); };
     }
     return {};
 }

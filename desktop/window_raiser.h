@@ -11,6 +11,8 @@
 
 namespace rivelo {
 
+class BusService;
+
 // Raises the program's window titled TITLE (unminimised and activated).
 using WindowRaiser = std::function<void(const QString& title)>;
 
@@ -20,8 +22,8 @@ using WindowRaiser = std::function<void(const QString& title)>;
 void raiseThroughKWin(const QString& title);
 
 // The raiser for this session; empty where the program's own request is enough (X11) or no
-// shell can help.
-WindowRaiser windowRaiserFor(const DesktopSession& session);
+// shell can help. GNOME Shell: the extension, told through the bus (RaiseRequested).
+WindowRaiser windowRaiserFor(const DesktopSession& session, BusService& bus);
 
 // The one-off KWin script that raises the window of process PID titled TITLE.
 QString kwinRaiseScript(qint64 pid, const QString& title);

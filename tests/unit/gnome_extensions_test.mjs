@@ -5,7 +5,8 @@
 // the metadata as the Shell makes it; the 43/44 build run as a script with imports.gi and init().
 // Each reports the focused window to the program's ReportFocusedWindow with three strings (class,
 // title, process ID) and NO_AUTO_START at every focus change, every title change of the focused
-// window and the program's start, and disable() leaves no handler and no watch. Then the
+// window and the program's start; RaiseRequested from the program's connection raises the
+// program's own window only; and disable() leaves no handler, watch or subscription. Then the
 // metadata, and `gnome-extensions pack` on each folder where the tool is installed.
 // Usage: node gnome_extensions_test.mjs BIN_DIR/focus/gnome-shell BUS_NAME UUID_43 UUID_45
 import assert from 'node:assert';
@@ -71,21 +72,56 @@ class MetaWindow extends Signals {
     get_wm_class() { return this.wmClass; }
     get_title() { return this.title; }
     get_pid() { return this.pid; }
+    unminimize() { this.raised = (this.raised ?? 0) + 1; }
+    activate(time) { assert.strictEqual(time, 1234); this.activated = true; }
     retitle(title) {
         this.title = title;
         this.emit('notify::title');
     }
 }
 
-// One Shell: the display, the session bus's calls and name watches.
+// One Shell: the display, its windows, the session bus's calls, name watches and signal
+// subscriptions (pidOf: the process behind each unique name, as the bus tells it).
 function makeShell() {
-    const shell = { calls: [], watches: [], display: new Signals() };
+    const shell = { calls: [], watches: [], subscriptions: [], windows: [], pidOf: {},
+        display: new Signals() };
     shell.display.focus_window = null;
     shell.focus = (window) => {
         shell.display.focus_window = window;
         shell.display.emit('notify::focus-window');
     };
-    const session = { call: (...args) => shell.calls.push(args) };
+    const session = {
+        call: (...args) => {
+            if (args[3] !== 'GetConnectionUnixProcessID') {
+                shell.calls.push(args);
+                return;
+            }
+            const sender = args[4].values[0];
+            const answer = {
+                call_finish: () => {
+                    if (!(sender in shell.pidOf)) {
+                        throw new Error('no such name');
+                    }
+                    return { deepUnpack: () => [shell.pidOf[sender]] };
+                },
+            };
+            args[9](answer, null);
+        },
+        signal_subscribe: (sender, iface, member, objectPath, arg0, flags, callback) => {
+            shell.subscriptions.push({ sender, iface, member, objectPath, callback, live: true });
+            return shell.subscriptions.length;
+        },
+        signal_unsubscribe: (id) => {
+            assert.ok(shell.subscriptions[id - 1]?.live, `signal_unsubscribe(${id}) of none`);
+            shell.subscriptions[id - 1].live = false;
+        },
+    };
+    // The bus delivers a signal from SENDER to the live subscriptions that match it.
+    shell.signal = (sender, member, values) => {
+        for (const sub of shell.subscriptions.filter((x) => x.live && x.member === member)) {
+            sub.callback(session, sender, busPath, busName, member, { deepUnpack: () => values });
+        }
+    };
     class Variant {
         constructor(signature, values) {
             this.signature = signature;
@@ -95,6 +131,7 @@ function makeShell() {
     shell.Gio = {
         DBus: { session },
         DBusCallFlags: { NONE: 0, NO_AUTO_START: 1 },
+        DBusSignalFlags: { NONE: 0 },
         BusNameWatcherFlags: { NONE: 0, ALLOW_REPLACEMENT: 1, REPLACE: 2 },
         bus_watch_name_on_connection: (connection, name, flags, appeared, vanished) => {
             shell.watches.push({ connection, name, flags, appeared, vanished, live: true });
@@ -119,6 +156,12 @@ function makeShell() {
         return values;
     });
     shell.liveWatches = () => shell.watches.filter((w) => w.live);
+    shell.liveSubscriptions = () => shell.subscriptions.filter((x) => x.live);
+    shell.global = {
+        display: shell.display,
+        get_window_actors: () => shell.windows.map((w) => ({ meta_window: w })),
+        get_current_time: () => 1234,
+    };
     return shell;
 }
 
@@ -152,7 +195,7 @@ const builds = [
             const file = path.join(folderOf(uuid43), 'extension.js');
             const context = vm.createContext({
                 imports: { gi: { Gio: shell.Gio, GLib: shell.GLib } },
-                global: { display: shell.display },
+                global: shell.global,
             });
             vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
             return context.init();
@@ -168,7 +211,7 @@ const builds = [
             assert.strictEqual(typeof module.default, 'function');
             assert.ok(module.default.prototype instanceof Extension,
                 'the default export extends Extension');
-            globalThis.global.display = shell.display;
+            globalThis.global = shell.global;
             return new module.default({ ...metadataOf(uuid45), path: folderOf(uuid45) });
         },
     },
@@ -262,6 +305,33 @@ for (const build of builds) {
             assert.deepStrictEqual(shell.display.connected(), []);
             assert.deepStrictEqual(focused.connected(), []);
             assert.deepStrictEqual(shell.liveWatches(), []);
+        });
+
+    await test(`${name}: RaiseRequested raises the program's own window, from the program only`,
+        async () => {
+            const { shell, extension } = await loaded(build);
+            const title = 'Brenic宏编程游戏鼠';
+            const own = window('org.rivelo.Rivelo', title, 500);
+            const sameTitle = window('org.example.Fake', title, 666); // another process
+            const otherOwn = window('org.rivelo.Rivelo', 'Rivelo virtual mouse', 500);
+            shell.windows.push(own, sameTitle, otherOwn);
+            shell.pidOf = { ':1.42': 500, ':1.66': 666 };
+            extension.enable();
+            const [sub] = shell.subscriptions;
+            assert.deepStrictEqual([sub.sender, sub.iface, sub.member, sub.objectPath],
+                [busName, busName, 'RaiseRequested', busPath]);
+            shell.signal(':1.42', 'RaiseRequested', [title]);
+            assert.strictEqual(own.raised, 1);
+            assert.ok(own.activated);
+            assert.strictEqual(sameTitle.raised, undefined);
+            assert.strictEqual(otherOwn.raised, undefined);
+            shell.signal(':1.99', 'RaiseRequested', [title]); // gone meanwhile: nothing
+            assert.strictEqual(own.raised, 1);
+            assert.deepStrictEqual(shell.reports(), []); // a raise reports nothing
+            extension.disable();
+            assert.deepStrictEqual(shell.liveSubscriptions(), []);
+            shell.signal(':1.42', 'RaiseRequested', [title]);
+            assert.strictEqual(own.raised, 1);
         });
 
     await test(`${name}: the metadata names it and the Shell versions it runs on`, () => {
