@@ -58,8 +58,8 @@ overview_hidden() { [ "$(shell_eval 'Main.overview.hide(); Main.overview.visible
 wait_for 60 "GNOME Shell on the bus" overview_hidden
 wait_for "$E2E_WAIT" "the Shell's Wayland socket" test -S "$XDG_RUNTIME_DIR/rivelo-gnome"
 export WAYLAND_DISPLAY=rivelo-gnome
-extension_state() { shell_eval "Main.extensionManager.lookup('$uuid').state"; }
-wait_for "$E2E_WAIT" "the extension enabled" test "$(extension_state)" = 1
+extension_enabled() { [ "$(shell_eval "Main.extensionManager.lookup('$uuid').state")" = 1 ]; }
+wait_for "$E2E_WAIT" "the extension enabled" extension_enabled
 
 windows_js="global.get_window_actors().map(a => a.meta_window)"
 # focus CLASS: the Shell gives the focus to the window of that class, once the Shell shows it (a

@@ -14,67 +14,20 @@
 # Usage: kwin_session.sh BIN_DIR (RIVELO_WL_WINDOW: the test client)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-e2e_need kwin_wayland gdbus
 [ -x "${RIVELO_WL_WINDOW:-}" ] || e2e_skip "no Wayland test client"
 e2e_start_bus
 
-# Debian's kwin_wayland carries a file capability (cap_sys_resource) that a container's bounding
-# set may lack, and then it does not start at all: a copy without it runs the same.
-cp "$(command -v kwin_wayland)" "$T/kwin_wayland"
-export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
-e2e_spawn kwin env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="kwin_scripting.debug=true" \
-  "$T/kwin_wayland" --virtual --socket rivelo-kwin --width 1280 --height 800 --no-lockscreen
-wait_for 60 "KWin's socket" test -S "$XDG_RUNTIME_DIR/rivelo-kwin"
-scripting() { # METHOD [ARG...]: a call of KWin's scripting interface
-  gdbus call --session --dest org.kde.KWin --object-path /Scripting \
-    --method "org.kde.kwin.Scripting.$1" "${@:2}" 2>/dev/null
-}
-wait_for 60 "KWin on the bus" scripting isScriptLoaded none
-export WAYLAND_DISPLAY=rivelo-kwin
-
-# kwin_run NAME JS: runs JS inside KWin once (what it prints lands in KWin's log, "js: ...").
-# KWin may read the file after start() answered: the script stays loaded until the next of its
-# name.
-kwin_run() {
-  KWIN_RUNS=$((KWIN_RUNS + 1))
-  printf '"use strict";\n%s\n' "$2" >"$T/$1-$KWIN_RUNS.js"
-  scripting unloadScript "$1" >/dev/null
-  scripting loadScript "$T/$1-$KWIN_RUNS.js" "$1" >/dev/null
-  scripting start >/dev/null
-}
-KWIN_RUNS=0
-windows_js='var all = workspace.windowList ? workspace.windowList() : workspace.clientList();'
-activate_js='if (workspace.windowList) { workspace.activeWindow = w; } else { workspace.activeClient = w; }'
-# activate CLASS: KWin gives the focus to the window of that class.
-activate() {
-  kwin_run activate "$windows_js
-for (var i = 0; i < all.length; ++i) { var w = all[i];
-  if (w.resourceClass == \"$1\") { w.minimized = false; $activate_js } }"
-}
-# state CLASS: "active=… minimized=…" of the window of that class, as KWin has it.
-state() {
-  local n
-  n=$(grep -c 'rivelo-test:' "$T/kwin.err")
-  kwin_run state "$windows_js
-for (var i = 0; i < all.length; ++i) { var w = all[i];
-  if (w.resourceClass == \"$1\") { print(\"rivelo-test: active=\" + w.active + \" minimized=\" + w.minimized); } }"
-  wait_for "$E2E_WAIT" "KWin's answer" test "$(grep -c 'rivelo-test:' "$T/kwin.err")" -gt "$n"
-  grep 'rivelo-test:' "$T/kwin.err" | tail -n 1 | sed 's/.*rivelo-test: //'
-}
-minimise() {
-  kwin_run minimise "$windows_js
-for (var i = 0; i < all.length; ++i) { if (all[i].resourceClass == \"$1\") { all[i].minimized = true; } }"
-}
+e2e_start_kwin
 
 # Someone else's scripts: two started, the first unloaded, so that KWin's next number is a used
 # one.
 printf 'print("rivelo-test-other: %s ran");\n' a >"$T/other-a.js"
 printf 'print("rivelo-test-other: %s ran");\n' b >"$T/other-b.js"
-scripting loadScript "$T/other-a.js" other-a >/dev/null
-scripting loadScript "$T/other-b.js" other-b >/dev/null
-scripting start >/dev/null
+kwin_scripting loadScript "$T/other-a.js" other-a >/dev/null
+kwin_scripting loadScript "$T/other-b.js" other-b >/dev/null
+kwin_scripting start >/dev/null
 wait_for "$E2E_WAIT" "the other scripts run" grep -q 'rivelo-test-other: b ran' "$T/kwin.err"
-scripting unloadScript other-a >/dev/null
+kwin_scripting unloadScript other-a >/dev/null
 
 cfg=$T/bin/config.ini
 sim=$T/sim
@@ -101,7 +54,7 @@ wait_for "$E2E_WAIT" "the game: profile 3" said '"org.rivelo.test.game".*profile
 wait_for "$E2E_WAIT" "focus reported by KWin" said "focus reported by KWin"
 e2e_spawn editor "$RIVELO_WL_WINDOW" org.rivelo.test.editor "Editor"
 wait_for "$E2E_WAIT" "the editor: profile 2" said '"org.rivelo.test.editor".*profile 2 sent'
-activate org.rivelo.test.game
+kwin_activate org.rivelo.test.game
 wait_for "$E2E_WAIT" "the game again: profile 3" said '"org.rivelo.test.game".*profile 3 sent' 2
 check "ActiveProfile" "u 3" "$(bus_property ActiveProfile)"
 kill -USR1 "$game"
@@ -109,27 +62,28 @@ wait_for "$E2E_WAIT" "the caption change: profile 4" said '"Game - Level 2".*pro
 check "focus reported by KWin, said once" 1 "$(grep -c 'focus reported by KWin' "$T/rivelo.err")"
 check "the other script ran once" 1 "$(grep -c 'rivelo-test-other: b ran' "$T/kwin.err")"
 # The program's own window keeps the profile.
-activate org.rivelo.Rivelo
+kwin_activate org.rivelo.Rivelo
 wait_for "$E2E_WAIT" "the program's own window" said "the program's own window, profile kept"
 check "ActiveProfile with the program's window" "u 4" "$(bus_property ActiveProfile)"
 check "KWin's missing pointer devices said once" 1 \
   "$(grep -c 'pointer speed' "$T/rivelo.err")"
 
 # ---- riveloctl show: the minimised window back, active.
-minimise org.rivelo.Rivelo
-wait_for "$E2E_WAIT" "the window minimised" test "$(state org.rivelo.Rivelo)" = "active=false minimized=true"
+kwin_minimise org.rivelo.Rivelo
+minimised() { [ "$(kwin_state org.rivelo.Rivelo)" = "active=false minimized=true" ]; }
+wait_for "$E2E_WAIT" "the window minimised" minimised
 "$CTL" show || e2e_fail "riveloctl show"
-back() { [ "$(state org.rivelo.Rivelo)" = "active=true minimized=false" ]; }
+back() { [ "$(kwin_state org.rivelo.Rivelo)" = "active=true minimized=false" ]; }
 wait_for "$E2E_WAIT" "the window back and active after riveloctl show" back
 
 # ---- Quit, then a second start.
 check "Quit" "()" "$(bus_call Quit)"
 wait_for "$E2E_WAIT" "the program's end" not_running "$RIVELO_PID"
-check "the script unloaded" "(false,)" "$(scripting isScriptLoaded rivelo-focus)"
+check "the script unloaded" "(false,)" "$(kwin_scripting isScriptLoaded rivelo-focus)"
 [ ! -e "$XDG_RUNTIME_DIR/rivelo-focus-kwin.js" ] || e2e_fail "the script's copy was left behind"
 start_program 2
 wait_for "$E2E_WAIT" "the second start's script" said_in "$T/rivelo2.err" "focus reported by KWin" 1
-activate org.rivelo.test.editor
+kwin_activate org.rivelo.test.editor
 wait_for "$E2E_WAIT" "the editor after the second start" said_in "$T/rivelo2.err" \
   '"org.rivelo.test.editor".*profile 2 sent' 1
 check "Quit (second start)" "()" "$(bus_call Quit)"

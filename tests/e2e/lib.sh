@@ -467,3 +467,60 @@ x11_client() {
 
 # x11_focus ID: the window manager's part: the root window's _NET_ACTIVE_WINDOW names ID.
 x11_focus() { xprop -root -f _NET_ACTIVE_WINDOW 32c -set _NET_ACTIVE_WINDOW "$1"; }
+
+# ---- KWin (kwin_wayland --virtual) on the test's session bus
+
+# e2e_start_kwin: KWin with a virtual output, its Wayland socket in WAYLAND_DISPLAY, the session
+# said to be Plasma's on Wayland. Debian's kwin_wayland carries a file capability
+# (cap_sys_resource) that a container's bounding set may lack, and then it does not start at all:
+# a copy without it runs the same.
+e2e_start_kwin() {
+  e2e_need kwin_wayland gdbus
+  cp "$(command -v kwin_wayland)" "$T/kwin_wayland"
+  export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
+  e2e_spawn kwin env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="kwin_scripting.debug=true" \
+    "$T/kwin_wayland" --virtual --socket rivelo-kwin --width 1280 --height 800 --no-lockscreen
+  wait_for 60 "KWin's socket" test -S "$XDG_RUNTIME_DIR/rivelo-kwin"
+  wait_for 60 "KWin on the bus" kwin_scripting isScriptLoaded none
+  export WAYLAND_DISPLAY=rivelo-kwin
+}
+kwin_scripting() { # METHOD [ARG...]: a call of KWin's scripting interface
+  gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+    --method "org.kde.kwin.Scripting.$1" "${@:2}" 2>/dev/null
+}
+# kwin_run NAME JS: runs JS inside KWin once (what it prints lands in KWin's log, "js: ...").
+# KWin may read the file after start() answered: the script stays loaded until the next of its
+# name.
+KWIN_RUNS=0
+kwin_run() {
+  KWIN_RUNS=$((KWIN_RUNS + 1))
+  printf '"use strict";\n%s\n' "$2" >"$T/$1-$KWIN_RUNS.js"
+  kwin_scripting unloadScript "$1" >/dev/null
+  kwin_scripting loadScript "$T/$1-$KWIN_RUNS.js" "$1" >/dev/null
+  kwin_scripting start >/dev/null
+}
+# kwin_each CLASS JS: runs JS inside KWin with w, each window of that class.
+kwin_each() {
+  kwin_run "each-$(echo "$1" | tr -c 'a-zA-Z0-9\n' -)" \
+    "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (var i = 0; i < all.length; ++i) { var w = all[i]; if (w.resourceClass == \"$1\") { $2 } }"
+}
+# kwin_activate CLASS: KWin gives the focus to the window of that class.
+kwin_activate() {
+  kwin_each "$1" 'w.minimized = false;
+    if (workspace.windowList) { workspace.activeWindow = w; } else { workspace.activeClient = w; }'
+}
+kwin_minimise() { kwin_each "$1" 'w.minimized = true;'; }
+# kwin_state CLASS: "active=… minimized=…" of the window of that class as KWin has it ("none"
+# when there is no such window).
+kwin_state() {
+  local n
+  n=$(grep -c 'rivelo-test:' "$T/kwin.err")
+  kwin_run state "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();
+var found = all.filter(function (w) { return w.resourceClass == \"$1\"; });
+print(\"rivelo-test: \" + (found.length ? \"active=\" + found[0].active + \" minimized=\" +
+  found[0].minimized : \"none\"));"
+  kwin_answered() { [ "$(grep -c 'rivelo-test:' "$T/kwin.err")" -gt "$1" ]; }
+  wait_for "$E2E_WAIT" "KWin's answer" kwin_answered "$n"
+  grep 'rivelo-test:' "$T/kwin.err" | tail -n 1 | sed 's/.*rivelo-test: //'
+}

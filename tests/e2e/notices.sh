@@ -54,7 +54,8 @@ press() {
   mouse_do "release 6" "$sim"
 }
 press
-wait_for "$E2E_WAIT" "the confirmation" test "$(bus_property Running)" = "b true"
+running_now() { [ "$(bus_property Running)" = "b true" ]; }
+wait_for "$E2E_WAIT" "the confirmation" running_now
 settled
 check "no notice for the confirmation" 1 "$(notices)"
 for n in 2 3; do
@@ -92,7 +93,8 @@ settled
 count=$(notices)
 level=$(bus_property DpiLevel)
 press
-wait_for "$E2E_WAIT" "the level changed in front" test "$(bus_property DpiLevel)" != "$level"
+level_changed() { [ "$(bus_property DpiLevel)" != "$level" ]; }
+wait_for "$E2E_WAIT" "the level changed in front" level_changed
 settled
 check "no notice while the window has focus" "$count" "$(notices)"
 
