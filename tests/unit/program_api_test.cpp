@@ -374,7 +374,13 @@ TEST(ProgramApiSpec, IntrospectionFileBroadcastsNoWindow) {
     const std::string xml = text.str();
     const std::size_t interface = xml.find("<interface name=\"");
     const std::string ours = xml.substr(interface, xml.find("</interface>", interface) - interface);
-    EXPECT_EQ(ours.find("<signal"), std::string::npos);
+    // One signal only: the request to raise the program's own window (its title is the program's
+    // own, never another window's).
+    const std::size_t signal = ours.find("<signal");
+    ASSERT_NE(signal, std::string::npos);
+    const std::string raise = "<signal name=\"RaiseRequested\">";
+    EXPECT_EQ(ours.compare(signal, raise.size(), raise), 0);
+    EXPECT_EQ(ours.find("<signal", signal + 1), std::string::npos);
     const std::size_t at = ours.find("<method name=\"PickWindow\">");
     ASSERT_NE(at, std::string::npos);
     const std::string body = ours.substr(at, ours.find("</method>", at) - at);
