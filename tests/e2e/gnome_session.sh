@@ -45,8 +45,24 @@ mkdir -p "$HOME/.local/share/gnome-shell/extensions"
 cp -r "$T/bin/focus/gnome-shell/$uuid" "$HOME/.local/share/gnome-shell/extensions/"
 gsettings set org.gnome.shell enabled-extensions "['$uuid']"
 gsettings set org.gnome.desktop.peripherals.mouse speed 0.3
+# A Shell that crashed by itself makes the run say nothing of the program: the script then ends
+# with status 3, and the test runs it once more (tests/e2e/CMakeLists.txt).
+shell_crashed_exit() {
+  local status=$?
+  if [ "$status" != 0 ] && [ "$status" != "$E2E_SKIP" ] && [ -n "${SHELL_PID:-}" ] &&
+    ! kill -0 "$SHELL_PID" 2>/dev/null; then
+    echo "GNOME Shell ended by itself during the run (see $T/shell.err)"
+    (exit "$status")
+    e2e_cleanup
+    exit 3
+  fi
+  (exit "$status")
+  e2e_cleanup
+}
+trap shell_crashed_exit EXIT
 e2e_spawn shell gnome-shell --headless --wayland --no-x11 --wayland-display=rivelo-gnome \
   --virtual-monitor 1280x800 --unsafe-mode
+SHELL_PID=$SPAWNED
 # shell_eval JS: the Shell's answer to JS (unsafe mode lets the test look inside), as text (a
 # string without its JSON quotes).
 shell_eval() {
@@ -54,8 +70,14 @@ shell_eval() {
     --method org.gnome.Shell.Eval "$1" 2>/dev/null |
     sed -n "s/^(true, '\\(.*\\)')$/\\1/p" | sed 's/^"\(.*\)"$/\1/'
 }
-overview_hidden() { [ "$(shell_eval 'Main.overview.hide(); Main.overview.visible')" = false ]; }
-wait_for 60 "GNOME Shell on the bus" overview_hidden
+# The Shell starts in the overview, with an animation: it is hidden once the start-up is over.
+started_up() { [ "$(shell_eval 'Main.layoutManager._startingUp')" = false ]; }
+wait_for 60 "GNOME Shell's start-up" started_up
+shell_eval 'Main.overview.hide()' >/dev/null
+overview_hidden() {
+  [ "$(shell_eval 'Main.overview.visible || Main.overview.animationInProgress')" = false ]
+}
+wait_for "$E2E_WAIT" "the overview hidden" overview_hidden
 wait_for "$E2E_WAIT" "the Shell's Wayland socket" test -S "$XDG_RUNTIME_DIR/rivelo-gnome"
 export WAYLAND_DISPLAY=rivelo-gnome
 extension_enabled() { [ "$(shell_eval "Main.extensionManager.lookup('$uuid').state")" = 1 ]; }
