@@ -101,23 +101,9 @@ state() {
 }
 speed() { gsettings get org.gnome.desktop.peripherals.mouse speed; }
 
-cfg=$T/bin/config.ini
-sim=$T/sim
-profile_reports "$cfg"
-per_send=$(wc -l <"$T/profile1")
-# The first rule that matches decides.
-"$CTL" rule add --title "Level 2" 4 >/dev/null || e2e_fail "rule add --title"
-"$CTL" rule add --class org.rivelo.test.game 3 >/dev/null || e2e_fail "rule add --class game"
-"$CTL" rule add --class org.rivelo.test.editor 2 >/dev/null || e2e_fail "rule add --class editor"
-# said_in LOG TEXT N: the program's log LOG holds TEXT at least N times.
-said_in() { [ "$(grep -c -- "$2" "$1")" -ge "$3" ]; }
-start_program() {
-  e2e_spawn "rivelo$1" env QT_QPA_PLATFORM=wayland "$T/bin/rivelo" --simulated-mouse="$sim"
-  RIVELO_PID=$SPAWNED
-  wait_for "$E2E_WAIT" "the bus name" bus_owned
-}
+session_rules
 
-start_program ""
+session_program ""
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" "$per_send"
 wait_for "$E2E_WAIT" "the extension said to report" said "focus reported by the GNOME Shell extension $uuid"
 e2e_spawn game "$RIVELO_WL_WINDOW" org.rivelo.test.game "Game" "Game - Level 2"
@@ -162,7 +148,7 @@ check "Quit" "()" "$(bus_call Quit)"
 wait_for "$E2E_WAIT" "the program's end" not_running "$RIVELO_PID"
 # (The key file may spell the same double 0.29999999999999999.)
 check "the Shell's pointer speed put back" 0.3 "$(speed | awk '{ printf "%.6g", $1 }')"
-start_program 2
+session_program 2
 wait_for "$E2E_WAIT" "the second start's extension" said_in "$T/rivelo2.err" "focus reported by the GNOME Shell extension" 1
 focus org.rivelo.test.game || e2e_fail "the Shell did not focus the game"
 wait_for "$E2E_WAIT" "the game after the second start" said_in "$T/rivelo2.err" \

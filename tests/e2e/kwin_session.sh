@@ -29,24 +29,10 @@ kwin_scripting start >/dev/null
 wait_for "$E2E_WAIT" "the other scripts run" grep -q 'rivelo-test-other: b ran' "$T/kwin.err"
 kwin_scripting unloadScript other-a >/dev/null
 
-cfg=$T/bin/config.ini
-sim=$T/sim
-profile_reports "$cfg"
-per_send=$(wc -l <"$T/profile1")
-# The first rule that matches decides.
-"$CTL" rule add --title "Level 2" 4 >/dev/null || e2e_fail "rule add --title"
-"$CTL" rule add --class org.rivelo.test.game 3 >/dev/null || e2e_fail "rule add --class game"
-"$CTL" rule add --class org.rivelo.test.editor 2 >/dev/null || e2e_fail "rule add --class editor"
+session_rules
 
-start_program() {
-  e2e_spawn "rivelo$1" env QT_QPA_PLATFORM=wayland "$T/bin/rivelo" --simulated-mouse="$sim"
-  RIVELO_PID=$SPAWNED
-  wait_for "$E2E_WAIT" "the bus name" bus_owned
-}
-# said_in LOG TEXT N: the program's log LOG holds TEXT at least N times.
-said_in() { [ "$(grep -c -- "$2" "$1")" -ge "$3" ]; }
 
-start_program ""
+session_program ""
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" "$per_send"
 e2e_spawn game "$RIVELO_WL_WINDOW" org.rivelo.test.game "Game" "Game - Level 2"
 game=$SPAWNED
@@ -81,7 +67,7 @@ check "Quit" "()" "$(bus_call Quit)"
 wait_for "$E2E_WAIT" "the program's end" not_running "$RIVELO_PID"
 check "the script unloaded" "(false,)" "$(kwin_scripting isScriptLoaded rivelo-focus)"
 [ ! -e "$XDG_RUNTIME_DIR/rivelo-focus-kwin.js" ] || e2e_fail "the script's copy was left behind"
-start_program 2
+session_program 2
 wait_for "$E2E_WAIT" "the second start's script" said_in "$T/rivelo2.err" "focus reported by KWin" 1
 kwin_activate org.rivelo.test.editor
 wait_for "$E2E_WAIT" "the editor after the second start" said_in "$T/rivelo2.err" \

@@ -524,3 +524,28 @@ print(\"rivelo-test: \" + (found.length ? \"active=\" + found[0].active + \" min
   wait_for "$E2E_WAIT" "KWin's answer" kwin_answered "$n"
   grep 'rivelo-test:' "$T/kwin.err" | tail -n 1 | sed 's/.*rivelo-test: //'
 }
+
+# ---- The desktop sessions' tests (kwin_session.sh, gnome_session.sh, plasma_session.sh)
+
+# session_rules: the rules they switch by (the first that matches decides: a title with
+# "Level 2" profile 4, the game's class 3, the editor's 2); cfg and sim set, per_send the lines of
+# one send, $T/profileN the reports of profile N.
+session_rules() {
+  cfg=$T/bin/config.ini
+  sim=$T/sim
+  profile_reports "$cfg"
+  per_send=$(wc -l <"$T/profile1")
+  "$CTL" rule add --title "Level 2" 4 >/dev/null || e2e_fail "rule add --title"
+  "$CTL" rule add --class org.rivelo.test.game 3 >/dev/null || e2e_fail "rule add --class game"
+  "$CTL" rule add --class org.rivelo.test.editor 2 >/dev/null || e2e_fail "rule add --class editor"
+}
+# session_program SUFFIX [OPTION...]: the program on Qt's Wayland platform and the simulated
+# mouse $T/sim, its log $T/riveloSUFFIX.err, its id $RIVELO_PID, once its bus name is owned.
+session_program() {
+  e2e_spawn "rivelo$1" env QT_QPA_PLATFORM=wayland "$T/bin/rivelo" "${@:2}" \
+    --simulated-mouse="$T/sim"
+  RIVELO_PID=$SPAWNED
+  wait_for "$E2E_WAIT" "the bus name" bus_owned
+}
+# said_in LOG TEXT N: the program's log LOG holds TEXT at least N times.
+said_in() { [ "$(grep -c -- "$2" "$1")" -ge "$3" ]; }

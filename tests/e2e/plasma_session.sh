@@ -50,11 +50,8 @@ items() {
 e2e_spawn monitor dbus-monitor --session "interface=org.freedesktop.Notifications" \
   "type=method_return"
 
-sim=$T/sim
 start_program() {
-  e2e_spawn "rivelo$1" env QT_QPA_PLATFORM=wayland "$T/bin/rivelo" --tray --simulated-mouse="$sim"
-  RIVELO_PID=$SPAWNED
-  wait_for "$E2E_WAIT" "the bus name" bus_owned
+  session_program "$1" --tray
   in_tray() { [ -n "$(items "$RIVELO_PID")" ]; }
   wait_for "$E2E_WAIT" "the program's icon in Plasma's tray" in_tray
 }
