@@ -25,8 +25,7 @@ void sendToKWinScripting(const QString& method, const QList<QVariant>& args) {
     QDBusConnection::sessionBus().send(m);
 }
 
-} // namespace
-
+// The one-off script that raises the window of process PID titled TITLE.
 QString kwinRaiseScript(qint64 pid, const QString& title) {
     // The title as a JavaScript string: a JSON array's one element, brackets taken off.
     const QString quoted = QString::fromUtf8(
@@ -52,9 +51,10 @@ QString kwinRaiseScript(qint64 pid, const QString& title) {
                "        }\n"
                "    }\n"
                "})();\n")
-        .arg(pid)
-        .arg(quoted);
+        .arg(QString::number(pid), quoted);
 }
+
+} // namespace
 
 void raiseThroughKWin(const QString& title) {
     const QString folder = SingleInstance::privateFolder();

@@ -25,7 +25,4 @@ void raiseThroughKWin(const QString& title);
 // shell can help. GNOME Shell: the extension, told through the bus (RaiseRequested).
 WindowRaiser windowRaiserFor(const DesktopSession& session, BusService& bus);
 
-// The one-off KWin script that raises the window of process PID titled TITLE.
-QString kwinRaiseScript(qint64 pid, const QString& title);
-
 } // namespace rivelo
