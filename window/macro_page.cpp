@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace rivelo {
 
@@ -98,6 +99,19 @@ void MacroPage::leave() {
         stepList_->endEdit(true);
     }
     destroyControls();
+}
+
+void MacroPage::languageChanged() {
+    if (!shown()) {
+        return;
+    }
+    const QFont font = skinFont(c_.window->logicalDpiY());
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{repeatBox_, nameBox_, macroList_, stepList_}) {
+        if (w != nullptr) {
+            w->setFont(font);
+        }
+    }
 }
 
 void MacroPage::makeControls() {
