@@ -181,6 +181,7 @@ TEST_F(UiLanguage, WindowMenuAndAboutBoxSpeakTheFaceShown) {
          "关于 Rivelo",
          "Rivelo 版本 1.0"},
     };
+    dlg.macroPage().enter();
     for (const Face& f : faces) {
         dlg.switchLanguage(f.language);
         QMenu menu;
@@ -196,6 +197,11 @@ TEST_F(UiLanguage, WindowMenuAndAboutBoxSpeakTheFaceShown) {
             want << QString::fromUtf8(t);
         }
         EXPECT_EQ(shown, want);
+        // The macro page's controls, shown across the switch, take the face's font.
+        ASSERT_TRUE(dlg.macroPage().shown());
+        const QStringList families = skinFont(96, f.language).families();
+        EXPECT_EQ(dlg.macroPage().stepList()->font().families(), families);
+        EXPECT_EQ(dlg.macroPage().nameBox()->font().families(), families);
 
         AboutDialog about(QIcon(), &dlg);
         EXPECT_EQ(about.windowTitle(), QString::fromUtf8(f.aboutTitle));
