@@ -3,8 +3,10 @@
 #include "painting/compose_frame.h"
 #include "presentation/panel_rules.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -21,6 +23,33 @@ QString itemText(const QStyleOptionMenuItem& item) {
     const qsizetype tab = item.text.indexOf(QLatin1Char('\t'));
     return tab < 0 ? item.text : item.text.left(tab);
 }
+
+// The shortcut after the tab; empty without one.
+QString shortcutText(const QStyleOptionMenuItem& item) {
+    const qsizetype tab = item.text.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? QString() : item.text.mid(tab + 1);
+}
+
+// Opens an edit's standard context menu painted by the menu style.
+class ContextMenuFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit == nullptr || event->type() != QEvent::ContextMenu) {
+            return false;
+        }
+        QMenu* menu = edit->createStandardContextMenu();
+        if (menu != nullptr) {
+            applyMenuStyle(menu);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        }
+        return true;
+    }
+};
 
 bool isSeparator(const QStyleOptionMenuItem& item) {
     return item.menuItemType == QStyleOptionMenuItem::Separator;
@@ -83,6 +112,9 @@ QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
             QSize s = measureItem(text, isSeparator(*item));
             if (!isSeparator(*item)) {
                 s.setWidth(std::max(s.width(), textRoom(text)));
+            }
+            if (const QString shortcut = shortcutText(*item); !shortcut.isEmpty()) {
+                s.rwidth() += kShortcutGap + QFontMetrics(skinFont()).horizontalAdvance(shortcut);
             }
             s.rwidth() += kCheckRoom;
             return s;
@@ -155,6 +187,11 @@ void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, 
     painter->drawText(r.adjusted(kMenuTextIndent, 0, 0, 0),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
                       itemText(*item));
+    if (const QString shortcut = shortcutText(*item); !shortcut.isEmpty()) {
+        painter->setPen(enabled && !selected ? toQColor(kMenuShortcutText) : ink);
+        painter->drawText(r.adjusted(0, 0, -kCheckRoom, 0),
+                          Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shortcut);
+    }
     if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
         drawSubmenuArrow(painter, r, ink);
     } else if (item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked) {
@@ -170,6 +207,16 @@ MenuStyle* menuStyle() {
         style->setParent(QCoreApplication::instance());
     }
     return style.data();
+}
+
+void applyMenuStyleToContextMenu(QLineEdit* edit) {
+    static QPointer<ContextMenuFilter> filter;
+    if (filter.isNull()) {
+        filter = new ContextMenuFilter(QCoreApplication::instance());
+    }
+    if (edit != nullptr) {
+        edit->installEventFilter(filter.data());
+    }
 }
 
 void applyMenuStyle(QMenu* menu) {

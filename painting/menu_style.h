@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+class QLineEdit;
 class QMenu;
 
 namespace rivelo {
@@ -28,6 +29,9 @@ public:
     // Room every item gets beside its measure, as desktop menus keep for a check mark, so a text
     // drawn 10 pixels in still fits in an item measured at 8 pixels a character.
     static constexpr int kCheckRoom = 15;
+    // The gap between an item's text and its shortcut (Qt's edit menus name theirs after a tab),
+    // which is drawn right-aligned before the check room.
+    static constexpr int kShortcutGap = 24;
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
@@ -44,5 +48,9 @@ MenuStyle* menuStyle();
 
 // Makes the menu and, at every depth, the submenus it holds now painted by MenuStyle.
 void applyMenuStyle(QMenu* menu);
+
+// Makes the edit's own context menu (undo, cut, copy, paste, select all) open painted by
+// MenuStyle, where the pointer asks for it.
+void applyMenuStyleToContextMenu(QLineEdit* edit);
 
 } // namespace rivelo

@@ -84,6 +84,7 @@ inline constexpr Rgb kMenuBand{0x18, 0x1b, 0x21};
 inline constexpr Rgb kMenuBorder{0x44, 0x49, 0x55};
 inline constexpr Rgb kMenuText{0xd4, 0xd8, 0xe0};
 inline constexpr Rgb kMenuTextDisabled{0x5c, 0x62, 0x6e};
+inline constexpr Rgb kMenuShortcutText{0x8a, 0x91, 0x9e}; // a shortcut, right of the text
 inline constexpr Rgb kMenuHighlight{0x2e, 0x32, 0x3b};
 inline constexpr Rgb kMenuHighlightText{0xff, 0xff, 0xff};
 inline constexpr Rgb kMenuAccent{0xe5, 0x39, 0x35};

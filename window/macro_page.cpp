@@ -122,6 +122,7 @@ void MacroPage::makeControls() {
         e->setFrame(false);
         e->setFont(font);
         e->setStyleSheet(kControlStyle);
+        applyMenuStyleToContextMenu(e);
         e->setGeometry(toQRect(r));
         e->show();
         return e;

@@ -8,7 +8,10 @@
 #include "presentation/panel_rules.h"
 #include "window/ui_language.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -31,6 +34,7 @@ constexpr QRgb kHighlight = qRgb(0x2e, 0x32, 0x3b);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 constexpr QRgb kAccent = qRgb(0xe5, 0x39, 0x35);
 constexpr QRgb kSeparator = qRgb(0x34, 0x39, 0x44);
+constexpr QRgb kShortcut = qRgb(0x8a, 0x91, 0x9e);
 
 // The menu's colours are the skin's (the function menu panel's rows and accent).
 static_assert(qRgb(kMenuBand.r, kMenuBand.g, kMenuBand.b) == kBand);
@@ -293,6 +297,47 @@ TEST(MenuStyle, TheTrayMenuIsPaintedByIt) {
               std::max(56, MenuStyle::textRoom(tray.menu()->actions().front()->text())) +
                   MenuStyle::kCheckRoom);
     EXPECT_EQ(img.pixel(first.right() - 1, first.top() + 1), kBand);
+}
+
+// An edit's own context menu opens painted by the style, its shortcuts right-aligned and dimmer.
+TEST(MenuStyle, AnEditsContextMenuOpensInItWithItsShortcuts) {
+    QLineEdit edit;
+    edit.setText(QStringLiteral("macro"));
+    applyMenuStyleToContextMenu(&edit);
+    edit.show();
+    QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(4, 4), edit.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&edit, &ask);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->style(), menuStyle());
+    QAction* all = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text().contains(QLatin1Char('\t')) && a->isEnabled()) {
+            all = a; // select all: enabled over a text
+        }
+    }
+    ASSERT_NE(all, nullptr);
+    const QString text = all->text().section(QLatin1Char('\t'), 0, 0);
+    const QString shortcut = all->text().section(QLatin1Char('\t'), 1);
+    const QImage img = render(*menu);
+    const QRect r = menu->actionGeometry(all);
+    EXPECT_GE(r.width(), MenuStyle::textRoom(text) + MenuStyle::kShortcutGap +
+                             QFontMetrics(skinFont()).horizontalAdvance(shortcut) +
+                             MenuStyle::kCheckRoom);
+    int dim = 0;
+    int right = r.left();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (img.pixel(x, y) == kShortcut) {
+                ++dim;
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_GT(dim, 0);
+    EXPECT_LE(right, r.right() - MenuStyle::kCheckRoom);
+    EXPECT_GE(right, r.right() - MenuStyle::kCheckRoom - 3);
+    menu->close();
 }
 
 } // namespace
