@@ -1,5 +1,7 @@
 #include "painting/compose_frame.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -23,14 +25,40 @@ QSize frameSize(const SkinSet& skin, SkinImageCache& images, View v) {
 
 } // namespace
 
-QFont skinFont(int dpi) {
+QStringList songFamilies() {
+    // Naming the Song faces explicitly keeps the font substitution from handing out a sans face
+    // instead.
+    return {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
+            QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW")};
+}
+
+QStringList skinFontFamilies(TextLanguage language, bool latinInstalled) {
+    if (language == TextLanguage::Chinese) {
+        return songFamilies();
+    }
+    QString latin = QString::fromUtf8(kLatinFamily);
+    if (!latinInstalled) {
+        // The family fontconfig resolves "sans-serif" to on this machine.
+        QFont sans(QStringLiteral("sans-serif"));
+        sans.setStyleHint(QFont::SansSerif);
+        latin = QFontInfo(sans).family();
+    }
+    // Latin glyphs from the sans face; characters it lacks (Chinese ones) from the Song face.
+    QStringList families{latin};
+    families << songFamilies();
+    return families;
+}
+
+QFont skinFont(int dpi, TextLanguage language) {
+    static const bool latinInstalled = QFontDatabase::hasFamily(QString::fromUtf8(kLatinFamily));
     QFont f;
-    // "SimSun" first where it is installed; otherwise the Song face that Linux ships. Naming it
-    // explicitly keeps the font substitution from handing out a sans face instead.
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                   QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW")});
-    f.setPixelSize(skinFontPixels(dpi));
-    f.setStyleStrategy(QFont::NoAntialias);
+    f.setFamilies(skinFontFamilies(language, latinInstalled));
+    f.setPixelSize(language == TextLanguage::Chinese ? skinFontPixels(dpi) : latinFontPixels(dpi));
+    if (language == TextLanguage::Chinese) {
+        f.setStyleStrategy(QFont::NoAntialias);
+    } else {
+        f.setStyleHint(QFont::SansSerif);
+    }
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One frame of the main window, painted from the skin images of the current view: straight onto
 // the window, or onto an image for the tools and the checks.
+#include "base/text_language.h"
 #include "painting/skin_images.h"
 #include "skin/skin_frame.h"
 
@@ -10,16 +11,36 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QString>
+#include <QStringList>
 
 #include <string_view>
 #include <vector>
 
 namespace rivelo {
 
-// The 10-point Song face ("宋体") of every text of the window, its controls and the panels, sized
-// in pixels for a screen of dpi dots per inch. Drawn without smoothing, as the face's own bitmaps
-// look at this size.
-QFont skinFont(int dpi = 96);
+// The 10-point face of every text of the window, its controls, the panels and the popup menus,
+// sized in pixels for a screen of dpi dots per inch. The Chinese face paints every text in the
+// Song face ("宋体"), without smoothing, as the face's own bitmaps look at this size. The English
+// face paints Latin text in kLatinFamily at kLatinFontPoints (smoothed), or fontconfig's sans
+// where it is not installed, and keeps the Song face for the Chinese characters a text may hold
+// (a macro's name).
+QFont skinFont(int dpi = 96, TextLanguage language = windowLanguage());
+
+// The sans face of the English face's Latin text (Debian's fonts-dejavu-core).
+inline constexpr const char* kLatinFamily = "DejaVu Sans";
+// Its size is a point below the Song face's (kSkinFontPoints): its letters are wider, and at 9
+// points it looks the size of the Song face's Latin at 10.
+inline constexpr int kLatinFontPoints = 9;
+// The same in pixels for a screen of the given dots per inch, rounded as skinFontPixels.
+constexpr int latinFontPixels(int dpi) {
+    return (kLatinFontPoints * dpi + 36) / 72;
+}
+// The Song faces, best first: "SimSun" where it is installed, else the one Linux ships.
+QStringList songFamilies();
+// The families skinFont asks for, first choice first. latinInstalled: whether kLatinFamily is
+// there; without it the English face asks for the family fontconfig gives for "sans-serif".
+QStringList skinFontFamilies(TextLanguage language, bool latinInstalled);
 
 inline QColor toQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);

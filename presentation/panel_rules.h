@@ -71,17 +71,24 @@ int warningButtonAt(const SkinSet& skin, std::int32_t x, std::int32_t y);
 // down goes to the first and up to the last. kNoRow when there are no rows.
 int stepRow(int row, int delta, int rows);
 
-// ---- Popup menus drawn by the program.
+// ---- Popup menus drawn by the program, in the skin's dark colours (those of the function menu
+// panel's rows): light text on the dark band, the row under the pointer lighter with the accent
+// at its left edge, disabled rows greyed, a thin border around the menu.
 inline constexpr int kMenuItemHeight = 20;
-inline constexpr int kMenuSeparatorHeight = 1;
+inline constexpr int kMenuSeparatorHeight = 7; // a line across its middle
 inline constexpr int kMenuCharWidth = 8;
 inline constexpr int kMenuTextIndent = 10;
-inline constexpr int kMenuSeparatorIndent = 25;
-inline constexpr Rgb kMenuBand{0, 120, 153};
-inline constexpr Rgb kMenuRampTop{0, 0, 255};
-inline constexpr Rgb kMenuRampBottom{0, 255, 255};
-inline constexpr Rgb kMenuSeparatorTopLeft{255, 0, 0};
-inline constexpr Rgb kMenuSeparatorBottomRight{0, 0, 255};
+inline constexpr int kMenuSeparatorIndent = 10; // at both ends
+inline constexpr int kMenuAccentWidth = 3;
+inline constexpr Rgb kMenuBand{0x18, 0x1b, 0x21};
+inline constexpr Rgb kMenuBorder{0x44, 0x49, 0x55};
+inline constexpr Rgb kMenuText{0xd4, 0xd8, 0xe0};
+inline constexpr Rgb kMenuTextDisabled{0x5c, 0x62, 0x6e};
+inline constexpr Rgb kMenuShortcutText{0x8a, 0x91, 0x9e}; // a shortcut, right of the text
+inline constexpr Rgb kMenuHighlight{0x2e, 0x32, 0x3b};
+inline constexpr Rgb kMenuHighlightText{0xff, 0xff, 0xff};
+inline constexpr Rgb kMenuAccent{0xe5, 0x39, 0x35};
+inline constexpr Rgb kMenuSeparator{0x34, 0x39, 0x44};
 
 struct ItemSize {
     int width = 0;
@@ -89,7 +96,7 @@ struct ItemSize {
     bool operator==(const ItemSize&) const = default;
 };
 // An item of `characters` text characters (trailing spaces count): 8 per character wide, 20 high;
-// a separator is 1 pixel high.
+// a separator is kMenuSeparatorHeight high.
 ItemSize menuItemSize(int characters, bool separator);
 // The colours of the rows of a ramp `rows` high from a to b: each channel steps by
 // (b - a) / rows truncated toward zero, taken modulo 256; no rows for rows <= 0.

@@ -1,5 +1,7 @@
 #include "window/editable_list_box.h"
 
+#include "painting/menu_style.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,7 +9,9 @@
 
 namespace rivelo {
 
-ItemEditField::ItemEditField(QWidget* parent) : QLineEdit(parent) {}
+ItemEditField::ItemEditField(QWidget* parent) : QLineEdit(parent) {
+    applyMenuStyleToContextMenu(this);
+}
 
 void ItemEditField::keyReleaseEvent(QKeyEvent* e) {
     switch (e->key()) {

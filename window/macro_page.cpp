@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace rivelo {
 
@@ -100,6 +101,19 @@ void MacroPage::leave() {
     destroyControls();
 }
 
+void MacroPage::languageChanged() {
+    if (!shown()) {
+        return;
+    }
+    const QFont font = skinFont(c_.window->logicalDpiY());
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{repeatBox_, nameBox_, macroList_, stepList_}) {
+        if (w != nullptr) {
+            w->setFont(font);
+        }
+    }
+}
+
 void MacroPage::makeControls() {
     const QFont font = skinFont(c_.window->logicalDpiY());
     auto edit = [&](const SkinRect& r) {
@@ -108,6 +122,7 @@ void MacroPage::makeControls() {
         e->setFrame(false);
         e->setFont(font);
         e->setStyleSheet(kControlStyle);
+        applyMenuStyleToContextMenu(e);
         e->setGeometry(toQRect(r));
         e->show();
         return e;

@@ -77,6 +77,8 @@ public:
     // The page is left: a recording ends and the controls go.
     void leave();
     bool shown() const { return !stepList_.isNull(); }
+    // The window's language changed: the controls shown take the window's font of the new face.
+    void languageChanged();
 
     // A press on area 0..11 of the page.
     void pressArea(int area);

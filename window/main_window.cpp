@@ -504,6 +504,7 @@ void MainWindow::switchLanguage(TextLanguage language) {
     applyLanguage(language);
     setWindowTitle(uiText(kWindowTitle));
     tray_->retranslate(uiText(kWindowTitle));
+    macroPage_->languageChanged();
     const std::string folder = skinsFolderFor(baseSkins_, language);
     if (folder != paths_.skinsFolder && initialised_ && !closing_) {
         // Same layout, other texts: the new set's areas and names, its images, its outline.

@@ -2,10 +2,12 @@
 #include "painting/window_system.h"
 
 #include "window/after_first_paint.h"
+#include "window/ui_language.h"
 
 #include "device/report_encoder.h"
 #include "skin/skin_frame.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -255,7 +257,6 @@ VirtualMousePlacement placeBeside(const QRect& mainFrame, const QSize& own, cons
 VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     : QWidget(parent, Qt::Window), mouse_(mouse) {
     setObjectName(QStringLiteral("VirtualMouseWindow"));
-    setWindowTitle(QString::fromUtf8(kVirtualMouseTitle));
     setColours(this, kBackground, kText);
     setAutoFillBackground(true);
 
@@ -272,11 +273,12 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
     title->addWidget(accent);
-    QLabel* titleText = label(kTitle, QString::fromUtf8(kVirtualMouseTitle));
-    QFont bold = titleText->font();
+    title_ = label(kTitle);
+    QFont bold = title_->font();
     bold.setBold(true);
-    titleText->setFont(bold);
-    title->addWidget(titleText, 1);
+    title_->setFont(bold);
+    title->addWidget(title_, 1);
+    retitle();
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
@@ -350,6 +352,19 @@ QSize VirtualMouseWindow::setReportLines(int lines) {
 VirtualMouseWindow::~VirtualMouseWindow() {
     // Waits for a change being told right now; none is told to this window afterwards.
     mouse_.setStateObserver(nullptr);
+}
+
+void VirtualMouseWindow::retitle() {
+    const QString title = uiText(kVirtualMouseTitle);
+    setWindowTitle(title);
+    title_->setText(title);
+}
+
+void VirtualMouseWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retitle();
+    }
+    QWidget::changeEvent(event);
 }
 
 void VirtualMouseWindow::setLightingNames(const LightingNames& names) {

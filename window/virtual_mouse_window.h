@@ -29,7 +29,8 @@ namespace rivelo {
 
 class VirtualMouseButton;
 
-inline constexpr const char* kVirtualMouseTitle = "Rivelo virtual mouse";
+// Its title, in the window's language (uiText): "Rivelo virtual mouse" in the English face.
+inline constexpr const char* kVirtualMouseTitle = "模拟鼠标";
 // The main window's menu item that shows it.
 inline constexpr const char* kVirtualMouseMenuItem = "模拟鼠标窗口";
 // Received reports the window lists, newest last.
@@ -101,7 +102,13 @@ public:
     // Button n (1..7) of the window; nullptr for other numbers.
     QPushButton* button(int n) const;
 
+protected:
+    // A change of language retitles the window.
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The title of the window and of its heading, in the window's language.
+    void retitle();
     // From any thread: a refresh is queued unless one already is.
     void mouseChanged();
     // On the UI thread: reads the mouse and shows it.
@@ -117,6 +124,7 @@ private:
     QSize fullSize_;
     QSize smallestSize_;
 
+    QLabel* title_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* dpi_ = nullptr;
     QLabel* lighting_ = nullptr;

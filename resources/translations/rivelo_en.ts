@@ -139,6 +139,11 @@
         <translation>Desktop notices</translation>
     </message>
     <message>
+        <source>模拟鼠标</source>
+        <extracomment>The simulated mouse's window title</extracomment>
+        <translation>Rivelo virtual mouse</translation>
+    </message>
+    <message>
         <source>模拟鼠标窗口</source>
         <extracomment>Window menu</extracomment>
         <translation>Simulated mouse window</translation>

@@ -87,7 +87,7 @@ stop menu
 e2e_language en_US.UTF-8
 e2e_spawn menu2 "$T/menu/rivelo" --simulated-mouse="$T/menu/sim"
 PID=$SPAWNED
-E2E_TITLE='Brenic宏编程游戏鼠'
+E2E_TITLE='Brenic宏编程游戏鼠' E2E_MOUSE_TITLE='模拟鼠标'
 [ -n "$(main_window)" ] || e2e_fail "the remembered choice: no Chinese window under en_US"
 stop menu2
 e2e_end

@@ -17,7 +17,7 @@ set -u
 readonly E2E_SKIP=77                  # ctest's SKIP_RETURN_CODE
 readonly E2E_WAIT=${E2E_WAIT:-30}     # deadline of one wait, in seconds
 E2E_TITLE='Brenic宏编程游戏鼠'          # the main window's title (e2e_language)
-readonly E2E_MOUSE_TITLE='Rivelo virtual mouse' # the simulated mouse's window
+E2E_MOUSE_TITLE='模拟鼠标'               # the simulated mouse's window's (e2e_language)
 readonly E2E_FEATURE_LEN=9            # bytes of a command report as reports.log shows it
 
 E2E_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd) # the source tree
@@ -84,13 +84,13 @@ e2e_begin() { # BIN_DIR
 
 # The locale the programs started by e2e_spawn from now on run in (LANG=LOCALE, no other locale
 # variable): zh_CN.UTF-8, the Chinese face, unless a script says otherwise. The script's own tools
-# keep the machine's locale. E2E_TITLE follows it.
+# keep the machine's locale. E2E_TITLE and E2E_MOUSE_TITLE follow it.
 E2E_LANG=zh_CN.UTF-8
 e2e_language() { # LOCALE
   E2E_LANG=$1
   case $1 in
-  zh*) E2E_TITLE='Brenic宏编程游戏鼠' ;;
-  *) E2E_TITLE='Brenic Macro Gaming Mouse' ;;
+  zh*) E2E_TITLE='Brenic宏编程游戏鼠' E2E_MOUSE_TITLE='模拟鼠标' ;;
+  *) E2E_TITLE='Brenic Macro Gaming Mouse' E2E_MOUSE_TITLE='Rivelo virtual mouse' ;;
   esac
 }
 

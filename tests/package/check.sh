@@ -39,6 +39,13 @@ step() { printf 'package: %s\n' "$*"; }
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 
+# --- The faces the window paints with: the Song face (Chinese) and the Latin sans (English).
+for font in fonts-arphic-uming fonts-dejavu-core; do
+  dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/ //g' | grep -qx "$font" ||
+    fail "the package does not depend on $font"
+done
+step "depends on both faces the window paints with"
+
 # --- The files the desktop reads, as installed.
 dpkg-deb -x "$deb" "$work/files"
 usr=$work/files/usr

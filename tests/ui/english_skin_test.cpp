@@ -1,7 +1,7 @@
 // The English skin set in bin/skins/en: the Chinese set's layout with every text in English, each
-// text no wider than its area in the font it is drawn with (the program's Song face for the texts
-// the program draws, the generator's own fonts for the captions it paints, checked by running the
-// generator on the English layout files).
+// text no wider than its area in the font it is drawn with (the program's English face, Latin in
+// the sans face, for the texts the program draws; the same face and the generator's own fonts for
+// the captions it paints, checked by running the generator on the English layout files).
 #include "skin_fixture.h"
 
 #include "base/text_language.h"
@@ -49,7 +49,7 @@ protected:
     std::string base = Paths::forFolder(RIVELO_BIN_DIR).skinsFolder;
     RecordingUiHost ui;
     SkinSet zh, en;
-    QFontMetrics fm{skinFont()};
+    QFontMetrics fm{skinFont(96, TextLanguage::English)};
 };
 
 template <typename Areas> void expectSameAreas(const Areas& zh, const Areas& en, const char* what) {
@@ -126,7 +126,8 @@ TEST_F(EnglishSkin, GeneratorPaintsEveryCaptionInItsRoom) {
     QProcess gen;
     gen.setProcessChannelMode(QProcess::MergedChannels);
     gen.start(QStringLiteral(RIVELO_SKINGEN),
-              {QStringLiteral(RIVELO_SOURCE_DIR "/resources/skin/en"), out.path()});
+              {QStringLiteral("--language"), QStringLiteral("en"),
+               QStringLiteral(RIVELO_SOURCE_DIR "/resources/skin/en"), out.path()});
     ASSERT_TRUE(gen.waitForFinished(120000));
     EXPECT_EQ(gen.exitCode(), 0) << gen.readAll().toStdString();
 }
@@ -152,7 +153,8 @@ TEST_F(EnglishSkin, GeneratorRefusesACaptionWiderThanItsRoom) {
     main.close();
     QProcess gen;
     gen.setProcessChannelMode(QProcess::MergedChannels);
-    gen.start(QStringLiteral(RIVELO_SKINGEN), {src.path(), out.path()});
+    gen.start(QStringLiteral(RIVELO_SKINGEN),
+              {QStringLiteral("--language"), QStringLiteral("en"), src.path(), out.path()});
     ASSERT_TRUE(gen.waitForFinished(120000));
     EXPECT_NE(gen.exitCode(), 0);
     EXPECT_TRUE(gen.readAll().contains("'Enabled for this level'"));

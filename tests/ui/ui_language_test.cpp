@@ -10,6 +10,7 @@
 #include "device/device_link.h"
 #include "device/report_encoder.h"
 #include "device/simulated_mouse.h"
+#include "painting/compose_frame.h"
 #include "platform/fs/posix_path_system.h"
 #include "ports/host_shell.h"
 #include "ports/input_sink.h"
@@ -29,12 +30,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QPixmap>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +47,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rivelo {
@@ -67,7 +73,7 @@ TEST_F(UiLanguage, EveryFixedTextHasItsEnglish) {
                            step_menu::kDelete,    kAutostartMenuItem,  kNoticesMenuItem,
                            kVirtualMouseMenuItem, kAboutMenuItem,      kAboutCaption,
                            kAboutVersionLine,     kProfileFilesFilter, kMacroFilesFilter,
-                           kAllFilesFilter};
+                           kAllFilesFilter,       kVirtualMouseTitle};
     for (const char* t : texts) {
         EXPECT_EQ(uiText(t), QString::fromUtf8(t)) << "Chinese: " << t;
     }
@@ -175,6 +181,7 @@ TEST_F(UiLanguage, WindowMenuAndAboutBoxSpeakTheFaceShown) {
          "关于 Rivelo",
          "Rivelo 版本 1.0"},
     };
+    dlg.macroPage().enter();
     for (const Face& f : faces) {
         dlg.switchLanguage(f.language);
         QMenu menu;
@@ -190,6 +197,11 @@ TEST_F(UiLanguage, WindowMenuAndAboutBoxSpeakTheFaceShown) {
             want << QString::fromUtf8(t);
         }
         EXPECT_EQ(shown, want);
+        // The macro page's controls, shown across the switch, take the face's font.
+        ASSERT_TRUE(dlg.macroPage().shown());
+        const QStringList families = skinFont(96, f.language).families();
+        EXPECT_EQ(dlg.macroPage().stepList()->font().families(), families);
+        EXPECT_EQ(dlg.macroPage().nameBox()->font().families(), families);
 
         AboutDialog about(QIcon(), &dlg);
         EXPECT_EQ(about.windowTitle(), QString::fromUtf8(f.aboutTitle));
@@ -291,6 +303,98 @@ TEST_F(UiLanguage, FileDialogsSayWhatTheyListAndExportSuggestsAName) {
             s, ui);
         EXPECT_EQ(asked, std::vector<QString>{e.want}) << e.profile;
     }
+}
+
+// The simulated mouse's window is titled in the face shown, and follows a switch.
+TEST_F(UiLanguage, TheSimulatedMouseWindowIsTitledInTheFaceShown) {
+    SimulatedMouse mouse;
+    VirtualMouseWindow w(mouse);
+    const std::pair<TextLanguage, const char*> faces[] = {
+        {TextLanguage::Chinese, "模拟鼠标"},
+        {TextLanguage::English, "Rivelo virtual mouse"},
+        {TextLanguage::Chinese, "模拟鼠标"},
+    };
+    for (const auto& [language, title] : faces) {
+        applyLanguage(language);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(title));
+        QStringList labels;
+        for (const QLabel* l : w.findChildren<QLabel*>()) {
+            labels << l->text();
+        }
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(title))) << title;
+    }
+}
+
+// The family each run of a text is painted in with font.
+QStringList familiesOfRuns(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        families << run.rawFont().familyName();
+    }
+    return families;
+}
+
+// The Chinese face paints everything in the Song face, unsmoothed, as it always has; the English
+// face paints Latin in the sans face, a point smaller, and the Chinese characters of a text in the
+// Song face, at any resolution.
+TEST_F(UiLanguage, EachFacePaintsLatinAndChineseInItsOwnFonts) {
+    const QString song = QStringLiteral("AR PL UMing");
+    struct Case {
+        TextLanguage language;
+        const char* text;
+        QString family; // of every run
+    };
+    const Case cases[] = {
+        {TextLanguage::Chinese, "Middle click", song},
+        {TextLanguage::Chinese, "宏一", song},
+        {TextLanguage::English, "Middle click", QString::fromUtf8(kLatinFamily)},
+        {TextLanguage::English, "宏一", song},
+    };
+    for (const Case& c : cases) {
+        for (const int dpi : {96, 192}) {
+            const QFont f = skinFont(dpi, c.language);
+            EXPECT_EQ(f.pixelSize(), c.language == TextLanguage::Chinese ? skinFontPixels(dpi)
+                                                                         : latinFontPixels(dpi));
+            EXPECT_EQ(f.styleStrategy() == QFont::NoAntialias, c.language == TextLanguage::Chinese);
+            const QStringList runs = familiesOfRuns(QString::fromUtf8(c.text), f);
+            ASSERT_FALSE(runs.isEmpty()) << c.text;
+            for (const QString& family : runs) {
+                EXPECT_TRUE(family.startsWith(c.family))
+                    << c.text << " at " << dpi << ": " << family.toStdString();
+            }
+        }
+    }
+    // A mixed text: its Latin in the sans face, its Chinese in the Song face.
+    const QStringList mixed =
+        familiesOfRuns(QString::fromUtf8("Macro 宏一"), skinFont(96, TextLanguage::English));
+    EXPECT_TRUE(mixed.contains(QString::fromUtf8(kLatinFamily)));
+    EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(),
+                            [&](const QString& f) { return f.startsWith(song); }));
+    // The window's font follows the window's language.
+    applyLanguage(TextLanguage::English);
+    EXPECT_EQ(skinFont().families(), skinFont(96, TextLanguage::English).families());
+    applyLanguage(TextLanguage::Chinese);
+    EXPECT_EQ(skinFont().families(), songFamilies());
+}
+
+// Without the sans face installed, the English face asks fontconfig's sans for its Latin, and
+// still the Song face for Chinese.
+TEST_F(UiLanguage, WithoutTheSansFaceEnglishTakesFontconfigsSans) {
+    QFont sans(QStringLiteral("sans-serif"));
+    sans.setStyleHint(QFont::SansSerif);
+    const QStringList families = skinFontFamilies(TextLanguage::English, false);
+    ASSERT_GT(families.size(), 1);
+    EXPECT_EQ(families.front(), QFontInfo(sans).family());
+    EXPECT_FALSE(families.front().isEmpty());
+    EXPECT_EQ(families.mid(1), songFamilies());
+    EXPECT_EQ(skinFontFamilies(TextLanguage::English, true).front(),
+              QString::fromUtf8(kLatinFamily));
+    EXPECT_EQ(skinFontFamilies(TextLanguage::Chinese, false), songFamilies());
 }
 
 } // namespace

@@ -126,19 +126,20 @@ TEST(PanelKeys, ArrowsWrapWithinTheRows) {
     EXPECT_EQ(stepRow(kNoRow, 1, 0), kNoRow);
 }
 
-TEST(MenuItems, WidthCountsEveryCharacterAndTheRampStopsShortOfCyan) {
+TEST(MenuItems, WidthCountsEveryCharacterAndARampStepsByWholeNumbers) {
     EXPECT_EQ(menuItemSize(4, false), (ItemSize{32, 20})); // "按下  "
     EXPECT_EQ(menuItemSize(9, false), (ItemSize{72, 20})); // "选项前添加    "
     EXPECT_EQ(menuItemSize(2, false), (ItemSize{16, 20})); // "释放"
-    EXPECT_EQ(menuItemSize(0, true).height, 1);
+    EXPECT_EQ(menuItemSize(0, true).height, kMenuSeparatorHeight);
 
-    const auto ramp = gradientRows(kMenuRampTop, kMenuRampBottom, 18);
+    // Blue to cyan over 18 rows stops short of cyan.
+    const auto ramp = gradientRows(Rgb{0, 0, 255}, Rgb{0, 255, 255}, 18);
     ASSERT_EQ(ramp.size(), 18U);
     for (std::size_t k = 0; k < ramp.size(); ++k) {
         EXPECT_EQ(ramp[k], (Rgb{0, static_cast<std::uint8_t>(14 * k), 255})) << k;
     }
     EXPECT_EQ(ramp.back(), (Rgb{0, 238, 255}));
-    EXPECT_TRUE(gradientRows(kMenuRampTop, kMenuRampBottom, 0).empty());
+    EXPECT_TRUE(gradientRows(Rgb{0, 0, 255}, Rgb{0, 255, 255}, 0).empty());
     // Downward steps truncate toward zero and wrap modulo 256.
     const auto down = gradientRows(Rgb{0, 255, 10}, Rgb{0, 0, 0}, 7);
     EXPECT_EQ(down[1], (Rgb{0, 219, 9}));

@@ -145,7 +145,7 @@ void check(QPainter& p, const Rec& a, Look look) {
         roundBox(p, inset(a.rect(), 0.5), 4, QColor(255, 255, 255, 10), Qt::transparent);
     }
     checkBox(p, a.x + 8, a.rect(), look);
-    drawLeft(p, a.x + 32, a.rect(), a.qcaption(), look == Down ? kInk : kInkDim, songFont());
+    drawLeft(p, a.x + 32, a.rect(), a.qcaption(), look == Down ? kInk : kInkDim, textFont());
 }
 
 void segment(QPainter& p, const Rec& a, Look look) {
@@ -171,7 +171,7 @@ void level(QPainter& p, const Rec& a, Look look) {
     } else if (look == Down) {
         roundBox(p, r, 4, QColor(0x22, 0x12, 0x15), kRed);
     }
-    drawCentred(p, a.rect(), a.qcaption(), look == Normal ? kInkDim : kInk, songFont());
+    drawCentred(p, a.rect(), a.qcaption(), look == Normal ? kInkDim : kInk, textFont());
 }
 
 // The level in use covers its indicator and the level's name: at rest only the dark indicator
@@ -189,7 +189,7 @@ void inUse(QPainter& p, const Rec& a, Look look) {
     roundBox(p, inset(name, 0.5), 4, g, kRed);
     glow(p, led, 10, kRed, 150);
     dot(p, led, 4, kRedBright, QColor(0xff, 0x9a, 0x96));
-    drawCentred(p, name, a.qcaption(), Qt::white, songFont());
+    drawCentred(p, name, a.qcaption(), Qt::white, textFont());
 }
 
 void stop(QPainter& p, const Rec& a, Look look) {
@@ -266,7 +266,7 @@ void option(QPainter& p, const Rec& a, Look look) {
 
 void counter(QPainter& p, const Rec& a, Look) {
     roundBox(p, inset(a.rect(), 0.5), a.h / 2.0, kWell, kCardBorder);
-    drawLeft(p, a.x + 12, a.rect(), a.qcaption(), kInkFaint, songFont());
+    drawLeft(p, a.x + 12, a.rect(), a.qcaption(), kInkFaint, textFont());
 }
 
 void lightMode(QPainter& p, const Rec& a, Look look) {

@@ -50,7 +50,7 @@ void card(QPainter& p, const Rec& a) {
     // Title accent; the title itself is a label of the page or the card's own text.
     p.fillRect(QRect(a.x + 8, a.y + 11, 3, 12), kRed);
     if (!a.text.empty()) {
-        drawLeft(p, a.x + 16, QRect(a.x, a.y + 6, a.w, 22), a.qtext(), kInk, songFont());
+        drawLeft(p, a.x + 16, QRect(a.x, a.y + 6, a.w, 22), a.qtext(), kInk, textFont());
     }
 }
 
@@ -74,8 +74,8 @@ void logo(QPainter& p, const Rec& a) {
     p.drawText(x + 28, y + 22, a.qtext());
     p.restore();
     drawLeft(p, x + 30, QRect(x, y + 26, a.w, 16), QString::fromStdString(a.caption), kInkDim,
-             songFont());
-    const QFontMetrics fm(songFont());
+             textFont());
+    const QFontMetrics fm(textFont());
     const int tagX = x + 30 + fm.horizontalAdvance(QString::fromStdString(a.caption)) + 8;
     drawLeft(p, tagX, QRect(x, y + 26, a.w, 16), QStringLiteral("DRIVER"), kInkFaint,
              latinFont(10, true));
@@ -83,11 +83,11 @@ void logo(QPainter& p, const Rec& a) {
 
 void note(QPainter& p, const Rec& a) {
     roundBox(p, inset(a.rect(), 0.5), 5, QColor(0x13, 0x15, 0x1a), kCardBorder);
-    drawLeft(p, a.x + 10, QRect(a.x, a.y + 6, a.w, 20), a.qtext(), kInk, songFont());
+    drawLeft(p, a.x + 10, QRect(a.x, a.y + 6, a.w, 20), a.qtext(), kInk, textFont());
     const QStringList lines = a.qcaption().split(QLatin1Char('|'));
     int y = a.y + 30;
     for (const auto& line : lines) {
-        drawLeft(p, a.x + 10, QRect(a.x, y, a.w, 20), line, kInkDim, songFont());
+        drawLeft(p, a.x + 10, QRect(a.x, y, a.w, 20), line, kInkDim, textFont());
         y += 22;
     }
 }
@@ -110,14 +110,14 @@ void chip(QPainter& p, const Rec& a) {
     glow(p, d, 11, c, 150);
     dot(p, d, 5, c, c.lighter(140));
     // The level's name and the colour's name side by side, at least a space apart.
-    const QFontMetrics fm(songFont());
+    const QFontMetrics fm(textFont());
     const int room = a.w - 34 - 12 - fm.horizontalAdvance(QLatin1Char(' '));
     const QString both = a.qtext() + name;
     if (fm.horizontalAdvance(both) > room) {
         fail("chip '" + both.toStdString() + "' does not fit its " + std::to_string(room) + " px");
     }
-    drawLeft(p, a.x + 34, a.rect(), a.qtext(), kInk, songFont());
-    drawRight(p, a.x + a.w - 12, a.rect(), name, kInkDim, songFont());
+    drawLeft(p, a.x + 34, a.rect(), a.qtext(), kInk, textFont());
+    drawRight(p, a.x + a.w - 12, a.rect(), name, kInkDim, textFont());
 }
 
 } // namespace
@@ -139,9 +139,9 @@ void paintArt(QPainter& p, const std::vector<Rec>& art, const QRect& window,
             p.fillRect(a.rect(), kLine);
         } else if (a.style == "text") {
             if (a.caption == "dim") {
-                drawRight(p, a.x + a.w, a.rect(), a.qtext(), kInkDim, songFont());
+                drawRight(p, a.x + a.w, a.rect(), a.qtext(), kInkDim, textFont());
             } else {
-                drawCentred(p, a.rect(), a.qtext(), kInk, songFont());
+                drawCentred(p, a.rect(), a.qtext(), kInk, textFont());
             }
         } else if (a.style == "mouse") {
             drawMouse(p, QRectF(a.rect()).adjusted(8, 4, -8, -2), kRed, false);

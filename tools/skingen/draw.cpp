@@ -35,7 +35,7 @@ void checkFits(const QString& s, int width, int room) {
 
 } // namespace
 
-QFont songFont() {
+QFont textFont() {
     return skinFont();
 }
 

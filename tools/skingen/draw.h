@@ -17,8 +17,9 @@ namespace rivelo::skingen {
 // pressed or selected (down).
 enum Look { Normal, Over, Down };
 
-// The 10-point Song face of the window's texts.
-QFont songFont();
+// The window's font of the face being rendered (skinFont in the window's language, which main
+// sets): the Song face for Chinese, the Latin sans for English. Captions are measured with it.
+QFont textFont();
 // A Latin face of px pixels for numbers and marks.
 QFont latinFont(int px, bool bold = false);
 

@@ -1,12 +1,15 @@
-// rivelo-skingen SOURCE_DIR OUT_DIR
+// rivelo-skingen [--language zh|en] SOURCE_DIR OUT_DIR
 //
 // Renders every image of the default skin from its layout files, so that images and layout never
-// disagree. The program itself reads only the sections and fields it knows; the generator also
-// reads the style and caption of every area and the art under the areas (see layout.h).
+// disagree. The language is the one the layout files speak (Chinese unless told): the captions
+// are painted, and measured against their rooms, in the window's font of that face. The program
+// itself reads only the sections and fields it knows; the generator also reads the style and
+// caption of every area and the art under the areas (see layout.h).
 //
 // Each page is painted three times, once per look: every area in its resting look (normal), in
 // its pointed-at look (over) and in its pressed or selected look (down). The program copies
 // rectangles of the over and down images onto the normal one as the state asks.
+#include "base/text_language.h"
 #include "painting/compose_panels.h"
 #include "settings/profile_settings.h"
 #include "skin/skin_set.h"
@@ -131,15 +134,27 @@ int run(const std::string& src, const QString& out) {
 } // namespace rivelo::skingen
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: rivelo-skingen SOURCE_DIR OUT_DIR\n");
+    rivelo::TextLanguage language = rivelo::TextLanguage::Chinese;
+    int first = 1;
+    if (argc == 5 && std::string_view(argv[1]) == "--language") {
+        const auto chosen = rivelo::parseLanguageChoice(argv[2]);
+        if (!chosen) {
+            std::fprintf(stderr, "rivelo-skingen: unknown language '%s' (zh or en)\n", argv[2]);
+            return 2;
+        }
+        language = *chosen;
+        first = 3;
+    } else if (argc != 3) {
+        std::fprintf(stderr, "usage: rivelo-skingen [--language zh|en] SOURCE_DIR OUT_DIR\n");
         return 2;
     }
+    // Every text is painted and measured in the window's font of this face (draw.h).
+    rivelo::setWindowLanguage(language);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
-    const int rc = rivelo::skingen::run(argv[1], QString::fromLocal8Bit(argv[2]));
+    const int rc = rivelo::skingen::run(argv[first], QString::fromLocal8Bit(argv[first + 1]));
     if (rc != 0) {
         std::fprintf(stderr, "rivelo-skingen: the skin was not rendered completely\n");
     }

@@ -101,7 +101,7 @@ QImage renderWarning(const Layouts& l, Look look, const QImage& mask) {
         p.drawLine(t + QPointF(0, -4), t + QPointF(0, 3));
         p.drawPoint(t + QPointF(0, 6.5));
         p.restore();
-        drawLeft(p, a.x + 48, title, a.qtext(), kInk, songFont());
+        drawLeft(p, a.x + 48, title, a.qtext(), kInk, textFont());
         p.fillRect(QRect(a.x + 20, a.y + 100, a.w - 40, 1), kLine);
     }
     paintAreas(p, l.warningAreas, look);
