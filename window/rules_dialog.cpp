@@ -148,6 +148,7 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
     list_ = new QTreeWidget(this);
     list_->setColumnCount(2);
     list_->setHeaderLabels({tr("程序"), tr("配置")});
+    list_->setAccessibleName(title->text());
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->header()->setStretchLastSection(false);
@@ -163,7 +164,11 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
     add_->setProperty("role", "primary");
     remove_ = new QPushButton(tr("删除"), this);
     auto* addRow = new QHBoxLayout;
-    addRow->addWidget(new QLabel(tr("新规则的配置："), this));
+    // Each combo box is labelled by its label (its buddy): a screen reader reads the label with
+    // the choice.
+    auto* profileLabel = new QLabel(tr("新规则的配置："), this);
+    profileLabel->setBuddy(profile_);
+    addRow->addWidget(profileLabel);
     addRow->addWidget(profile_);
     addRow->addWidget(add_);
     addRow->addStretch(1);
@@ -180,7 +185,9 @@ RulesDialog::RulesDialog(const std::string& rulesPath, bool following, QWidget* 
     }
     auto* close = new QPushButton(tr("关闭"), this);
     auto* defaultRow = new QHBoxLayout;
-    defaultRow->addWidget(new QLabel(tr("无规则符合时："), this));
+    auto* defaultLabel = new QLabel(tr("无规则符合时："), this);
+    defaultLabel->setBuddy(default_);
+    defaultRow->addWidget(defaultLabel);
     defaultRow->addWidget(default_);
     defaultRow->addStretch(1);
     defaultRow->addWidget(close);

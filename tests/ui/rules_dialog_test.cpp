@@ -4,6 +4,7 @@
 #include "platform/fs/durable_file_store.h"
 #include "window/rules_dialog.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -157,6 +158,29 @@ TEST_F(RulesDialogTest, RemoveAndDefaultReachTheFile) {
     EXPECT_EQ(onDisk().defaultProfile, 0);
     dialog.defaultBox()->setCurrentIndex(dialog.defaultBox()->findData(2));
     EXPECT_EQ(onDisk().defaultProfile, 2);
+}
+
+TEST_F(RulesDialogTest, ScreenReadersReadTheControlsByTheirLabels) {
+    RulesDialog dialog(path_, true);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog.list());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("窗口规则"));
+    // A combo box's name is its choice; its label comes as the Label relation.
+    const auto labelOf = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        for (const auto& [other, relation] : a->relations(QAccessible::Label)) {
+            return other->text(QAccessible::Name);
+        }
+        return QString();
+    };
+    EXPECT_EQ(labelOf(dialog.defaultBox()), QStringLiteral("无规则符合时："));
+    QStringList labels;
+    for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+        labels << labelOf(box);
+    }
+    labels.sort(); // by code point: 新 (U+65B0) before 无 (U+65E0)
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("新规则的配置："), QStringLiteral("无规则符合时：")}));
 }
 
 TEST_F(RulesDialogTest, NoPickingWhereTheDesktopDoesNotTellTheFocus) {
