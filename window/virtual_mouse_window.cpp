@@ -393,7 +393,8 @@ void VirtualMouseWindow::showBeside(QWidget& main) {
 }
 
 bool VirtualMouseWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == main_ && e->type() == QEvent::Move && isVisible()) {
+    // Where the compositor places windows (Wayland), it keeps them apart itself.
+    if (watched == main_ && e->type() == QEvent::Move && isVisible() && !windowsOnWayland()) {
         stayBeside();
     }
     return QWidget::eventFilter(watched, e);
