@@ -401,8 +401,13 @@ bool VirtualMouseWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void VirtualMouseWindow::stayBeside() {
-    const QScreen* screen = main_->screen();
+    const QScreen* screen = main_ ? main_->screen() : nullptr;
     if (screen == nullptr) {
+        return;
+    }
+    // Where this window stands is known only once the window system has placed it too.
+    if (!placementKnown(*this)) {
+        whenPlaced(*this, [this] { stayBeside(); });
         return;
     }
     const QRect mainFrame = placedFrameGeometry(*main_);
