@@ -9,14 +9,14 @@
 # - the simulated mouse's window does not overlap the main window wherever the screen has room
 #   for the two side by side or one above the other (its frame counted).
 # Usage: placement.sh BIN_DIR
-#   RIVELO_PLACEMENT_STARTS=N  starts at each scale on each screen (default 2)
+#   RIVELO_PLACEMENT_STARTS=N  starts at each scale on each screen (default 4)
 #   RIVELO_PLACEMENT_SCALES="1 1.5 2", RIVELO_PLACEMENT_SCREENS="1920x1080 1280x800"
 # The last line says how many starts put a window wrong.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_need openbox xprop xwininfo
 
-starts=${RIVELO_PLACEMENT_STARTS:-2}
+starts=${RIVELO_PLACEMENT_STARTS:-4}
 scales=${RIVELO_PLACEMENT_SCALES:-1 1.5 2}
 screens=${RIVELO_PLACEMENT_SCREENS:-1920x1080 1280x800}
 readonly gap=12 # the simulated mouse's window's gap to the main window (kVirtualMouseGap)
