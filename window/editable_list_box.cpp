@@ -1,4 +1,5 @@
 #include "window/editable_list_box.h"
+#include "window/placed_window.h"
 
 #include "painting/menu_style.h"
 
@@ -57,8 +58,11 @@ int EditableListBox::lineHeight() const {
 }
 
 QRect EditableListBox::clientRectOnScreen() const {
+    // From where the window system has the window (placed_window.h), as the pointer's screen
+    // position is.
     const QWidget* v = viewport();
-    return QRect(v->mapToGlobal(QPoint(0, 0)), v->size());
+    const QWidget* top = v->window();
+    return QRect(placedOrigin(*top) + v->mapTo(top, QPoint(0, 0)), v->size());
 }
 
 void EditableListBox::selectLine(int line) {

@@ -12,6 +12,7 @@
 #include "window/first_paint_mark.h"
 #include "window/free_memory.h"
 #include "window/menu_panels.h"
+#include "window/placed_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -557,7 +558,6 @@ void MainWindow::perform(const WindowCommands& commands) {
 }
 
 void MainWindow::perform(const WindowCommand& c) {
-    auto& settings = session_->settings;
     switch (c.action) {
     case WindowAction::ClosePanel:
         closeFunctionPanel();
@@ -574,13 +574,19 @@ void MainWindow::perform(const WindowCommand& c) {
     case WindowAction::SwitchView:
         switchView(c.b, c.a);
         break;
-    case WindowAction::OpenFunctionPanel: {
-        const QPoint origin = mapToGlobal(QPoint(0, 0));
-        const FunctionPanelRequest r =
-            functionPanelRequest(skin_, settings.profile, c.a, origin.x(), origin.y());
-        openFunctionPanel(r.button, QPoint(r.x, r.y));
+    case WindowAction::OpenFunctionPanel:
+        // Under the field where the window system shows the window: a press before it has placed
+        // the window opens the panel once it has.
+        whenPlaced(*this, [this, button = c.a] {
+            if (closing_ || !session_) {
+                return;
+            }
+            const QPoint origin = placedOrigin(*this);
+            const FunctionPanelRequest r = functionPanelRequest(skin_, session_->settings.profile,
+                                                                button, origin.x(), origin.y());
+            openFunctionPanel(r.button, QPoint(r.x, r.y));
+        });
         break;
-    }
     case WindowAction::StartSystemMove:
         startSystemMove(QCursor::pos());
         break;

@@ -2,6 +2,7 @@
 #include "painting/window_system.h"
 
 #include "window/after_first_paint.h"
+#include "window/placed_window.h"
 #include "window/ui_language.h"
 
 #include "device/report_encoder.h"
@@ -379,9 +380,12 @@ void VirtualMouseWindow::showBeside(QWidget& main) {
         show();
         return;
     }
+    // From where the window system shows the main window, which is not always where Qt last
+    // heard it was (placed_window.h).
+    const QRect mainFrame = placedFrameGeometry(main);
     const VirtualMousePlacement at =
-        placeBeside(main.frameGeometry(), fullSize_, smallestSize_, screen->availableGeometry());
-    if (at.main != main.frameGeometry().topLeft()) {
+        placeBeside(mainFrame, fullSize_, smallestSize_, screen->availableGeometry());
+    if (at.main != mainFrame.topLeft()) {
         main.move(at.main);
     }
     setReportLines(static_cast<int>(at.own.size() == fullSize_ ? kVirtualMouseReportLines
@@ -392,6 +396,44 @@ void VirtualMouseWindow::showBeside(QWidget& main) {
         // Over the main window only where the screen has no room at all: then below it.
         lower();
         main.raise();
+    }
+    if (main_ != &main) {
+        if (main_) {
+            main_->removeEventFilter(this);
+        }
+        main_ = &main;
+        main.installEventFilter(this);
+    }
+}
+
+bool VirtualMouseWindow::eventFilter(QObject* watched, QEvent* e) {
+    // Where the compositor places windows (Wayland), it keeps them apart itself.
+    if (watched == main_ && e->type() == QEvent::Move && isVisible() && !windowsOnWayland()) {
+        stayBeside();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void VirtualMouseWindow::stayBeside() {
+    const QScreen* screen = main_ ? main_->screen() : nullptr;
+    if (screen == nullptr) {
+        return;
+    }
+    // Where this window stands is known only once the window system has placed it too.
+    if (!placementKnown(*this)) {
+        whenPlaced(*this, [this] { stayBeside(); });
+        return;
+    }
+    const QRect mainFrame = placedFrameGeometry(*main_);
+    const QRect own = placedFrameGeometry(*this);
+    if (!mainFrame.intersects(own)) {
+        return;
+    }
+    // The main window stays where it was put; where this one fits nowhere beside it, it stays too.
+    const VirtualMousePlacement at =
+        placeBeside(mainFrame, own.size(), own.size(), screen->availableGeometry());
+    if (!at.overlaps && at.main == mainFrame.topLeft()) {
+        move(at.own.topLeft());
     }
 }
 
@@ -448,7 +490,10 @@ void openVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, Simulat
         window->setLightingNames(names);
         window->showBeside(main);
     };
-    afterFirstPaint(main, std::move(open));
+    // After the first paint, so it never delays the main window; by then the window system has
+    // placed the main window.
+    afterFirstPaint(
+        main, [&main, open = std::move(open)]() mutable { whenPlaced(main, std::move(open)); });
 }
 
 void showVirtualMouseWindow(std::unique_ptr<VirtualMouseWindow>& window, SimulatedMouse& mouse,

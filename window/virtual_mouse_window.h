@@ -11,6 +11,7 @@
 #include "skin/skin_set.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -90,6 +91,8 @@ public:
     void setLightingNames(const LightingNames& names);
     // Shows the window beside main on main's screen, moving main where there is no room
     // otherwise (placeBeside), and shrinking the list of reports where even that is not enough.
+    // From then on it follows main: when main moves over it (the window manager placing main late,
+    // the user dragging it), it goes beside main again where the screen has room for that.
     void showBeside(QWidget& main);
     // Its size listing all kVirtualMouseReportLines reports, and listing the fewest.
     QSize fullSize() const { return fullSize_; }
@@ -105,10 +108,14 @@ public:
 protected:
     // A change of language retitles the window.
     void changeEvent(QEvent* event) override;
+    // main's moves (showBeside).
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // The title of the window and of its heading, in the window's language.
     void retitle();
+    // Beside main again when main stands over it, moving only this window.
+    void stayBeside();
     // From any thread: a refresh is queued unless one already is.
     void mouseChanged();
     // On the UI thread: reads the mouse and shows it.
@@ -117,6 +124,7 @@ private:
     QSize setReportLines(int lines);
 
     SimulatedMouse& mouse_;
+    QPointer<QWidget> main_;
     LightingNames lightingNames_;
     VirtualMouseView view_;
     std::atomic<bool> refreshQueued_{false};

@@ -17,6 +17,7 @@
 #include "tests/unit/action_support.h"
 #include "window/main_window.h"
 #include "window/menu_panels.h"
+#include "window/placed_window.h"
 #include "window/qt_ui_host.h"
 #include "window/warning_dialog.h"
 
@@ -322,6 +323,24 @@ TEST_F(ProgramWindow, ViewTabsSwitchTheViewAndAFunctionFieldAsksForItsPanel) {
     const QPoint origin = window().mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(window().configuredButton(), 3);
     EXPECT_EQ(window().functionPanelPos(),
+              QPoint(origin.x() + field.x, origin.y() + field.y + field.height));
+}
+
+TEST_F(ProgramWindow, AFieldPressedBeforeTheWindowIsPlacedOpensItsPanelOnceItIs) {
+    ASSERT_TRUE(window().initialize());
+    window().move(60, 50);
+    window().show();
+    // Shown, but the window system has not placed it yet (its expose is still to come).
+    ASSERT_FALSE(window().windowHandle()->isExposed());
+    click(main_area::kButtonFieldFirst + 4); // button 5
+    EXPECT_EQ(window().panels().panel(), nullptr);
+    EXPECT_EQ(window().configuredButton(), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return window().panels().panel() != nullptr; }));
+    const auto& field = window().skin().mainAreas[main_area::kButtonFieldFirst + 4];
+    const QPoint origin = placedOrigin(window());
+    EXPECT_EQ(window().configuredButton(), 5);
+    EXPECT_EQ(window().panels().panel()->pos(),
               QPoint(origin.x() + field.x, origin.y() + field.y + field.height));
 }
 

@@ -4,6 +4,7 @@
 #include "device/device_link.h"
 #include "device/report_encoder.h"
 #include "wait_until.h"
+#include "window/placed_window.h"
 #include "window/virtual_mouse_window.h"
 
 #include <QPushButton>
@@ -198,6 +199,31 @@ TEST(VirtualMouseWindowPlace, ListsFewerReportsOnlyWhereItMustBeSmaller) {
     w.showBeside(main);
     EXPECT_EQ(w.size(), w.fullSize());
     EXPECT_EQ(w.reportLines(), static_cast<int>(kVirtualMouseReportLines));
+}
+
+TEST(VirtualMouseWindowPlace, GoesBesideTheMainWindowAgainWhenItMovesOverIt) {
+    SimulatedMouse mouse;
+    VirtualMouseWindow w(mouse);
+    QWidget main;
+    const QRect screen = main.screen()->availableGeometry();
+    main.setFixedSize(150, 100);
+    if (screen.width() < 2 * (main.width() + kVirtualMouseGap) + w.width()) {
+        GTEST_SKIP() << "the offscreen screen is too small";
+    }
+    main.move(screen.topLeft());
+    main.show();
+    w.showBeside(main);
+    const auto apart = [&] {
+        return !placedFrameGeometry(main).intersects(placedFrameGeometry(w));
+    };
+    ASSERT_TRUE(waitUntil(apart));
+
+    // The main window put over it (by the window manager, or dragged there): it goes beside it.
+    const QPoint over = w.frameGeometry().topLeft();
+    main.move(over);
+    EXPECT_TRUE(waitUntil(apart));
+    // The main window stays where it was put.
+    EXPECT_EQ(main.frameGeometry().topLeft(), over);
 }
 
 // A SetDpi report written from a thread of its own, as the sender writes it.
