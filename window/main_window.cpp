@@ -6,6 +6,7 @@
 #include "desktop/tray_icon.h"
 #include "macro/vk_table.h"
 #include "painting/menu_style.h"
+#include "presentation/panel_rules.h"
 #include "settings/macro_file.h"
 #include "settings/profile_file.h"
 #include "window/about_dialog.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,6 +64,8 @@ MainWindow::MainWindow(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), paths_(std::move(paths)),
       ports_(std::move(ports)), ui_(std::move(boxes)), icon_(programIcon()),
       images_(paths_.skinsFolder) {
+    // The keyboard walks the painted areas (Tab, the arrows, Enter, Space).
+    setFocusPolicy(Qt::StrongFocus);
     baseSkins_ = paths_.skinsFolder;
     if (const std::string folder = skinsFolderFor(baseSkins_, windowLanguage());
         folder != baseSkins_) {
@@ -350,6 +354,7 @@ void MainWindow::paintEvent(QPaintEvent*) {
     }
     // Straight onto the window: only the region being repainted is touched.
     paintFrame(p, size(), v, src, skin_, images_, framePlan_);
+    paintKeyMark(p);
     markFirstPaint();
 }
 
@@ -406,6 +411,14 @@ void MainWindow::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) {
         return;
     }
+    if (keyMarkShown_) {
+        keyMarkShown_ = false; // the pointer is in use: no mark
+        update();
+    }
+    pressLeft(p, e->globalPosition().toPoint());
+}
+
+void MainWindow::pressLeft(QPoint p, QPoint global) {
     // A notice the user has seen goes with the first press.
     if (!view_.statusNotice.empty() && session_->driver.settingsConfirmed.load()) {
         if (!notices_.empty()) {
@@ -418,7 +431,7 @@ void MainWindow::mousePressEvent(QMouseEvent* e) {
         pressAt(skin_, p.x(), p.y(), view_, interaction_, session_->settings);
     for (const auto& c : commands) {
         if (c.action == WindowAction::StartSystemMove) {
-            startSystemMove(e->globalPosition().toPoint());
+            startSystemMove(global);
         } else {
             perform(c);
         }
@@ -434,8 +447,122 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     manualDrag_ = false;
-    const QPoint p = e->position().toPoint();
+    releaseLeft(e->position().toPoint());
+}
+
+void MainWindow::releaseLeft(QPoint p) {
     perform(releaseAt(skin_, p.x(), p.y(), view_, interaction_, session_->settings));
+}
+
+// ---- The keyboard
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    // The macro page's own controls take Tab as usual; the painted window walks its areas.
+    if (initialised_ && !closing_ && (focusWidget() == nullptr || focusWidget() == this)) {
+        moveKeyFocus(next ? 1 : -1);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+    if (!initialised_ || closing_) {
+        return;
+    }
+    const bool shiftF10 = e->key() == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier) != 0;
+    if (e->key() == Qt::Key_Menu || shiftF10) {
+        const SkinArea* at = keyFocus_ ? &areaOf(skin_, *keyFocus_) : nullptr;
+        const QPoint local =
+            at != nullptr ? QPoint(at->x, at->y + at->height) : QPoint(width() / 4, height() / 4);
+        closeFunctionPanel();
+        showWindowMenu(mapToGlobal(local));
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        closeFunctionPanel();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        pressKeyFocus();
+        return;
+    case Qt::Key_Left:
+        arrowKey(ArrowKey::Left);
+        return;
+    case Qt::Key_Right:
+        arrowKey(ArrowKey::Right);
+        return;
+    case Qt::Key_Up:
+        arrowKey(ArrowKey::Up);
+        return;
+    case Qt::Key_Down:
+        arrowKey(ArrowKey::Down);
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void MainWindow::moveKeyFocus(int step) {
+    const View v = viewFromCell(view_.currentView.load());
+    const std::vector<KeyStop> stops = tabStops(v, skin_, session_->settings.profile);
+    if (stops.empty()) {
+        return;
+    }
+    const auto n = static_cast<std::ptrdiff_t>(stops.size());
+    std::ptrdiff_t i = step > 0 ? -1 : n; // from outside the walk: the first or the last
+    if (keyFocus_) {
+        if (const auto at = std::find(stops.begin(), stops.end(), *keyFocus_); at != stops.end()) {
+            i = at - stops.begin();
+        }
+    }
+    i = ((i + step) % n + n) % n;
+    keyFocus_ = stops[static_cast<std::size_t>(i)];
+    keyMarkShown_ = true;
+    update();
+}
+
+void MainWindow::arrowKey(ArrowKey arrow) {
+    if (!keyFocus_) {
+        moveKeyFocus(1);
+        return;
+    }
+    const View v = viewFromCell(view_.currentView.load());
+    if (const auto next = arrowTarget(v, skin_, *keyFocus_, arrow)) {
+        keyFocus_ = *next;
+    }
+    keyMarkShown_ = true;
+    update();
+}
+
+void MainWindow::pressKeyFocus() {
+    if (!keyFocus_) {
+        moveKeyFocus(1);
+        return;
+    }
+    const SkinArea& a = areaOf(skin_, *keyFocus_);
+    const QPoint centre(a.x + a.width / 2, a.y + a.height / 2);
+    // As a click there: the pointer rules see the point first, then the press and the release.
+    repaintFor(trackPointer(skin_, view_, interaction_, centre.x(), centre.y()), false);
+    pressLeft(centre, mapToGlobal(centre));
+    if (!closing_) {
+        releaseLeft(centre);
+    }
+    keyMarkShown_ = true;
+    update();
+}
+
+void MainWindow::paintKeyMark(QPainter& p) {
+    if (!keyMarkShown_ || !keyFocus_) {
+        return;
+    }
+    const SkinArea& a = areaOf(skin_, *keyFocus_);
+    QPen pen(QColor(kMenuAccent.r, kMenuAccent.g, kMenuAccent.b), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(a.x - 2, a.y - 2, a.width + 3, a.height + 3));
 }
 
 void MainWindow::leaveEvent(QEvent*) {

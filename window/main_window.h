@@ -10,6 +10,7 @@
 #include "painting/skin_images.h"
 #include "painting/skin_shape.h"
 #include "ports/device_watch.h"
+#include "presentation/keyboard_walk.h"
 #include "presentation/window_rules.h"
 #include "services/session.h"
 #include "settings/autostart.h"
@@ -171,6 +172,10 @@ public:
     // Where the last openFunctionPanel call asked for a panel (button 0: none yet).
     int configuredButton() const { return configuredButton_; }
     QPoint functionPanelPos() const { return panelPos_; }
+    // The area the keyboard is on (Tab, Shift+Tab, the arrows), if any; marked while the keyboard
+    // is in use.
+    std::optional<KeyStop> keyFocus() const { return keyFocus_; }
+    bool keyMarkShown() const { return keyMarkShown_; }
 
 signals:
     // The program has ended (the close sequence).
@@ -182,12 +187,23 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     void leaveEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // A press and a release of the left button at p (window coordinates; global: on the screen),
+    // from the mouse or from the keyboard.
+    void pressLeft(QPoint p, QPoint global);
+    void releaseLeft(QPoint p);
+    // The keyboard: the next or previous stop, an arrow, the focused area pressed, the mark.
+    void moveKeyFocus(int step);
+    void arrowKey(ArrowKey arrow);
+    void pressKeyFocus();
+    void paintKeyMark(QPainter& p);
     void perform(const WindowCommands& commands);
     void perform(const WindowCommand& c);
     void saveShownProfile();
@@ -260,6 +276,8 @@ private:
     std::optional<int> desktopPointerSpeed_;
 
     bool manualDrag_ = false;
+    std::optional<KeyStop> keyFocus_;
+    bool keyMarkShown_ = false;
     QPoint dragOffset_;
 
     int configuredButton_ = 0;

@@ -308,6 +308,79 @@ TEST_F(ProgramWindow, AProfileChosenIsSentOnlyWhenApplyIsReleasedOn) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+TEST_F(ProgramWindow, TheKeyboardWalksTheAreasAndPressesThemAsClicksDo) {
+    ASSERT_TRUE(window().initialize());
+    window().show();
+    QCoreApplication::processEvents();
+    mouse.clearLog();
+    const auto key = [&](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(&window(), static_cast<Qt::Key>(k), mods);
+    };
+    const auto main = [](int i) { return KeyStop{AreaTable::Main, i}; };
+    // tab_to STOP: Tab until the keyboard is on STOP (within one round).
+    const auto tabTo = [&](KeyStop stop) {
+        for (int i = 0; i < 80 && window().keyFocus() != stop; ++i) {
+            key(Qt::Key_Tab);
+        }
+        return window().keyFocus() == stop;
+    };
+
+    EXPECT_FALSE(window().keyFocus());
+    key(Qt::Key_Tab); // the first stop: the first tab, marked
+    EXPECT_EQ(window().keyFocus(), main(main_area::kMainTab));
+    EXPECT_TRUE(window().keyMarkShown());
+    key(Qt::Key_Tab, Qt::ShiftModifier); // back round to the last: 取消
+    EXPECT_EQ(window().keyFocus(), main(main_area::kCancel));
+
+    // Profile 3 with Space, the arrows through the profiles, 应用 with Enter: sent as clicks send.
+    ASSERT_TRUE(tabTo(main(main_area::kProfileFirst + 2)));
+    key(Qt::Key_Space);
+    EXPECT_EQ(window().session().settings.currentProfile.load(), 3);
+    EXPECT_TRUE(reports().empty());
+    key(Qt::Key_Down);
+    EXPECT_EQ(window().keyFocus(), main(main_area::kProfileFirst + 3));
+    key(Qt::Key_Up);
+    EXPECT_EQ(window().keyFocus(), main(main_area::kProfileFirst + 2));
+    ASSERT_TRUE(tabTo(main(main_area::kApply)));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(reports().empty());
+    EXPECT_EQ(readCurrentProfile(paths().configPath), 3);
+
+    // A DPI slider is one stop, its stop in use; the arrows reach the others, Space takes one.
+    auto& stops = window().session().settings.profile.dpiSet;
+    const int was = stops[0].load();
+    ASSERT_TRUE(tabTo(main(main_area::kSliderFirst + was)));
+    key(was + 1 < kDpiStops ? Qt::Key_Right : Qt::Key_Left);
+    const int next = was + 1 < kDpiStops ? was + 1 : was - 1;
+    EXPECT_EQ(window().keyFocus(), main(main_area::kSliderFirst + next));
+    key(Qt::Key_Space);
+    EXPECT_EQ(stops[0].load(), next);
+
+    // Button 5's field opens its panel; Escape closes it.
+    ASSERT_TRUE(tabTo(main(main_area::kButtonFieldFirst + 4)));
+    key(Qt::Key_Enter);
+    EXPECT_EQ(window().configuredButton(), 5);
+    ASSERT_NE(window().panels().panel(), nullptr);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(window().panels().panel(), nullptr);
+
+    // The Menu key and Shift+F10 open the window menu.
+    int menus = 0;
+    window().setWindowMenuRunner([&](QMenu&, QPoint) -> QAction* {
+        ++menus;
+        return nullptr;
+    });
+    key(Qt::Key_Menu);
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(menus, 2);
+
+    // The pointer in use: no mark; the keyboard keeps its place.
+    click(main_area::kWheel0);
+    EXPECT_FALSE(window().keyMarkShown());
+    EXPECT_EQ(window().keyFocus(), main(main_area::kButtonFieldFirst + 4));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 TEST_F(ProgramWindow, ViewTabsSwitchTheViewAndAFunctionFieldAsksForItsPanel) {
     ASSERT_TRUE(window().initialize());
     window().move(40, 30);
