@@ -27,28 +27,31 @@ void addTable(std::vector<KeyStop>& out, const SkinSet& skin, AreaTable table, i
     }
 }
 
+// The areas of the lighting or the macro page (their tables' order is the reading order).
+void addPageAreas(std::vector<KeyStop>& out, View v, const SkinSet& skin) {
+    if (v == ColorView) {
+        addTable(out, skin, AreaTable::Color, color_area::kHitTestLast);
+    } else if (v == AdvancedView) {
+        addTable(out, skin, AreaTable::Advanced, advanced_area::kHitTestLast);
+    }
+}
+
 // The view's own areas, in reading order.
 void addViewStops(std::vector<KeyStop>& out, View v, const SkinSet& skin,
                   const ProfileSettings& settings) {
     using namespace main_area;
-    switch (v) {
-    case MainView:
-        addMain(out, skin, kButtonFieldFirst, kButtonFieldFirst + kButtonCount - 1);
-        addMain(out, skin, kWheel0, kWheel1);
-        for (int level = 0; level < kDpiLevels; ++level) {
-            addMain(out, skin, kChooseLevelFirst + level, kChooseLevelFirst + level);
-            addMain(out, skin, kLevelEnableFirst + level, kLevelEnableFirst + level);
-            const int stop = settings.dpiSet[static_cast<std::size_t>(level)].load();
-            const int slider = kSliderFirst + kDpiStops * level + (stop < kDpiStops ? stop : 0);
-            addMain(out, skin, slider, slider);
-        }
-        break;
-    case ColorView:
-        addTable(out, skin, AreaTable::Color, color_area::kHitTestLast);
-        break;
-    case AdvancedView:
-        addTable(out, skin, AreaTable::Advanced, advanced_area::kHitTestLast);
-        break;
+    if (v != MainView) {
+        addPageAreas(out, v, skin);
+        return;
+    }
+    addMain(out, skin, kButtonFieldFirst, kButtonFieldFirst + kButtonCount - 1);
+    addMain(out, skin, kWheel0, kWheel1);
+    for (int level = 0; level < kDpiLevels; ++level) {
+        addMain(out, skin, kChooseLevelFirst + level, kChooseLevelFirst + level);
+        addMain(out, skin, kLevelEnableFirst + level, kLevelEnableFirst + level);
+        const int stop = settings.dpiSet[static_cast<std::size_t>(level)].load();
+        const int slider = kSliderFirst + kDpiStops * level + (stop < kDpiStops ? stop : 0);
+        addMain(out, skin, slider, slider);
     }
 }
 
@@ -58,16 +61,10 @@ std::vector<KeyStop> arrowStops(View v, const SkinSet& skin) {
     addMain(out, skin, 0, main_area::kFrameLast);
     out.erase(std::remove(out.begin(), out.end(), KeyStop{AreaTable::Main, main_area::kStatusLine}),
               out.end());
-    switch (v) {
-    case MainView:
+    if (v == MainView) {
         addMain(out, skin, main_area::kFrameLast + 1, main_area::kHitTestLastMain);
-        break;
-    case ColorView:
-        addTable(out, skin, AreaTable::Color, color_area::kHitTestLast);
-        break;
-    case AdvancedView:
-        addTable(out, skin, AreaTable::Advanced, advanced_area::kHitTestLast);
-        break;
+    } else {
+        addPageAreas(out, v, skin);
     }
     return out;
 }

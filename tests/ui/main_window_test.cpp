@@ -374,6 +374,19 @@ TEST_F(ProgramWindow, TheKeyboardWalksTheAreasAndPressesThemAsClicksDo) {
     key(Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(menus, 2);
 
+    // The lighting page: its tab by Enter, then its modes among the stops.
+    ASSERT_TRUE(tabTo(main(main_area::kColorTab)));
+    key(Qt::Key_Return);
+    ASSERT_EQ(window().view().currentView.load(), ColorView);
+    const KeyStop mode2{AreaTable::Color, color_area::kModeFirst + 2};
+    ASSERT_TRUE(tabTo(mode2));
+    key(Qt::Key_Space);
+    EXPECT_EQ(window().session().settings.profile.ledStatus.load(), 2);
+    ASSERT_TRUE(tabTo(main(main_area::kMainTab)));
+    key(Qt::Key_Space);
+    ASSERT_EQ(window().view().currentView.load(), MainView);
+    ASSERT_TRUE(tabTo(main(main_area::kButtonFieldFirst + 4)));
+
     // The pointer in use: no mark; the keyboard keeps its place.
     click(main_area::kWheel0);
     EXPECT_FALSE(window().keyMarkShown());
