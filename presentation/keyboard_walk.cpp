@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <string_view>
 
 namespace rivelo {
 namespace {
 
+// An area on the window that a click uses: there, and not a label, a hint or a readout.
 bool present(const SkinArea& a) {
-    return a.width > 0 && a.height > 0;
+    static constexpr std::string_view kPassive[] = {"label",   "hint", "status", "readout",
+                                                    "counter", "mark", "inuse",  "none"};
+    return a.width > 0 && a.height > 0 &&
+           std::find(std::begin(kPassive), std::end(kPassive), a.style) == std::end(kPassive);
 }
 
 void addMain(std::vector<KeyStop>& out, const SkinSet& skin, int first, int last) {
@@ -55,12 +61,11 @@ void addViewStops(std::vector<KeyStop>& out, View v, const SkinSet& skin,
     }
 }
 
-// Every area the arrows may reach on view v.
-std::vector<KeyStop> arrowStops(View v, const SkinSet& skin) {
+} // namespace
+
+std::vector<KeyStop> viewAreas(View v, const SkinSet& skin) {
     std::vector<KeyStop> out;
     addMain(out, skin, 0, main_area::kFrameLast);
-    out.erase(std::remove(out.begin(), out.end(), KeyStop{AreaTable::Main, main_area::kStatusLine}),
-              out.end());
     if (v == MainView) {
         addMain(out, skin, main_area::kFrameLast + 1, main_area::kHitTestLastMain);
     } else {
@@ -68,8 +73,6 @@ std::vector<KeyStop> arrowStops(View v, const SkinSet& skin) {
     }
     return out;
 }
-
-} // namespace
 
 const SkinArea& areaOf(const SkinSet& skin, KeyStop stop) {
     const auto i = static_cast<std::size_t>(stop.index);
@@ -103,7 +106,7 @@ std::optional<KeyStop> arrowTarget(View v, const SkinSet& skin, KeyStop from, Ar
     const std::int64_t fy = 2 * std::int64_t{a.y} + a.height;
     std::optional<KeyStop> best;
     std::int64_t bestCost = std::numeric_limits<std::int64_t>::max();
-    for (const KeyStop s : arrowStops(v, skin)) {
+    for (const KeyStop s : viewAreas(v, skin)) {
         if (s == from) {
             continue;
         }

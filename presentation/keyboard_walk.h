@@ -25,6 +25,11 @@ struct KeyStop {
 // The area of a stop.
 const SkinArea& areaOf(const SkinSet& skin, KeyStop stop);
 
+// Every area a click uses on view v (every slider stop too): the arrows' targets, and the
+// children a screen reader is shown. Labels, hints and readouts are left out, and so are areas
+// the skin leaves empty.
+std::vector<KeyStop> viewAreas(View v, const SkinSet& skin);
+
 // The stops of view v in reading order: the tabs and the window's buttons at the top, the
 // profiles and the profile buttons on the left, the view's own areas, then 保存, 应用, 取消. A DPI
 // slider is one stop, the stop in use (dpiSet); the arrows reach its others. Areas the skin leaves

@@ -9,11 +9,13 @@ namespace rivelo {
 
 SkinArea areaFromRecord(const IniRecord& r) {
     SkinArea a;
+    a.style = r[0];
     a.x = ini::toNumber(r[1]);
     a.y = ini::toNumber(r[2]);
     a.width = ini::toNumber(r[3]);
     a.height = ini::toNumber(r[4]);
     a.text = r[5];
+    a.caption = r[6];
     return a;
 }
 

@@ -22,7 +22,10 @@ struct SkinArea {
     std::int32_t y = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::string text; // UTF-8, possibly empty
+    std::string text;         // UTF-8, possibly empty
+    std::string caption = {}; // the text the skin's images carry (UTF-8, possibly empty): for
+                              // screen readers, where the program draws none
+    std::string style = {};   // how the skin draws it ("button", "tab", "field", "label"...)
 
     bool contains(std::int32_t px, std::int32_t py) const {
         // Widened so that areas near the 32-bit limits never overflow.

@@ -12,6 +12,7 @@
 #include "window/about_dialog.h"
 #include "window/first_paint_mark.h"
 #include "window/free_memory.h"
+#include "window/main_window_accessible.h"
 #include "window/menu_panels.h"
 #include "window/placed_window.h"
 
@@ -64,8 +65,10 @@ MainWindow::MainWindow(Paths paths, ProgramPorts ports, QtUiHost::BoxPresenter b
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), paths_(std::move(paths)),
       ports_(std::move(ports)), ui_(std::move(boxes)), icon_(programIcon()),
       images_(paths_.skinsFolder) {
-    // The keyboard walks the painted areas (Tab, the arrows, Enter, Space).
+    // The keyboard walks the painted areas (Tab, the arrows, Enter, Space); screen readers see
+    // them as children.
     setFocusPolicy(Qt::StrongFocus);
+    installMainWindowAccess();
     baseSkins_ = paths_.skinsFolder;
     if (const std::string folder = skinsFolderFor(baseSkins_, windowLanguage());
         folder != baseSkins_) {
@@ -521,6 +524,7 @@ void MainWindow::moveKeyFocus(int step) {
     keyFocus_ = stops[static_cast<std::size_t>(i)];
     keyMarkShown_ = true;
     update();
+    announceKeyFocus(*this);
 }
 
 void MainWindow::arrowKey(ArrowKey arrow) {
@@ -534,6 +538,7 @@ void MainWindow::arrowKey(ArrowKey arrow) {
     }
     keyMarkShown_ = true;
     update();
+    announceKeyFocus(*this);
 }
 
 void MainWindow::pressKeyFocus() {
@@ -541,7 +546,17 @@ void MainWindow::pressKeyFocus() {
         moveKeyFocus(1);
         return;
     }
-    const SkinArea& a = areaOf(skin_, *keyFocus_);
+    pressArea(*keyFocus_);
+    keyMarkShown_ = true;
+    update();
+    announceKeyFocus(*this); // the page or the area's state may have changed
+}
+
+void MainWindow::pressArea(KeyStop stop) {
+    if (!initialised_ || closing_) {
+        return;
+    }
+    const SkinArea& a = areaOf(skin_, stop);
     const QPoint centre(a.x + a.width / 2, a.y + a.height / 2);
     // As a click there: the pointer rules see the point first, then the press and the release.
     repaintFor(trackPointer(skin_, view_, interaction_, centre.x(), centre.y()), false);
@@ -549,8 +564,6 @@ void MainWindow::pressKeyFocus() {
     if (!closing_) {
         releaseLeft(centre);
     }
-    keyMarkShown_ = true;
-    update();
 }
 
 void MainWindow::paintKeyMark(QPainter& p) {

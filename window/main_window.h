@@ -176,6 +176,8 @@ public:
     // is in use.
     std::optional<KeyStop> keyFocus() const { return keyFocus_; }
     bool keyMarkShown() const { return keyMarkShown_; }
+    // Presses the area as a click on its centre does (the keyboard, a screen reader's action).
+    void pressArea(KeyStop stop);
 
 signals:
     // The program has ended (the close sequence).

@@ -178,6 +178,21 @@
         <extracomment>File dialog filter</extracomment>
         <translation>All files (*)</translation>
     </message>
+    <message>
+        <source>最小化</source>
+        <extracomment>What a screen reader says of the window's minimise button</extracomment>
+        <translation>Minimise</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <extracomment>What a screen reader says of the window's close button</extracomment>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>按键</source>
+        <extracomment>What a screen reader says of a button's function field, before its number</extracomment>
+        <translation>Btn </translation>
+    </message>
 </context>
 <context>
     <name>rivelo::RulesDialog</name>

@@ -21,6 +21,7 @@
 #include "window/qt_ui_host.h"
 #include "window/warning_dialog.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
@@ -391,6 +392,79 @@ TEST_F(ProgramWindow, TheKeyboardWalksTheAreasAndPressesThemAsClicksDo) {
     click(main_area::kWheel0);
     EXPECT_FALSE(window().keyMarkShown());
     EXPECT_EQ(window().keyFocus(), main(main_area::kButtonFieldFirst + 4));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(ProgramWindow, ScreenReadersSeeEveryAreaAndPressIt) {
+    ASSERT_TRUE(window().initialize());
+    window().show();
+    QCoreApplication::processEvents();
+    mouse.clearLog();
+    QAccessibleInterface* w = QAccessible::queryAccessibleInterface(&window());
+    ASSERT_NE(w, nullptr);
+    // role and name -> the child (the first of them)
+    const auto find = [&](QAccessible::Role role, const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < w->childCount(); ++i) {
+            QAccessibleInterface* c = w->child(i);
+            if (c != nullptr && c->role() == role && c->text(QAccessible::Name) == name) {
+                EXPECT_EQ(w->indexOfChild(c), i);
+                return c;
+            }
+        }
+        return nullptr;
+    };
+    for (const char* tab : {"按键设置", "宏编辑", "灯光设置"}) {
+        EXPECT_NE(find(QAccessible::PageTab, QString::fromUtf8(tab)), nullptr) << tab;
+    }
+    EXPECT_TRUE(find(QAccessible::PageTab, QStringLiteral("按键设置"))->state().selected);
+    for (int p = 1; p <= kProfileCount; ++p) {
+        QAccessibleInterface* profile =
+            find(QAccessible::RadioButton, QStringLiteral("配置 %1").arg(p));
+        ASSERT_NE(profile, nullptr) << p;
+        EXPECT_EQ(profile->state().checked, p == window().session().settings.currentProfile.load());
+    }
+    for (int b = 1; b <= kButtonCount; ++b) {
+        QAccessibleInterface* field = find(QAccessible::ComboBox, QStringLiteral("按键%1").arg(b));
+        ASSERT_NE(field, nullptr) << b;
+        EXPECT_FALSE(field->text(QAccessible::Value).isEmpty()) << b;
+        const auto& area = window().skin().mainAreas[main_area::kButtonFieldFirst + b - 1];
+        EXPECT_EQ(field->rect(), QRect(window().mapToGlobal(QPoint(area.x, area.y)),
+                                       QSize(area.width, area.height)));
+    }
+    EXPECT_EQ(find(QAccessible::ComboBox, QStringLiteral("按键1"))->text(QAccessible::Value),
+              QStringLiteral("左键"));
+    for (int level = 1; level <= kDpiLevels; ++level) {
+        EXPECT_NE(find(QAccessible::RadioButton, QStringLiteral("档位 %1").arg(level)), nullptr);
+        EXPECT_NE(find(QAccessible::CheckBox, QStringLiteral("档位 %1 启用").arg(level)), nullptr);
+    }
+    EXPECT_NE(find(QAccessible::Button, QStringLiteral("最小化")), nullptr);
+    EXPECT_NE(find(QAccessible::Button, QStringLiteral("关闭")), nullptr);
+    for (const char* button : {"保存", "取消"}) {
+        EXPECT_NE(find(QAccessible::Button, QString::fromUtf8(button)), nullptr) << button;
+    }
+    // Profile 3 and 应用 through their press actions: sent as clicks send.
+    QAccessibleInterface* three = find(QAccessible::RadioButton, QStringLiteral("配置 3"));
+    three->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(three->state().checked);
+    QAccessibleInterface* apply = find(QAccessible::Button, QStringLiteral("应用"));
+    ASSERT_NE(apply, nullptr);
+    ASSERT_EQ(apply->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    apply->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(reports().empty());
+    EXPECT_EQ(readCurrentProfile(paths().configPath), 3);
+    // The keyboard's area is the focused child.
+    QTest::keyClick(&window(), Qt::Key_Tab);
+    ASSERT_NE(w->focusChild(), nullptr);
+    EXPECT_EQ(w->focusChild()->text(QAccessible::Name), QStringLiteral("按键设置"));
+    // The lighting page: its modes; no label is a child.
+    find(QAccessible::PageTab, QStringLiteral("灯光设置"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(window().view().currentView.load(), ColorView);
+    EXPECT_NE(find(QAccessible::RadioButton, QStringLiteral("常亮")), nullptr);
+    EXPECT_EQ(find(QAccessible::Button, QStringLiteral("灯光模式")), nullptr);
+    EXPECT_EQ(find(QAccessible::ComboBox, QStringLiteral("按键1")), nullptr);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -1,0 +1,222 @@
+#include "window/main_window_accessible.h"
+
+#include "presentation/area_access.h"
+#include "window/main_window.h"
+#include "window/ui_language.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWindow>
+
+#include <map>
+#include <utility>
+
+namespace rivelo {
+namespace {
+
+QAccessible::Role qtRole(AreaRole r) {
+    switch (r) {
+    case AreaRole::PageTab:
+        return QAccessible::PageTab;
+    case AreaRole::RadioButton:
+        return QAccessible::RadioButton;
+    case AreaRole::CheckBox:
+        return QAccessible::CheckBox;
+    case AreaRole::ComboBox:
+        return QAccessible::ComboBox;
+    case AreaRole::PushButton:
+        break;
+    }
+    return QAccessible::Button;
+}
+
+View shownView(MainWindow& w) {
+    return viewFromCell(w.view().currentView.load());
+}
+
+// One area of the window.
+class AreaAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AreaAccessible(MainWindow* window, KeyStop stop) : window_(window), stop_(stop) {}
+
+    bool isValid() const override { return window_ != nullptr && !window_->ended(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return window_ != nullptr ? window_->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(window_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) {
+            return {};
+        }
+        const AreaAccess a = access();
+        switch (t) {
+        case QAccessible::Name:
+            if (a.nameSource != nullptr) {
+                return uiText(a.nameSource) +
+                       (a.nameNumber > 0 ? QString::number(a.nameNumber) : QString());
+            }
+            return QString::fromStdString(a.name);
+        case QAccessible::Value:
+            return QString::fromStdString(a.value);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!isValid()) {
+            return {};
+        }
+        const SkinArea& a = areaOf(window_->skin(), stop_);
+        return {window_->mapToGlobal(QPoint(a.x, a.y)), QSize(a.width, a.height)};
+    }
+    QAccessible::Role role() const override {
+        return isValid() ? qtRole(access().role) : QAccessible::Button;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const AreaAccess a = access();
+        s.focusable = true;
+        s.focused = window_->isActiveWindow() && window_->keyFocus() == stop_;
+        s.checkable = a.checkable;
+        s.checked = a.checked;
+        s.selectable = a.role == AreaRole::PageTab;
+        s.selected = a.role == AreaRole::PageTab && a.checked;
+        s.invisible = !window_->isVisible();
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) {
+            window_->pressArea(stop_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    KeyStop stop() const { return stop_; }
+
+private:
+    AreaAccess access() const {
+        return areaAccess(window_->skin(), shownView(*window_), stop_, window_->session().settings);
+    }
+
+    QPointer<MainWindow> window_;
+    KeyStop stop_;
+};
+
+// The window: its children are the areas of the page shown.
+class WindowAccessible final : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(MainWindow* w) : QAccessibleWidget(w, QAccessible::Window) {}
+    ~WindowAccessible() override {
+        for (const auto& [stop, id] : children_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    int childCount() const override { return static_cast<int>(areas().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<KeyStop> all = areas();
+        if (index < 0 || index >= static_cast<int>(all.size())) {
+            return nullptr;
+        }
+        return childFor(all[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<KeyStop> all = areas();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (childFor(all[i]) == child) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (const KeyStop s : areas()) {
+            QAccessibleInterface* c = childFor(s);
+            if (c->rect().contains(x, y)) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const auto focus = main().keyFocus();
+        return focus ? childFor(*focus) : nullptr;
+    }
+
+    // The child of one area, made once and kept for the window's life.
+    QAccessibleInterface* childFor(KeyStop stop) const {
+        const std::pair key(static_cast<int>(stop.table), stop.index);
+        if (const auto it = children_.find(key); it != children_.end()) {
+            return QAccessible::accessibleInterface(it->second);
+        }
+        auto* made = new AreaAccessible(&main(), stop);
+        children_.emplace(key, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+
+private:
+    MainWindow& main() const { return *static_cast<MainWindow*>(widget()); }
+    std::vector<KeyStop> areas() const {
+        return main().ended() ? std::vector<KeyStop>{}
+                              : viewAreas(shownView(main()), main().skin());
+    }
+
+    mutable std::map<std::pair<int, int>, QAccessible::Id> children_;
+};
+
+} // namespace
+
+QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("rivelo::MainWindow")) {
+        if (auto* w = qobject_cast<MainWindow*>(object)) {
+            return new WindowAccessible(w);
+        }
+    }
+    return nullptr;
+}
+
+void installMainWindowAccess() {
+    static const bool installed = [] {
+        QAccessible::installFactory(mainWindowAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+void announceKeyFocus(MainWindow& window) {
+    if (!QAccessible::isActive() || !window.keyFocus()) {
+        return;
+    }
+    auto* w = static_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(&window));
+    if (w == nullptr) {
+        return;
+    }
+    QAccessibleInterface* child = w->childFor(*window.keyFocus());
+    QAccessibleEvent reorder(w, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+    QAccessibleEvent focus(child, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+} // namespace rivelo
