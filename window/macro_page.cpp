@@ -112,6 +112,19 @@ void MacroPage::languageChanged() {
             w->setFont(font);
         }
     }
+    nameControls();
+}
+
+void MacroPage::nameControls() {
+    // The lists by the titles the page shows above them; the boxes by what they hold.
+    const auto title = [this](int area) {
+        const SkinArea& a = c_.skin.advancedAreas[static_cast<std::size_t>(area)];
+        return QString::fromStdString(a.text.empty() ? a.caption : a.text);
+    };
+    macroList_->setAccessibleName(title(kMacroListTitleArea));
+    stepList_->setAccessibleName(title(kStepListTitleArea));
+    nameBox_->setAccessibleName(uiText(kAccessMacroName));
+    repeatBox_->setAccessibleName(uiText(kAccessRepeatCount));
 }
 
 void MacroPage::makeControls() {
@@ -143,6 +156,7 @@ void MacroPage::makeControls() {
         list->setGeometry(toQRect(*rect));
         list->show();
     }
+    nameControls();
     macroList_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(macroList_, &QListWidget::currentRowChanged, this, [this] { selectMacro(); });
     connect(stepList_, &EditableListBox::rightButtonReleased, this,

@@ -51,6 +51,13 @@ inline constexpr const char* kModifyDelay = "修改延迟";
 inline constexpr const char* kDelete = "删除此项";
 } // namespace step_menu
 
+// What screen readers call the page's boxes (the lists take the titles the page shows).
+inline constexpr const char* kAccessMacroName = "宏名称";
+inline constexpr const char* kAccessRepeatCount = "重复次数";
+// The areas of the titles above the macro list and the step list.
+inline constexpr int kMacroListTitleArea = 12;
+inline constexpr int kStepListTitleArea = 13;
+
 class MacroPage final : public QObject {
     Q_OBJECT
 public:
@@ -119,6 +126,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The controls' names for screen readers, in the window's language.
+    void nameControls();
     void makeControls();
     void destroyControls();
     void appendStepLines(int m, int k);

@@ -2,6 +2,7 @@
 
 #include "presentation/area_access.h"
 #include "window/main_window.h"
+#include "window/placed_window.h"
 #include "window/ui_language.h"
 
 #include <QAccessible>
@@ -77,8 +78,9 @@ public:
         if (!isValid()) {
             return {};
         }
+        // From where the window system placed the window (Qt's own idea can miss a move).
         const SkinArea& a = areaOf(window_->skin(), stop_);
-        return {window_->mapToGlobal(QPoint(a.x, a.y)), QSize(a.width, a.height)};
+        return {placedOrigin(*window_) + QPoint(a.x, a.y), QSize(a.width, a.height)};
     }
     QAccessible::Role role() const override {
         return isValid() ? qtRole(access().role) : QAccessible::Button;

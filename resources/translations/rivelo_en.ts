@@ -193,6 +193,16 @@
         <extracomment>What a screen reader says of a button's function field, before its number</extracomment>
         <translation>Btn </translation>
     </message>
+    <message>
+        <source>宏名称</source>
+        <extracomment>What a screen reader says of the macro page's name box</extracomment>
+        <translation>Macro name</translation>
+    </message>
+    <message>
+        <source>重复次数</source>
+        <extracomment>What a screen reader says of the macro page's repeat count box</extracomment>
+        <translation>Repeat count</translation>
+    </message>
 </context>
 <context>
     <name>rivelo::RulesDialog</name>

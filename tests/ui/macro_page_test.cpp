@@ -160,6 +160,11 @@ TEST_F(MacroPageTest, ControlsComeAndGoWithThePage) {
     EXPECT_EQ(page().nameBox()->text().toStdU16String(), macros().record(n - 1).name());
     EXPECT_EQ(static_cast<int>(stepLines().size()),
               static_cast<int>(stepListText(macros().record(n - 1)).lines.size()));
+    // Screen readers read each control by name: the lists by their titles on the page.
+    EXPECT_EQ(page().macroList()->accessibleName(), QStringLiteral("宏列表"));
+    EXPECT_EQ(page().stepList()->accessibleName(), QStringLiteral("宏步骤"));
+    EXPECT_EQ(page().nameBox()->accessibleName(), QStringLiteral("宏名称"));
+    EXPECT_EQ(page().repeatBox()->accessibleName(), QStringLiteral("重复次数"));
 
     click(main_area::kMainTab);
     EXPECT_FALSE(page().shown());
