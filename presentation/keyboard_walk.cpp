@@ -113,26 +113,11 @@ std::optional<KeyStop> arrowTarget(View v, const SkinSet& skin, KeyStop from, Ar
         const SkinArea& b = areaOf(skin, s);
         const std::int64_t dx = 2 * std::int64_t{b.x} + b.width - fx;
         const std::int64_t dy = 2 * std::int64_t{b.y} + b.height - fy;
-        std::int64_t along = 0;
-        std::int64_t across = 0;
-        switch (arrow) {
-        case ArrowKey::Left:
-            along = -dx;
-            across = dy;
-            break;
-        case ArrowKey::Right:
-            along = dx;
-            across = dy;
-            break;
-        case ArrowKey::Up:
-            along = -dy;
-            across = dx;
-            break;
-        case ArrowKey::Down:
-            along = dy;
-            across = dx;
-            break;
-        }
+        // Along the arrow, and across it.
+        const bool horizontal = arrow == ArrowKey::Left || arrow == ArrowKey::Right;
+        const std::int64_t sign = arrow == ArrowKey::Left || arrow == ArrowKey::Up ? -1 : 1;
+        const std::int64_t along = sign * (horizontal ? dx : dy);
+        const std::int64_t across = horizontal ? dy : dx;
         if (along <= 0 || std::abs(across) > along) {
             continue;
         }
