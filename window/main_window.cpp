@@ -359,6 +359,7 @@ void MainWindow::paintEvent(QPaintEvent*) {
     paintFrame(p, size(), v, src, skin_, images_, framePlan_);
     paintKeyMark(p);
     markFirstPaint();
+    announceChanges(*this);
 }
 
 void MainWindow::repaintFor(Repaint r, bool now) {

@@ -2,6 +2,7 @@
 
 #include "presentation/area_access.h"
 #include "window/main_window.h"
+#include "window/menu_panels_accessible.h"
 #include "window/placed_window.h"
 #include "window/ui_language.h"
 
@@ -11,6 +12,7 @@
 #include <QWindow>
 
 #include <map>
+#include <string>
 #include <utility>
 
 namespace rivelo {
@@ -135,6 +137,10 @@ public:
         }
     }
 
+    // Where the window system placed the window, as for its areas.
+    QRect rect() const override {
+        return main().isVisible() ? QRect(placedOrigin(main()), main().size()) : QRect();
+    }
     int childCount() const override { return static_cast<int>(areas().size()); }
     QAccessibleInterface* child(int index) const override {
         const std::vector<KeyStop> all = areas();
@@ -177,7 +183,40 @@ public:
         return made;
     }
 
+    // What each area of the page says now against what it said when last asked: an area
+    // checked or unchecked, or a function field given another function (by a click, the keys, the
+    // mouse's own buttons or a program on the bus), is announced.
+    void announceChanges() {
+        std::map<std::pair<int, int>, Shown> now;
+        for (const KeyStop s : areas()) {
+            const AreaAccess a =
+                areaAccess(main().skin(), shownView(main()), s, main().session().settings);
+            const std::pair key(static_cast<int>(s.table), s.index);
+            now.emplace(key, Shown{a.checked, a.value});
+            const auto before = shown_.find(key);
+            if (before == shown_.end()) {
+                continue;
+            }
+            if (before->second.checked != a.checked) {
+                QAccessible::State changed;
+                changed.checked = true;
+                QAccessibleStateChangeEvent e(childFor(s), changed);
+                QAccessible::updateAccessibility(&e);
+            }
+            if (before->second.value != a.value) {
+                QAccessibleValueChangeEvent e(childFor(s), QString::fromStdString(a.value));
+                QAccessible::updateAccessibility(&e);
+            }
+        }
+        shown_ = std::move(now);
+    }
+
 private:
+    struct Shown {
+        bool checked = false;
+        std::string value;
+    };
+
     MainWindow& main() const { return *static_cast<MainWindow*>(widget()); }
     std::vector<KeyStop> areas() const {
         return main().ended() ? std::vector<KeyStop>{}
@@ -185,6 +224,7 @@ private:
     }
 
     mutable std::map<std::pair<int, int>, QAccessible::Id> children_;
+    std::map<std::pair<int, int>, Shown> shown_;
 };
 
 } // namespace
@@ -201,6 +241,7 @@ QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* ob
 void installMainWindowAccess() {
     static const bool installed = [] {
         QAccessible::installFactory(mainWindowAccessible);
+        QAccessible::installFactory(rowsPanelAccessible);
         return true;
     }();
     (void)installed;
@@ -219,6 +260,15 @@ void announceKeyFocus(MainWindow& window) {
     QAccessible::updateAccessibility(&reorder);
     QAccessibleEvent focus(child, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
+}
+
+void announceChanges(MainWindow& window) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (auto* w = static_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(&window))) {
+        w->announceChanges();
+    }
 }
 
 } // namespace rivelo

@@ -12,10 +12,14 @@ namespace rivelo {
 
 class MainWindow;
 
-// Qt's accessibility factory for the main window (installed once with installMainWindowAccess).
+// Qt's accessibility factory for the main window; installMainWindowAccess installs it once, with
+// the function panels' (window/menu_panels_accessible.h).
 QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object);
 void installMainWindowAccess();
 // The keyboard moved to another area, or the page changed: screen readers are told.
 void announceKeyFocus(MainWindow& window);
+// The window was painted: the areas whose checked state or value changed since the last paint are
+// announced, whatever changed them.
+void announceChanges(MainWindow& window);
 
 } // namespace rivelo

@@ -1,6 +1,7 @@
 #include "window/menu_panels.h"
 
 #include "presentation/panel_rules.h"
+#include "window/menu_panels_accessible.h"
 #include "window/warning_dialog.h"
 
 #include <QKeyEvent>
@@ -106,6 +107,29 @@ void FunctionMenuPanel::setHover(int row) {
     keysInSub_ = false;
     update();
     followRow();
+    announceRow(*this);
+}
+
+int FunctionMenuPanel::rowCount() const {
+    return kMenuRows;
+}
+
+std::string FunctionMenuPanel::rowLabel(int row) const {
+    return row >= 1 && row <= kMenuRows ? src_.skin.functionNames[static_cast<std::size_t>(row)]
+                                        : std::string();
+}
+
+bool FunctionMenuPanel::opensSubMenu(int row) const {
+    return isCategoryRow(row);
+}
+
+void FunctionMenuPanel::pressRow(int row) {
+    setHover(row);
+    if (isFunctionRow(row)) {
+        choose(menuCode(row));
+    } else if (isCategoryRow(row)) {
+        enterSubPanel();
+    }
 }
 
 void FunctionMenuPanel::followRow() {
@@ -284,7 +308,17 @@ void SubMenuPanel::setHover(int row) {
     if (row != hover_) {
         hover_ = row;
         update();
+        announceRow(*this);
     }
+}
+
+std::string SubMenuPanel::rowLabel(int row) const {
+    return row >= 1 && row <= rows() ? labels_[static_cast<std::size_t>(row - 1)] : std::string();
+}
+
+void SubMenuPanel::pressRow(int row) {
+    setHover(row);
+    choose();
 }
 
 void SubMenuPanel::pointerAt(QPoint local) {

@@ -60,6 +60,16 @@ public:
     // The button is no longer held on the panel: its row shows its hover look again.
     void endPress();
 
+    // Its rows as screen readers see them: how many, each one's label, the row under the pointer
+    // or the keys (kNoRow for none), whether a row opens a sub-menu, and a press of a row, which
+    // does what a release on it does (a category row opens its sub-menu and moves the keys into
+    // it).
+    virtual int rowCount() const = 0;
+    virtual std::string rowLabel(int row) const = 0;
+    virtual int hoverRow() const = 0;
+    virtual bool opensSubMenu(int /*row*/) const { return false; }
+    virtual void pressRow(int row) = 0;
+
 protected:
     // The window named name; setPanelGeometry sizes it.
     RowsPanel(QWidget* parent, const char* name);
@@ -103,6 +113,12 @@ public:
     // (inside the sub-menu once Right or Enter has entered it, Left leaves it); Enter chooses.
     // False for any other key.
     bool key(int key);
+
+    int rowCount() const override;
+    std::string rowLabel(int row) const override;
+    int hoverRow() const override { return hover_; }
+    bool opensSubMenu(int row) const override;
+    void pressRow(int row) override;
 
 signals:
     // The configured button was given a function; the panels are to close.
@@ -153,6 +169,11 @@ public:
     // The function of the row under the pointer is chosen (nothing without one).
     void releaseAt(QPoint local) override;
     void choose();
+
+    int rowCount() const override { return rows(); }
+    std::string rowLabel(int row) const override;
+    int hoverRow() const override { return hover_; }
+    void pressRow(int row) override;
 
 signals:
     // A row was chosen: the function code it gives the configured button.

@@ -194,6 +194,11 @@
         <translation>Btn </translation>
     </message>
     <message>
+        <source>功能菜单</source>
+        <extracomment>What a screen reader says of the menu of functions a button can be given</extracomment>
+        <translation>Function menu</translation>
+    </message>
+    <message>
         <source>宏名称</source>
         <extracomment>What a screen reader says of the macro page's name box</extracomment>
         <translation>Macro name</translation>

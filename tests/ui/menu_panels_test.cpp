@@ -7,6 +7,7 @@
 #include "window/menu_panels.h"
 #include "window/warning_dialog.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -291,6 +292,51 @@ TEST_F(Panels, KeysMoveChooseAndClose) {
     sendKey(owner, Qt::Key_Down);
     sendKey(owner, Qt::Key_Return);
     EXPECT_EQ(profile.buttonFunction[5].load(), 2);
+    EXPECT_EQ(panels.panel(), nullptr);
+}
+
+TEST_F(Panels, ScreenReadersSeeTheRowsAndPressThem) {
+    FunctionPanels panels(&owner, sources());
+    ASSERT_TRUE(panels.open(5, QPoint(400, 300), false));
+    FunctionMenuPanel* panel = panels.panel();
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(menu->text(QAccessible::Name), QStringLiteral("功能菜单"));
+    ASSERT_EQ(menu->childCount(), 10);
+    for (int r = 1; r <= 10; ++r) {
+        QAccessibleInterface* item = menu->child(r - 1);
+        EXPECT_EQ(item->role(), QAccessible::MenuItem) << r;
+        EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("F%1").arg(r));
+        EXPECT_EQ(item->state().hasPopup, r >= 7) << r;
+        EXPECT_EQ(item->rect(), QRect(400, 300 + (r - 1) * kH, kW, kH)) << r;
+        EXPECT_EQ(menu->indexOfChild(item), r - 1);
+    }
+    // The keys' row is the focused one.
+    sendKey(owner, Qt::Key_Down);
+    ASSERT_NE(menu->focusChild(), nullptr);
+    EXPECT_EQ(menu->focusChild()->text(QAccessible::Name), QStringLiteral("F1"));
+    EXPECT_TRUE(menu->focusChild()->state().focused);
+    // Pressing the macro category opens its sub-menu, named after it, with the keys in it;
+    // pressing a row there chooses it.
+    menu->child(8)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QPointer<SubMenuPanel> sub = panel->subPanel();
+    ASSERT_TRUE(sub);
+    QAccessibleInterface* subMenu = QAccessible::queryAccessibleInterface(sub.data());
+    EXPECT_EQ(subMenu->text(QAccessible::Name), QStringLiteral("F9"));
+    ASSERT_EQ(subMenu->childCount(), 5);
+    EXPECT_EQ(subMenu->child(1)->text(QAccessible::Name), QStringLiteral("Combo"));
+    EXPECT_EQ(subMenu->focusChild(), subMenu->child(0));
+    subMenu->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(profile.buttonFunction[4].load(), 42);
+    EXPECT_EQ(panels.panel(), nullptr);
+    // A function row is chosen by its press too.
+    ASSERT_TRUE(panels.open(5, QPoint(400, 300), false));
+    QAccessible::queryAccessibleInterface(panels.panel())
+        ->child(2)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(profile.buttonFunction[4].load(), 3);
     EXPECT_EQ(panels.panel(), nullptr);
 }
 
