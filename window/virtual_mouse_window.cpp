@@ -127,28 +127,80 @@ bool anyCode(const SimulatedMouse::State& s, bool (*pred)(int)) {
     return std::any_of(s.buttonCode.begin() + 1, s.buttonCode.end(), pred);
 }
 
-std::string statusText(const SimulatedMouse::State& s) {
+// printf of a format of the texts' with ints.
+template <typename... Ints> std::string formatted(const char* format, Ints... values) {
+    char out[160];
+    std::snprintf(out, sizeof out, format, values...);
+    return out;
+}
+
+std::string statusText(const SimulatedMouse::State& s, const VirtualMouseTexts& texts) {
     std::string t;
     if (!s.plugged) {
-        t = "unplugged";
+        t = texts.unplugged;
     } else if (s.hostExit) {
-        t = "told that the program ended";
+        t = texts.exited;
     } else if (s.awaitingConfirmation) {
-        t = "waiting for a press to confirm";
+        t = texts.confirming;
     } else if (anyCode(s, [](int c) { return c == kHostHandled; })) {
-        t = "reporting presses to the program";
+        t = texts.reporting;
     } else if (anyCode(s, [](int c) { return c >= 0; })) {
-        t = "configured";
+        t = texts.configured;
     } else {
-        t = "not configured yet";
+        t = texts.unconfigured;
     }
     if (s.pressedButton != 0) {
-        t += " · button " + std::to_string(s.pressedButton) + " down";
+        t += formatted(texts.buttonDown, s.pressedButton);
     }
     return t;
 }
 
+constexpr VirtualMouseTexts kChineseTexts{
+    "已拔出",
+    "已获知程序退出",
+    "等待按键确认",
+    "按键交给程序执行",
+    "已设置",
+    "尚未设置",
+    " · 按键%d按下",
+    "档位 %d · 刻度 %d · %d DPI",
+    "模式 %d",
+    "已收到 %d 条报告",
+    "已收到 %d 条报告",
+    "鼠标",
+    "DPI",
+    "灯光",
+    "报告",
+    "最近收到的报告（最新的在最后）",
+    "按键",
+    "按键%1：按住即按下",
+};
+constexpr VirtualMouseTexts kEnglishTexts{
+    "unplugged",
+    "told that the program ended",
+    "waiting for a press to confirm",
+    "reporting presses to the program",
+    "configured",
+    "not configured yet",
+    " · button %d down",
+    "level %d · stop %d · %d DPI",
+    "mode %d",
+    "%d reports received",
+    "%d report received",
+    "Mouse",
+    "DPI",
+    "Lighting",
+    "Reports",
+    "Last reports received (newest last)",
+    "Buttons",
+    "Button %1: down while held",
+};
+
 } // namespace
+
+const VirtualMouseTexts& virtualMouseTexts(TextLanguage language) {
+    return language == TextLanguage::English ? kEnglishTexts : kChineseTexts;
+}
 
 LightingNames lightingNamesOf(const SkinSet& skin) {
     LightingNames names;
@@ -160,20 +212,20 @@ LightingNames lightingNamesOf(const SkinSet& skin) {
 
 VirtualMouseView describeVirtualMouse(const SimulatedMouse::State& state,
                                       const std::vector<SimulatedMouse::LoggedReport>& log,
-                                      const LightingNames& lightingNames) {
+                                      const LightingNames& lightingNames, TextLanguage language) {
+    const VirtualMouseTexts& texts = virtualMouseTexts(language);
     VirtualMouseView v;
-    v.status = statusText(state);
-    // Levels are shown as the window names them (档位 1..4), stops by their number and DPI.
-    v.dpi = "level " + std::to_string(state.dpiLevel + 1) + " · stop " +
-            std::to_string(state.dpiStop) + " · " + std::to_string(dpiValueForStop(state.dpiStop)) +
-            " DPI";
-    v.lighting = "mode " + std::to_string(state.ledMode);
+    v.status = statusText(state, texts);
+    // Levels are shown as the window numbers them (1..4), stops by their number and DPI.
+    v.dpi = formatted(texts.dpi, state.dpiLevel + 1, state.dpiStop,
+                      static_cast<int>(dpiValueForStop(state.dpiStop)));
+    v.lighting = formatted(texts.lighting, state.ledMode);
     if (state.ledMode >= 0 && static_cast<std::size_t>(state.ledMode) < lightingNames.size() &&
         !lightingNames[static_cast<std::size_t>(state.ledMode)].empty()) {
         v.lighting += " · " + lightingNames[static_cast<std::size_t>(state.ledMode)];
     }
-    v.received = std::to_string(state.reportsReceived) +
-                 (state.reportsReceived == 1 ? " report received" : " reports received");
+    v.received = formatted(state.reportsReceived == 1 ? texts.receivedOne : texts.received,
+                           static_cast<int>(state.reportsReceived));
 
     const std::size_t first =
         log.size() > kVirtualMouseReportLines ? log.size() - kVirtualMouseReportLines : 0;
@@ -279,7 +331,6 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     bold.setBold(true);
     title_->setFont(bold);
     title->addWidget(title_, 1);
-    retitle();
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
@@ -287,17 +338,25 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     dpi_ = label(kText);
     lighting_ = label(kText);
     received_ = label(kText);
-    const std::array<std::pair<const char*, QLabel*>, 4> rows{
-        {{"Mouse", status_}, {"DPI", dpi_}, {"Lighting", lighting_}, {"Reports", received_}}};
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        grid->addWidget(label(kCaption, QString::fromUtf8(rows[static_cast<std::size_t>(r)].first)),
-                        r, 0);
-        grid->addWidget(rows[static_cast<std::size_t>(r)].second, r, 1);
+    for (QLabel*& caption : captions_) {
+        caption = label(kCaption);
+    }
+    const std::array<QLabel*, 4> values{status_, dpi_, lighting_, received_};
+    for (int r = 0; r < static_cast<int>(values.size()); ++r) {
+        grid->addWidget(captions_[static_cast<std::size_t>(r)], r, 0);
+        grid->addWidget(values[static_cast<std::size_t>(r)], r, 1);
     }
     grid->setColumnStretch(1, 1);
-    // Room for the longest status, so the window keeps its size while the mouse changes.
-    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(
-        QStringLiteral("reporting presses to the program · button 7 down")));
+    // Room for the longest status in either language, so the window keeps its size while the
+    // mouse changes.
+    int statusWidth = 0;
+    for (const TextLanguage language : {TextLanguage::Chinese, TextLanguage::English}) {
+        const VirtualMouseTexts& texts = virtualMouseTexts(language);
+        statusWidth =
+            std::max(statusWidth, status_->fontMetrics().horizontalAdvance(QString::fromStdString(
+                                      texts.reporting + formatted(texts.buttonDown, 7))));
+    }
+    status_->setMinimumWidth(statusWidth);
 
     reports_ = new ReportsLabel(this);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -317,7 +376,6 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     buttonRow->setSpacing(6);
     for (int n = 1; n <= kButtonCount; ++n) {
         auto* b = new VirtualMouseButton(QString::number(n), this);
-        b->setToolTip(QStringLiteral("Button %1: down while held").arg(n));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::pressed, this, [this, n] { mouse_.press(n); });
         connect(b, &QPushButton::released, this, [this, n] { mouse_.release(n); });
@@ -330,11 +388,12 @@ VirtualMouseWindow::VirtualMouseWindow(SimulatedMouse& mouse, QWidget* parent)
     layout->setSpacing(8);
     layout->addLayout(title);
     layout->addLayout(grid);
-    layout->addWidget(label(kCaption, QStringLiteral("Last reports received (newest last)")));
+    layout->addWidget(captions_[4]);
     layout->addWidget(reports_, 1);
-    layout->addWidget(label(kCaption, QStringLiteral("Buttons")));
+    layout->addWidget(captions_[5]);
     layout->addLayout(buttonRow);
 
+    retitle();
     mouse_.setStateObserver([this] { mouseChanged(); });
     smallestSize_ = setReportLines(static_cast<int>(kVirtualMouseFewestReportLines));
     fullSize_ = setReportLines(static_cast<int>(kVirtualMouseReportLines));
@@ -359,11 +418,23 @@ void VirtualMouseWindow::retitle() {
     const QString title = uiText(kVirtualMouseTitle);
     setWindowTitle(title);
     title_->setText(title);
+    const VirtualMouseTexts& texts = virtualMouseTexts();
+    const std::array<const char*, 6> captions{texts.mouseCaption,    texts.dpiCaption,
+                                              texts.lightingCaption, texts.reportsCaption,
+                                              texts.lastReports,     texts.buttons};
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        captions_[i]->setText(QString::fromUtf8(captions[i]));
+    }
+    for (int n = 1; n <= kButtonCount; ++n) {
+        buttons_[static_cast<std::size_t>(n - 1)]->setToolTip(
+            QString::fromUtf8(texts.buttonTip).arg(n));
+    }
 }
 
 void VirtualMouseWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
         retitle();
+        refresh();
     }
     QWidget::changeEvent(event);
 }

@@ -6,6 +6,7 @@
 // The mouse changes on any thread (the sender's, the FIFO's, the UI's). It only tells the window
 // that something changed; the window then reads the mouse on the UI thread, through one queued
 // call at a time however many changes come in between.
+#include "base/text_language.h"
 #include "device/simulated_mouse.h"
 #include "settings/profile_settings.h"
 #include "skin/skin_set.h"
@@ -46,6 +47,29 @@ using LightingNames = std::array<std::string, 4>;
 // The skin's names: the texts of its lighting mode areas.
 LightingNames lightingNamesOf(const SkinSet& skin);
 
+// The window's own texts in one language.
+struct VirtualMouseTexts {
+    const char* unplugged;
+    const char* exited;     // the program said it ended
+    const char* confirming; // waiting for a press to confirm
+    const char* reporting;  // reporting presses to the program
+    const char* configured;
+    const char* unconfigured;
+    const char* buttonDown; // after the status: the button held, %d its number
+    const char* dpi;        // %d level, %d stop, %d DPI
+    const char* lighting;   // %d mode
+    const char* received;   // %d reports received in all
+    const char* receivedOne;
+    const char* mouseCaption;
+    const char* dpiCaption;
+    const char* lightingCaption;
+    const char* reportsCaption;
+    const char* lastReports; // the caption of the list of reports
+    const char* buttons;     // the caption of the buttons
+    const char* buttonTip;   // a button's tooltip, %1 its number
+};
+const VirtualMouseTexts& virtualMouseTexts(TextLanguage language = windowLanguage());
+
 // What the window shows, from one reading of the mouse.
 struct VirtualMouseView {
     std::string status;               // plugged or not, what it waits for, the button held
@@ -58,7 +82,8 @@ struct VirtualMouseView {
 
 VirtualMouseView describeVirtualMouse(const SimulatedMouse::State& state,
                                       const std::vector<SimulatedMouse::LoggedReport>& log,
-                                      const LightingNames& lightingNames = {});
+                                      const LightingNames& lightingNames = {},
+                                      TextLanguage language = windowLanguage());
 
 // Where the simulated mouse's window and the main window stand on a screen so that neither covers
 // the other and the main window is whole on the screen.
@@ -106,13 +131,14 @@ public:
     QPushButton* button(int n) const;
 
 protected:
-    // A change of language retitles the window.
+    // A change of language retitles the window and says everything in the new language.
     void changeEvent(QEvent* event) override;
     // main's moves (showBeside).
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // The title of the window and of its heading, in the window's language.
+    // The title of the window and of its heading, the captions and the buttons' tooltips, in the
+    // window's language.
     void retitle();
     // Beside main again when main stands over it, moving only this window.
     void stayBeside();
@@ -137,6 +163,7 @@ private:
     QLabel* dpi_ = nullptr;
     QLabel* lighting_ = nullptr;
     QLabel* received_ = nullptr;
+    std::array<QLabel*, 6> captions_{}; // Mouse, DPI, Lighting, Reports, the list, the buttons
     QLabel* reports_ = nullptr;
     std::array<VirtualMouseButton*, kButtonCount> buttons_{};
 };

@@ -54,10 +54,28 @@ TEST(VirtualMouseView, SaysWhatTheMouseIsDoing) {
         {"button held", held, "configured · button 3 down"},
     };
     for (const auto& c : cases) {
-        const VirtualMouseView v = describeVirtualMouse(c.state, {});
+        const VirtualMouseView v = describeVirtualMouse(c.state, {}, {}, TextLanguage::English);
         EXPECT_EQ(v.status, c.status) << c.name;
         EXPECT_EQ(v.heldButton, c.state.pressedButton) << c.name;
     }
+}
+
+TEST(VirtualMouseView, SpeaksTheWindowsLanguage) {
+    SimulatedMouse::State s = configured(kHostHandled);
+    s.awaitingConfirmation = true;
+    s.pressedButton = 5;
+    s.dpiLevel = 1;
+    s.dpiStop = 4;
+    s.ledMode = 3;
+    s.reportsReceived = 9;
+    const VirtualMouseView zh = describeVirtualMouse(s, {}, kNames, TextLanguage::Chinese);
+    EXPECT_EQ(zh.status, "等待按键确认 · 按键5按下");
+    EXPECT_EQ(zh.dpi, "档位 2 · 刻度 4 · 2400 DPI");
+    EXPECT_EQ(zh.lighting, "模式 3 · off");
+    EXPECT_EQ(zh.received, "已收到 9 条报告");
+    const VirtualMouseView en = describeVirtualMouse(s, {}, kNames, TextLanguage::English);
+    EXPECT_EQ(en.status, "waiting for a press to confirm · button 5 down");
+    EXPECT_EQ(en.received, "9 reports received");
 }
 
 TEST(VirtualMouseView, ShowsDpiLevelStopAndLighting) {
@@ -78,13 +96,14 @@ TEST(VirtualMouseView, ShowsDpiLevelStopAndLighting) {
         s.dpiLevel = c.level;
         s.dpiStop = c.stop;
         s.ledMode = c.mode;
-        const VirtualMouseView v = describeVirtualMouse(s, {}, kNames);
+        const VirtualMouseView v = describeVirtualMouse(s, {}, kNames, TextLanguage::English);
         EXPECT_EQ(v.dpi, c.dpi);
         EXPECT_EQ(v.lighting, c.lighting);
     }
     SimulatedMouse::State s;
     s.ledMode = 2;
-    EXPECT_EQ(describeVirtualMouse(s, {}).lighting, "mode 2") << "no names from the skin";
+    EXPECT_EQ(describeVirtualMouse(s, {}, {}, TextLanguage::English).lighting, "mode 2")
+        << "no names from the skin";
 }
 
 TEST(VirtualMouseView, ListsTheLastReportsNewestLast) {
@@ -94,7 +113,7 @@ TEST(VirtualMouseView, ListsTheLastReportsNewestLast) {
     }
     SimulatedMouse::State s;
     s.reportsReceived = 15;
-    const VirtualMouseView v = describeVirtualMouse(s, log);
+    const VirtualMouseView v = describeVirtualMouse(s, log, {}, TextLanguage::English);
     ASSERT_EQ(v.reports.size(), kVirtualMouseReportLines);
     EXPECT_EQ(v.reports.front(), "#4   07 10 04 AB 00");
     EXPECT_EQ(v.reports.back(), "#15  07 10 0F AB 00");
@@ -102,7 +121,7 @@ TEST(VirtualMouseView, ListsTheLastReportsNewestLast) {
 
     log.resize(2);
     s.reportsReceived = 1;
-    const VirtualMouseView few = describeVirtualMouse(s, log);
+    const VirtualMouseView few = describeVirtualMouse(s, log, {}, TextLanguage::English);
     EXPECT_EQ(few.reports, (std::vector<std::string>{"#1  07 10 01 AB 00", "#2  07 10 02 AB 00"}));
     EXPECT_EQ(few.received, "1 report received");
     EXPECT_TRUE(describeVirtualMouse(s, {}).reports.empty());
@@ -245,15 +264,15 @@ TEST(VirtualMouseWindow, ReportsFromOtherThreadsReachTheWindow) {
     writeFromAnotherThread(mouse, encodeDpi(2, 3, 1));
     ASSERT_TRUE(waitUntil([&] { return !w.view().reports.empty(); }));
     EXPECT_EQ(w.view().reports.back(), "#1  07 09 02 B1 00 00 00 00 00");
-    EXPECT_EQ(w.view().dpi, "level 3 · stop 3 · 2000 DPI");
-    EXPECT_EQ(w.view().lighting, "mode 1 · fast");
+    EXPECT_EQ(w.view().dpi, "档位 3 · 刻度 3 · 2000 DPI");
+    EXPECT_EQ(w.view().lighting, "模式 1 · fast");
 
     // Many changes at once: the window ends up showing the last.
     for (std::uint8_t level = 0; level < 4; ++level) {
         writeFromAnotherThread(mouse, encodeDpi(level, 4, 2));
     }
-    ASSERT_TRUE(waitUntil([&] { return w.view().received == "5 reports received"; }));
-    EXPECT_EQ(w.view().dpi, "level 4 · stop 4 · 2400 DPI");
+    ASSERT_TRUE(waitUntil([&] { return w.view().received == "已收到 5 条报告"; }));
+    EXPECT_EQ(w.view().dpi, "档位 4 · 刻度 4 · 2400 DPI");
     EXPECT_EQ(w.view().reports.size(), 5u);
 }
 
@@ -284,7 +303,7 @@ TEST(VirtualMouseWindow, APressOnTheMouseReachesTheProgramAsOnTheRealMouse) {
     ASSERT_TRUE(r);
     ASSERT_TRUE(link.writeFeature(std::vector<std::uint8_t>(r->begin(), r->end())));
     VirtualMouseWindow w(mouse);
-    EXPECT_EQ(w.view().status, "waiting for a press to confirm");
+    EXPECT_EQ(w.view().status, "等待按键确认");
 
     auto click = [&] {
         QTest::mousePress(w.button(7), Qt::LeftButton);
@@ -299,7 +318,7 @@ TEST(VirtualMouseWindow, APressOnTheMouseReachesTheProgramAsOnTheRealMouse) {
     click();
     EXPECT_EQ(next(), "05 F6");
     EXPECT_EQ(next(), "05 00");
-    ASSERT_TRUE(waitUntil([&] { return w.view().status == "reporting presses to the program"; }));
+    ASSERT_TRUE(waitUntil([&] { return w.view().status == "按键交给程序执行"; }));
 }
 
 class CountedPaints final : public QWidget {
@@ -318,7 +337,7 @@ TEST(VirtualMouseWindow, OpensAfterTheMainWindowsFirstPaintOrAtOnceWhenItIsHidde
         openVirtualMouseWindow(w, mouse, hidden, kNames);
         ASSERT_TRUE(w);
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(w->view().lighting, "mode 0 · slow");
+        EXPECT_EQ(w->view().lighting, "模式 0 · slow");
     }
     CountedPaints main;
     main.resize(300, 200);
