@@ -2,7 +2,6 @@
 
 #include "presentation/area_access.h"
 #include "window/main_window.h"
-#include "window/menu_panels_accessible.h"
 #include "window/placed_window.h"
 #include "window/ui_language.h"
 
@@ -241,7 +240,6 @@ QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* ob
 void installMainWindowAccess() {
     static const bool installed = [] {
         QAccessible::installFactory(mainWindowAccessible);
-        QAccessible::installFactory(rowsPanelAccessible);
         return true;
     }();
     (void)installed;

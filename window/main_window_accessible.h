@@ -12,8 +12,7 @@ namespace rivelo {
 
 class MainWindow;
 
-// Qt's accessibility factory for the main window; installMainWindowAccess installs it once, with
-// the function panels' (window/menu_panels_accessible.h).
+// Qt's accessibility factory for the main window (installed once with installMainWindowAccess).
 QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object);
 void installMainWindowAccess();
 // The keyboard moved to another area, or the page changed: screen readers are told.

@@ -28,6 +28,7 @@ RowsPanel::RowsPanel(QWidget* parent, const char* name) : QWidget(parent, kPanel
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    installPanelAccess();
 }
 
 void RowsPanel::setPanelGeometry(const PanelGeometry& g) {

@@ -159,6 +159,14 @@ QAccessibleInterface* rowsPanelAccessible(const QString& className, QObject* obj
     return nullptr;
 }
 
+void installPanelAccess() {
+    static const bool installed = [] {
+        QAccessible::installFactory(rowsPanelAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
 void announceRow(RowsPanel& panel) {
     if (!QAccessible::isActive()) {
         return;

@@ -15,8 +15,9 @@ class RowsPanel;
 // The function menu panel's name for screen readers (the sub-menu takes its category's label).
 inline constexpr const char* kAccessFunctionMenu = "功能菜单";
 
-// Qt's accessibility factory for both panels (installed with the main window's).
+// Qt's accessibility factory for both panels (installed once with installPanelAccess).
 QAccessibleInterface* rowsPanelAccessible(const QString& className, QObject* object);
+void installPanelAccess();
 // The panel's row under the pointer or the keys changed: screen readers are told.
 void announceRow(RowsPanel& panel);
 
