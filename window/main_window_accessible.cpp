@@ -1,6 +1,7 @@
 #include "window/main_window_accessible.h"
 
 #include "presentation/area_access.h"
+#include "window/accessible_factory.h"
 #include "window/main_window.h"
 #include "window/placed_window.h"
 #include "window/ui_language.h"
@@ -228,21 +229,8 @@ private:
 
 } // namespace
 
-QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("rivelo::MainWindow")) {
-        if (auto* w = qobject_cast<MainWindow*>(object)) {
-            return new WindowAccessible(w);
-        }
-    }
-    return nullptr;
-}
-
 void installMainWindowAccess() {
-    static const bool installed = [] {
-        QAccessible::installFactory(mainWindowAccessible);
-        return true;
-    }();
-    (void)installed;
+    installAccessible<MainWindow, WindowAccessible>();
 }
 
 void announceKeyFocus(MainWindow& window) {

@@ -4,16 +4,11 @@
 // of its own, with its role, its name in the face shown, its state (checked, focused), its
 // rectangle on the screen and a press action that presses it as a click does. The keyboard's
 // area is the focused child, and its moves are announced.
-class QAccessibleInterface;
-class QObject;
-class QString;
-
 namespace rivelo {
 
 class MainWindow;
 
-// Qt's accessibility factory for the main window (installed once with installMainWindowAccess).
-QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object);
+// Installs Qt's accessibility factory for the main window, once.
 void installMainWindowAccess();
 // The keyboard moved to another area, or the page changed: screen readers are told.
 void announceKeyFocus(MainWindow& window);

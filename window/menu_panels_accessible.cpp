@@ -1,6 +1,7 @@
 #include "window/menu_panels_accessible.h"
 
 #include "presentation/panel_rules.h"
+#include "window/accessible_factory.h"
 #include "window/menu_panels.h"
 #include "window/ui_language.h"
 
@@ -150,21 +151,8 @@ private:
 
 } // namespace
 
-QAccessibleInterface* rowsPanelAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("rivelo::RowsPanel")) {
-        if (auto* panel = qobject_cast<RowsPanel*>(object)) {
-            return new PanelAccessible(panel);
-        }
-    }
-    return nullptr;
-}
-
 void installPanelAccess() {
-    static const bool installed = [] {
-        QAccessible::installFactory(rowsPanelAccessible);
-        return true;
-    }();
-    (void)installed;
+    installAccessible<RowsPanel, PanelAccessible>();
 }
 
 void announceRow(RowsPanel& panel) {

@@ -4,10 +4,6 @@
 // named by their labels in the face shown, the row under the pointer or the keys focused, a
 // category row marked as opening a sub-menu, and a press action that does what a release on the
 // row does. A move of the panel's row is announced as the focus moving to it.
-class QAccessibleInterface;
-class QObject;
-class QString;
-
 namespace rivelo {
 
 class RowsPanel;
@@ -15,8 +11,7 @@ class RowsPanel;
 // The function menu panel's name for screen readers (the sub-menu takes its category's label).
 inline constexpr const char* kAccessFunctionMenu = "功能菜单";
 
-// Qt's accessibility factory for both panels (installed once with installPanelAccess).
-QAccessibleInterface* rowsPanelAccessible(const QString& className, QObject* object);
+// Installs Qt's accessibility factory for both panels, once.
 void installPanelAccess();
 // The panel's row under the pointer or the keys changed: screen readers are told.
 void announceRow(RowsPanel& panel);
