@@ -1,8 +1,8 @@
 #include "window/main_window_accessible.h"
 
 #include "presentation/area_access.h"
-#include "window/accessible_factory.h"
 #include "window/main_window.h"
+#include "window/painted_access.h"
 #include "window/placed_window.h"
 #include "window/ui_language.h"
 
@@ -39,22 +39,11 @@ View shownView(MainWindow& w) {
 }
 
 // One area of the window.
-class AreaAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class AreaAccessible final : public PaintedPart<MainWindow> {
 public:
-    AreaAccessible(MainWindow* window, KeyStop stop) : window_(window), stop_(stop) {}
+    AreaAccessible(MainWindow* window, KeyStop stop) : PaintedPart(window), stop_(stop) {}
 
-    bool isValid() const override { return window_ != nullptr && !window_->ended(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return window_ != nullptr ? window_->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(window_.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    bool isValid() const override { return owner_ != nullptr && !owner_->ended(); }
 
     QString text(QAccessible::Text t) const override {
         if (!isValid()) {
@@ -74,15 +63,14 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override {
         if (!isValid()) {
             return {};
         }
         // From where the window system placed the window (Qt's own idea can miss a move).
-        const SkinArea& a = areaOf(window_->skin(), stop_);
-        return {placedOrigin(*window_) + QPoint(a.x, a.y), QSize(a.width, a.height)};
+        const SkinArea& a = areaOf(owner_->skin(), stop_);
+        return {placedOrigin(*owner_) + QPoint(a.x, a.y), QSize(a.width, a.height)};
     }
     QAccessible::Role role() const override {
         return isValid() ? qtRole(access().role) : QAccessible::Button;
@@ -95,35 +83,24 @@ public:
         }
         const AreaAccess a = access();
         s.focusable = true;
-        s.focused = window_->isActiveWindow() && window_->keyFocus() == stop_;
+        s.focused = owner_->isActiveWindow() && owner_->keyFocus() == stop_;
         s.checkable = a.checkable;
         s.checked = a.checked;
         s.selectable = a.role == AreaRole::PageTab;
         s.selected = a.role == AreaRole::PageTab && a.checked;
-        s.invisible = !window_->isVisible();
+        s.invisible = !owner_->isVisible();
         return s;
     }
-
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                 : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isValid()) {
-            window_->pressArea(stop_);
-        }
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     KeyStop stop() const { return stop_; }
 
 private:
+    void pressed() override { owner_->pressArea(stop_); }
+
     AreaAccess access() const {
-        return areaAccess(window_->skin(), shownView(*window_), stop_, window_->session().settings);
+        return areaAccess(owner_->skin(), shownView(*owner_), stop_, owner_->session().settings);
     }
 
-    QPointer<MainWindow> window_;
     KeyStop stop_;
 };
 

@@ -1,8 +1,8 @@
 #include "window/menu_panels_accessible.h"
 
 #include "presentation/panel_rules.h"
-#include "window/accessible_factory.h"
 #include "window/menu_panels.h"
+#include "window/painted_access.h"
 #include "window/ui_language.h"
 
 #include <QAccessible>
@@ -26,34 +26,22 @@ QString panelName(RowsPanel& panel) {
 }
 
 // One row of a panel.
-class RowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowAccessible final : public PaintedPart<RowsPanel> {
 public:
-    RowAccessible(RowsPanel* panel, int row) : panel_(panel), row_(row) {}
+    RowAccessible(RowsPanel* panel, int row) : PaintedPart(panel), row_(row) {}
 
-    bool isValid() const override { return panel_ != nullptr && row_ <= panel_->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return panel_ != nullptr ? panel_->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(panel_.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    bool isValid() const override { return owner_ != nullptr && row_ <= owner_->rowCount(); }
 
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name && isValid() ? QString::fromStdString(panel_->rowLabel(row_))
+        return t == QAccessible::Name && isValid() ? QString::fromStdString(owner_->rowLabel(row_))
                                                    : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) {
             return {};
         }
-        const PanelGeometry& g = panel_->panelGeometry();
-        return {panel_->mapToGlobal(QPoint(0, g.rowHeight * (row_ - 1))),
+        const PanelGeometry& g = owner_->panelGeometry();
+        return {owner_->mapToGlobal(QPoint(0, g.rowHeight * (row_ - 1))),
                 QSize(g.width, g.rowHeight)};
     }
     QAccessible::Role role() const override { return QAccessible::MenuItem; }
@@ -63,31 +51,19 @@ public:
             s.invalid = true;
             return s;
         }
-        const bool under = panel_->hoverRow() == row_;
+        const bool under = owner_->hoverRow() == row_;
         s.focusable = true;
         s.selectable = true;
         s.focused = under;
         s.selected = under;
         s.hotTracked = under;
-        s.hasPopup = panel_->opensSubMenu(row_);
-        s.invisible = !panel_->isVisible();
+        s.hasPopup = owner_->opensSubMenu(row_);
+        s.invisible = !owner_->isVisible();
         return s;
     }
 
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                 : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isValid()) {
-            panel_->pressRow(row_);
-        }
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
 private:
-    QPointer<RowsPanel> panel_;
+    void pressed() override { owner_->pressRow(row_); }
     int row_;
 };
 
