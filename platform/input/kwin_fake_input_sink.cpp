@@ -204,6 +204,9 @@ void KwinFakeInputSink::key(std::uint8_t vk, bool down) {
         }
         return;
     }
+    if (!down && !d_->pressed.test(static_cast<std::size_t>(code))) {
+        return; // KWin would hand the window a release of a key never pressed
+    }
     d_->sendKey(code, down);
     d_->wl.flush();
 }

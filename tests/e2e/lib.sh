@@ -609,10 +609,11 @@ input_downs() {
     printf "%s%s", sep, name; sep = " " }'
 }
 # input_ups LOG MARK: how many releases were logged after line MARK.
-input_ups() { tail -n +"$(($2 + 1))" "$1" | grep -c ' up$'; }
+input_ups() { tail -n +"$(($2 + 1))" "$1" | grep -c '^[a-z]* [^ ]* up'; }
 
-# input_play LOG BUTTON LAYOUT WANT: presses BUTTON of the simulated mouse and checks that LOG
-# gets the presses WANT in order, each released.
+# input_play LOG BUTTON WHAT WANT: presses BUTTON of the simulated mouse and checks that LOG gets
+# the presses WANT in order, each released; then waits until the program (on the test's bus) says
+# it plays nothing.
 input_play() {
   local log=$1 button=$2 what=$3 want=$4 mark n
   mark=$(log_lines "$log")
@@ -622,4 +623,7 @@ input_play() {
   input_played() { [ "$(input_ups "$log" "$mark")" -ge "${#n[@]}" ]; }
   wait_for "$E2E_WAIT" "$what in the client" input_played
   check "$what" "$want" "$(input_downs "$log" "$mark")"
+  # Played to its end (its last pause too): a press while it plays would be dropped.
+  input_idle() { [ "$(bus_property MacroPlaying)" = "b false" ]; }
+  wait_for "$E2E_WAIT" "the end of $what" input_idle
 }

@@ -2,8 +2,9 @@
 // it is ended: a program for the compositor to give the focus to (wlr_focus.sh, kwin_session.sh).
 // With LATER_TITLE, SIGUSR1 changes the title to it. With RIVELO_WL_INPUT_LOG=FILE it also logs to
 // FILE, a line each, the keys it gets (their keysyms under the keymap and modifiers the compositor
-// sends: "key z down", "key quotedbl up") and its pointer buttons ("button 272 down"), and when
-// it gets the keyboard focus ("keyboard enter") (the input paths' tests).
+// sends, with the key's evdev code: "key z down 44", "key quotedbl up 3") and its pointer buttons
+// ("button 272 down"), and when the keyboard and the pointer come and go ("keyboard enter",
+// "pointer leave") (the input paths' tests).
 // Usage: rivelo_wl_window APP_ID TITLE [LATER_TITLE]
 #include "xdg-shell-client-protocol.h"
 
@@ -86,8 +87,8 @@ void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t k
         xkb_keysym_get_name(xkb_state_key_get_one_sym(c->state, key + 8), name, sizeof name);
     }
     char line[96];
-    std::snprintf(line, sizeof line, "key %s %s", name,
-                  state == WL_KEYBOARD_KEY_STATE_PRESSED ? "down" : "up");
+    std::snprintf(line, sizeof line, "key %s %s %u", name,
+                  state == WL_KEYBOARD_KEY_STATE_PRESSED ? "down" : "up", key);
     say(c, line);
 }
 void modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
@@ -104,7 +105,9 @@ const wl_keyboard_listener kKeyboard{&keymap, &keyboardEnter, &keyboardLeave,
 void pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {
     say(static_cast<Client*>(data), "pointer enter");
 }
-void pointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+    say(static_cast<Client*>(data), "pointer leave");
+}
 void pointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
 void pointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
                    std::uint32_t state) {

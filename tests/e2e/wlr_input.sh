@@ -85,6 +85,7 @@ input_play "$log" 5 "the shortcut (de)" "$INPUT_SHORTCUT_SEEN"
 # ---- The end: nothing left held.
 kill -TERM "$rivelo_pid"
 wait_exit "$rivelo_pid" "rivelo"
-check "presses and releases" "$(grep -c ' down$' "$log")" "$(grep -c ' up$' "$log")"
+check "presses and releases" "$(grep -c '^[a-z]* [^ ]* down' "$log")" \
+  "$(grep -c '^[a-z]* [^ ]* up' "$log")"
 grep -q 'keymap unreadable' "$log" && e2e_fail "the client could not read a keymap"
 e2e_end
