@@ -35,7 +35,7 @@ waitfor() { # TRIES COMMAND...: every 0.1 s
 }
 # Only the figures of the path the session really got (the name says which).
 run() { # WANT
-  "$bench" --session | grep -E "_$1(_|\$)" || echo "input_paths: no $1 path here" >&2
+  "$bench" --session | grep -E "_$1[_ ]" || echo "input_paths: no $1 path here" >&2
 }
 
 # ---- XTest.

@@ -178,7 +178,9 @@ void WaylandSeat::onKeymap(std::uint32_t format, int fd, std::uint32_t size) {
 
 void WaylandSeat::takeEvents() {
     while (wl_display_prepare_read(display_) != 0) {
-        wl_display_dispatch_pending(display_);
+        if (wl_display_dispatch_pending(display_) < 0) {
+            return; // the connection is broken
+        }
     }
     pollfd pfd{wl_display_get_fd(display_), POLLIN, 0};
     if (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0) {

@@ -60,7 +60,7 @@ struct WlrVirtualInputSink::Impl {
             zwlr_virtual_pointer_manager_v1_destroy(pointerManager);
         }
         if (keyboardManager != nullptr) {
-            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keyboardManager));
+            zwp_virtual_keyboard_manager_v1_destroy(keyboardManager);
         }
         if (wl.display() != nullptr) {
             wl_display_roundtrip(wl.display()); // the releases delivered before the end
@@ -128,11 +128,11 @@ struct WlrVirtualInputSink::Impl {
     // (or the seat's keyboard is now this one, whose keymap is the one uploaded).
     void followSeat() {
         wl.takeEvents();
-        if (wl.keymapCount() == keymapsSeen) {
-            return;
+        if (wl.keymapCount() == keymapsSeen || pressed.any()) {
+            return; // a new keymap waits until no key is held
         }
         keymapsSeen = wl.keymapCount();
-        if (!wl.keymapText().empty() && wl.keymapText() != uploaded && pressed.none()) {
+        if (!wl.keymapText().empty() && wl.keymapText() != uploaded) {
             useKeymap(wl.keymapText(), wl.group());
         }
     }
