@@ -12,7 +12,8 @@
 #   released; the shortcut on button 5 (Ctrl+A) too;
 # - KWin's layout switched to German (kxkbrc, and KWin told to read it again): the same macro
 #   types the German keys' symbols, as XTest does on a German X11 keyboard;
-# - the program's end releases what it held.
+# - ended (Quit) while a macro holds Shift down, the program releases it: the client gets the
+#   release, and as many releases as presses in all.
 # Usage: kwin_input.sh BIN_DIR   (RIVELO_WL_WINDOW: the test client)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
@@ -75,8 +76,9 @@ gdbus emit --session --object-path /Layouts --signal org.kde.keyboard.reloadConf
 input_play "$log" 6 "the macro (de)" "${INPUT_MACRO_SEEN[de]}"
 input_play "$log" 5 "the shortcut (de)" "$INPUT_SHORTCUT_SEEN"
 
-# ---- The end: nothing left held.
-check "Quit" "()" "$(bus_call Quit)"
+# ---- Ended in the middle of a macro that holds Shift: the client gets the release.
+quit() { check "Quit" "()" "$(bus_call Quit)"; }
+input_held_then_end "$log" quit
 wait_for "$E2E_WAIT" "the program's end" not_running "$RIVELO_PID"
 check "presses and releases" "$(grep -c '^[a-z]* [^ ]* down' "$log")" \
   "$(grep -c '^[a-z]* [^ ]* up' "$log")"

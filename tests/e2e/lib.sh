@@ -552,12 +552,12 @@ said_in() { [ "$(grep -c -- "$2" "$1")" -ge "$3" ]; }
 
 # ---- Host-played input reaching a native Wayland client (wlr_input.sh, kwin_input.sh)
 
-# macro_file FILE NAME STEP...: a Macro.dat holding one macro, NAME (ASCII), played once, with
+# macro_value NAME STEP...: the value of one macro in Macro.dat, NAME (ASCII), played once, with
 # the steps given as CODE:ACTION:DELAY (virtual-key code in hex, 1 press or 2 release, delay in
 # ms), in the file format the program reads and writes.
-macro_file() {
-  local out=$1 name=$2 value="" i code action delay
-  shift 2
+macro_value() {
+  local name=$1 value="" i code action delay
+  shift
   for ((i = 0; i < 20; ++i)); do
     if [ "$i" -lt "${#name}" ]; then
       value+=$(printf '%03d000' "'${name:i:1}")
@@ -573,7 +573,7 @@ macro_file() {
   for ((i = $#; i < 255; ++i)); do
     value+="000000000000"
   done
-  printf '[Macros]\r\nmacroNum=1\r\n0=%s\r\n' "$value" >"$out"
+  printf '%s' "$value"
 }
 
 # The macro the input tests play, and what a client logs of it (the key presses' keysyms and the
@@ -588,14 +588,32 @@ declare -A INPUT_MACRO_SEEN=(
 )
 INPUT_SHORTCUT_SEEN='Control_L a'
 
-# input_setup: config.ini's profile 1 with the macro on button 6 and Ctrl+A on button 5, and
-# Macro.dat holding the macro.
+# input_setup: config.ini's profile 1 with the macro on button 6, Ctrl+A on button 5 and, on
+# button 4, a second macro that holds Shift down for a minute; Macro.dat holding both macros.
 input_setup() {
   "$CTL" ini set "$T/bin/config.ini" Config1 K6 41 || e2e_abort "could not set K6"
   "$CTL" ini set "$T/bin/config.ini" Config1 K5 33 || e2e_abort "could not set K5"
-  macro_file "$T/bin/Macro.dat" keys "${INPUT_MACRO_STEPS[@]}"
-  check "the test's macro as riveloctl reads it" "macroNum 1" \
+  "$CTL" ini set "$T/bin/config.ini" Config1 K4 42 || e2e_abort "could not set K4"
+  printf '[Macros]\r\nmacroNum=2\r\n0=%s\r\n1=%s\r\n' \
+    "$(macro_value keys "${INPUT_MACRO_STEPS[@]}")" "$(macro_value held A0:1:60000 A0:2:0)" \
+    >"$T/bin/Macro.dat"
+  check "the test's macros as riveloctl reads them" "macroNum 2" \
     "$("$CTL" macros "$T/bin/Macro.dat" | head -n 1)"
+}
+
+# input_held_then_end LOG END...: plays the macro that holds Shift, waits for the client to get
+# the press, then ends the program by END (a command); the client must get the release.
+input_held_then_end() {
+  local log=$1 mark
+  shift
+  mark=$(log_lines "$log")
+  mouse_do "press 4" "$sim"
+  mouse_do "release 4" "$sim"
+  input_pressed() { [ "$(input_downs "$log" "$mark")" = Shift_L ]; }
+  wait_for "$E2E_WAIT" "Shift held by the second macro" input_pressed
+  "$@"
+  input_released() { [ "$(input_ups "$log" "$mark")" -ge 1 ]; }
+  wait_for "$E2E_WAIT" "Shift released when the program ended" input_released
 }
 
 # input_focused LOG: the client's last word on the keyboard focus is that it has it.

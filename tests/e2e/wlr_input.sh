@@ -10,7 +10,8 @@
 # - the layout switched to German in sway (swaymsg input * xkb_layout de) while the program runs:
 #   the same macro types the German keys' symbols (z y odiaeresis ssharp minus Shift_L quotedbl),
 #   as XTest does on a German X11 keyboard;
-# - the program's end releases what it held: the client logs as many releases as presses.
+# - ended (SIGTERM) while a macro holds Shift down, the program releases it: the client gets the
+#   release, and as many releases as presses in all.
 # Skips when sway cannot start here.
 # Usage: wlr_input.sh BIN_DIR   (RIVELO_WL_WINDOW: the test client)
 source "$(dirname "$0")/lib.sh"
@@ -82,8 +83,8 @@ swaymsg "input * xkb_layout de" >/dev/null || e2e_fail "swaymsg xkb_layout de"
 input_play "$log" 6 "the macro (de)" "${INPUT_MACRO_SEEN[de]}"
 input_play "$log" 5 "the shortcut (de)" "$INPUT_SHORTCUT_SEEN"
 
-# ---- The end: nothing left held.
-kill -TERM "$rivelo_pid"
+# ---- Ended in the middle of a macro that holds Shift: the client gets the release.
+input_held_then_end "$log" kill -TERM "$rivelo_pid"
 wait_exit "$rivelo_pid" "rivelo"
 check "presses and releases" "$(grep -c '^[a-z]* [^ ]* down' "$log")" \
   "$(grep -c '^[a-z]* [^ ]* up' "$log")"
