@@ -50,6 +50,7 @@ struct KwinFakeInputSink::Impl {
     std::mutex mu;
 
     ~Impl() {
+        wl.stopReading(); // the roundtrip below reads the connection here
         if (fake != nullptr) {
             org_kde_kwin_fake_input_destroy(fake);
         }
@@ -67,28 +68,25 @@ struct KwinFakeInputSink::Impl {
     // The keymap KWin gives the seat's keyboard, compiled anew when it changes.
     void followSeat() {
         wl.takeEvents();
-        if (wl.keymapCount() == keymapsSeen && group == wl.group()) {
-            return;
+        if (wl.keymapCount() != keymapsSeen) {
+            compile();
         }
-        compile();
     }
 
     void compile() {
-        keymapsSeen = wl.keymapCount();
-        group = wl.group();
-        if (wl.keymapText().empty() || context == nullptr) {
+        const WaylandSeat::Keymap seat = wl.keymap();
+        keymapsSeen = seat.count;
+        if (seat.text.empty() || context == nullptr) {
             return;
         }
-        xkb_keymap* km =
-            xkb_keymap_new_from_string(context, wl.keymapText().c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                       XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_keymap* km = xkb_keymap_new_from_string(
+            context, seat.text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (km != nullptr) {
             if (keymap != nullptr) {
                 xkb_keymap_unref(keymap);
             }
             keymap = km;
-        }
-        if (keymap != nullptr) {
+            group = seat.group;
             keymapLayout = keyLayoutOfKeymap(keymap, group);
         }
     }
@@ -185,6 +183,7 @@ std::unique_ptr<KwinFakeInputSink> KwinFakeInputSink::open(std::string* error, L
     }
     d->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     d->compile();
+    d->wl.startReading();
     return std::unique_ptr<KwinFakeInputSink>(new KwinFakeInputSink(std::move(d)));
 }
 

@@ -97,6 +97,7 @@ std::uint32_t waylandEventTime() {
 }
 
 WaylandSeat::~WaylandSeat() {
+    reader_.stop();
     if (keyboard_ != nullptr) {
         if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
             wl_keyboard_release(keyboard_);
@@ -167,16 +168,36 @@ void WaylandSeat::onKeymap(std::uint32_t format, int fd, std::uint32_t size) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
             // The text ends with its NUL.
-            keymapText_.assign(static_cast<const char*>(text),
-                               strnlen(static_cast<const char*>(text), size));
+            const auto* chars = static_cast<const char*>(text);
+            std::string copy(chars, strnlen(chars, size));
             munmap(text, size);
-            ++keymapCount_;
+            std::lock_guard lock(mu_);
+            keymap_.text = std::move(copy);
+            ++keymap_.count;
         }
     }
     close(fd);
 }
 
+void WaylandSeat::onGroup(std::uint32_t group) {
+    std::lock_guard lock(mu_);
+    keymap_.group = group;
+}
+
+WaylandSeat::Keymap WaylandSeat::keymap() const {
+    std::lock_guard lock(mu_);
+    return keymap_;
+}
+
+unsigned WaylandSeat::keymapCount() const {
+    std::lock_guard lock(mu_);
+    return keymap_.count;
+}
+
 void WaylandSeat::takeEvents() {
+    if (reader_.running()) {
+        return;
+    }
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0) {
             return; // the connection is broken
@@ -189,6 +210,26 @@ void WaylandSeat::takeEvents() {
         wl_display_cancel_read(display_);
     }
     wl_display_dispatch_pending(display_);
+}
+
+bool WaylandSeat::startReading() {
+    ReaderLoop loop;
+    loop.fd = wl_display_get_fd(display_);
+    loop.beforeWait = [this] {
+        while (wl_display_prepare_read(display_) != 0) {
+            if (wl_display_dispatch_pending(display_) < 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    loop.ready = [this](short) {
+        // Readable or hung up: either way read_events ends the prepared read.
+        return wl_display_read_events(display_) >= 0 &&
+               wl_display_dispatch_pending(display_) >= 0; // false: the compositor went away
+    };
+    loop.cancelWait = [this] { wl_display_cancel_read(display_); };
+    return reader_.start(std::move(loop));
 }
 
 bool WaylandSeat::flush() {

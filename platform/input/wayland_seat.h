@@ -3,8 +3,10 @@
 // seat and the keymap the compositor gives the seat's keyboard, and the key assignment of such a
 // keymap read through libxkbcommon. No Qt here: the sinks run on the playing thread.
 #include "macro/key_layout.h"
+#include "platform/common/reader_thread.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +26,9 @@ vk::KeyLayout keyLayoutOfKeymap(xkb_keymap* keymap, std::uint32_t group);
 std::optional<int> keyTypingKeysym(xkb_keymap* keymap, std::uint32_t group, std::uint32_t keysym);
 
 // One connection to the compositor named by $WAYLAND_DISPLAY, with its globals listed and the
-// first seat bound; the seat's keyboard keymap follows what the compositor sends.
+// first seat bound; the seat's keyboard keymap follows what the compositor sends. Once reading
+// (startReading), a thread of its own takes the compositor's events as they come, so that they
+// never pile up on the connection between two macros; requests may be sent from any thread.
 class WaylandSeat {
 public:
     struct Global {
@@ -46,24 +50,32 @@ public:
     wl_seat* seat() const { return seat_; }
     // The global of that interface; nullptr when the compositor does not offer it to this client.
     const Global* global(const char* interface) const;
-    // Reads and handles what the compositor sent, without waiting.
+    // Reads and handles what the compositor sent, without waiting (nothing once reading).
     void takeEvents();
+    // Reads the compositor's events on a thread of its own from now on; false when it cannot.
+    bool startReading();
+    // Ends that thread (before a roundtrip of the caller's own).
+    void stopReading() { reader_.stop(); }
     // Sends what is queued; false once the connection is broken.
     bool flush();
     // The compositor ended the connection (a protocol error, say).
     bool broken() const;
 
-    // The text of the last keymap the compositor gave the seat's keyboard (empty when it gave
-    // none: a seat without a keyboard), the layout group in effect, and how many keymaps came.
-    const std::string& keymapText() const { return keymapText_; }
-    std::uint32_t group() const { return group_; }
-    unsigned keymapCount() const { return keymapCount_; }
+    // The last keymap the compositor gave the seat's keyboard: its text (empty when it gave none:
+    // a seat without a keyboard), the layout group in effect, and how many keymaps came.
+    struct Keymap {
+        std::string text;
+        std::uint32_t group = 0;
+        unsigned count = 0;
+    };
+    Keymap keymap() const;
+    unsigned keymapCount() const;
 
     // For the listeners.
     void onGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
     void onCapabilities(std::uint32_t caps);
     void onKeymap(std::uint32_t format, int fd, std::uint32_t size);
-    void onGroup(std::uint32_t group) { group_ = group; }
+    void onGroup(std::uint32_t group);
 
 private:
     wl_display* display_ = nullptr;
@@ -71,9 +83,9 @@ private:
     wl_seat* seat_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
     std::vector<Global> globals_;
-    std::string keymapText_;
-    std::uint32_t group_ = 0;
-    unsigned keymapCount_ = 0;
+    mutable std::mutex mu_; // the keymap, written by the reading thread
+    Keymap keymap_;
+    ReaderThread reader_;
 };
 
 // Milliseconds of the monotonic clock, the time stamp of the events sent.

@@ -50,6 +50,7 @@ struct WlrVirtualInputSink::Impl {
     std::mutex mu;
 
     ~Impl() {
+        wl.stopReading(); // the roundtrip below reads the connection here
         if (keyboard != nullptr) {
             zwp_virtual_keyboard_v1_destroy(keyboard);
         }
@@ -131,9 +132,10 @@ struct WlrVirtualInputSink::Impl {
         if (wl.keymapCount() == keymapsSeen || pressed.any()) {
             return; // a new keymap waits until no key is held
         }
-        keymapsSeen = wl.keymapCount();
-        if (!wl.keymapText().empty() && wl.keymapText() != uploaded) {
-            useKeymap(wl.keymapText(), wl.group());
+        const WaylandSeat::Keymap seat = wl.keymap();
+        keymapsSeen = seat.count;
+        if (!seat.text.empty() && seat.text != uploaded) {
+            useKeymap(seat.text, seat.group);
         }
     }
 
@@ -240,8 +242,9 @@ std::unique_ptr<WlrVirtualInputSink> WlrVirtualInputSink::open(std::string* erro
         return nullptr;
     }
     // The seat's keymap where the seat has a keyboard; else the compositor's default settings.
-    d->keymapsSeen = d->wl.keymapCount();
-    bool ready = !d->wl.keymapText().empty() && d->useKeymap(d->wl.keymapText(), d->wl.group());
+    const WaylandSeat::Keymap seat = d->wl.keymap();
+    d->keymapsSeen = seat.count;
+    bool ready = !seat.text.empty() && d->useKeymap(seat.text, seat.group);
     if (!ready) {
         xkb_keymap* km =
             xkb_keymap_new_from_names(d->context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -260,6 +263,7 @@ std::unique_ptr<WlrVirtualInputSink> WlrVirtualInputSink::open(std::string* erro
         return nullptr;
     }
     d->keymapsSeen = d->wl.keymapCount();
+    d->wl.startReading();
     if (d->pointer == nullptr) {
         std::fprintf(stderr,
                      "rivelo: the compositor offers no virtual pointer "
