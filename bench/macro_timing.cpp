@@ -3,10 +3,17 @@
 // playback (absolute deadlines) and by plain relative sleeps after each step; beside the floor of
 // this machine's timers (a bare loop sleeping until the same deadlines), on an idle machine and
 // while every core is kept busy at normal priority (the _loaded figures).
+//
+// With --session, the same macro is also played into the input path this session gets (the sink
+// the program would make: XTest, the uinput device, a wlroots compositor's virtual keyboard, KWin's
+// fake input), each event stamped once the sink has sent it: the figures are named after the path
+// (macro_timing_error_<path>_ms_*, send_<path>_us_*: how long one event takes to send).
 #include "base/console_ui_host.h"
+#include "base/desktop_session.h"
 #include "base/system_clock.h"
 #include "bench/background_load.h"
 #include "macro/playback.h"
+#include "platform/input/sinks.h"
 #include "platform/shell/thread_priority.h"
 #include "services/action_executor.h"
 
@@ -16,6 +23,8 @@
 #include <cstdio>
 #include <mutex>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +38,34 @@ public:
     void key(std::uint8_t, bool) override { times.push_back(Steady::now()); }
     void mouseButton(MouseButton, bool) override { times.push_back(Steady::now()); }
     std::vector<Steady::time_point> times;
+};
+
+// The real sink of a path, each event stamped once the sink has sent it, with how long it took.
+class SendingSink final : public InputSink {
+public:
+    explicit SendingSink(InputSink& real) : real_(real) {}
+    void key(std::uint8_t vk, bool down) override {
+        const auto start = Steady::now();
+        real_.key(vk, down);
+        real_.flush();
+        note(start);
+    }
+    void mouseButton(MouseButton button, bool down) override {
+        const auto start = Steady::now();
+        real_.mouseButton(button, down);
+        real_.flush();
+        note(start);
+    }
+    std::vector<Steady::time_point> times;
+    std::vector<double> sendUs;
+
+private:
+    void note(Steady::time_point start) {
+        const auto end = Steady::now();
+        times.push_back(end);
+        sendUs.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    InputSink& real_;
 };
 
 std::vector<MacroStep> makeSteps() {
@@ -84,7 +121,8 @@ void print(const char* name, const char* suffix, const std::vector<double>& erro
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool session = argc > 1 && std::string_view(argv[1]) == "--session";
     // Playback runs here as it does on the executor thread.
     platform::raiseThreadPriority();
     const auto steps = makeSteps();
@@ -107,6 +145,25 @@ int main() {
         playMacro(ctx, 0);
         return errors(sink.times, steps);
     };
+    if (session) {
+        // The program's own choice of path for this session.
+        std::string kind;
+        auto real = platform::makeInputSink(desktopSessionOf(environmentDesktopFacts()), &kind);
+        SendingSink sending(*real);
+        ActionContext realCtx{
+            settings, driver, macros, event, sending, shell, SystemClock::instance(),
+            ui,       device, ""};
+        sending.times.reserve(steps.size());
+        playMacro(realCtx, 0);
+        std::replace(kind.begin(), kind.end(), '-', '_');
+        const auto name = "macro_timing_error_" + kind;
+        print(name.c_str(), "", errors(sending.times, steps));
+        std::printf("send_%s_us_median %.1f\n", kind.c_str(), median(sending.sendUs));
+        std::printf("send_%s_us_max %.1f\n", kind.c_str(),
+                    *std::max_element(sending.sendUs.begin(), sending.sendUs.end()));
+        print("sleep_floor", ("_" + kind).c_str(), sleepFloor(steps));
+        return 0;
+    }
     const auto absolute = play();
     const auto floor = sleepFloor(steps);
 

@@ -69,20 +69,30 @@ private:
     std::atomic_flag warned_;
 };
 
-enum class InputPath { XTest, Uinput };
+enum class InputPath { XTest, Uinput, WlrVirtual, KwinFakeInput };
 
-// The order in which the input paths are tried: under Wayland the virtual device comes first
-// (XTest reaches only X11 programs there); otherwise XTest first. A path whose device is not
-// writable is not tried.
-std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable);
+// What the choice of a path rests on.
+struct InputPathFacts {
+    bool wayland = false;         // the session's programs are Wayland clients
+    bool virtualKeyboard = false; // the compositor offers zwp_virtual_keyboard_manager_v1 (wlroots)
+    bool kwin = false;            // KDE's session, or the compositor offers org_kde_kwin_fake_input
+    bool uinputWritable = false;  // /dev/uinput can be opened for writing
+};
+
+// The order in which the input paths are tried, best first. X11: XTest, then the uinput device.
+// Wayland: the compositor's own ways first (a wlroots compositor's virtual keyboard and pointer,
+// KWin's fake input), then the uinput device, then XTest (it reaches XWayland programs only). A
+// path whose device is not writable is not tried.
+std::vector<InputPath> inputPathOrder(const InputPathFacts& facts);
 
 // The sink for this session, trying the paths in order; the null sink when none works. kind, when
-// given, receives "xtest", "uinput" or "none". The uinput device follows vk::sessionLayout().
+// given, receives "xtest", "uinput", "wlr-virtual", "kwin-fake-input" or "none". The uinput
+// device and KWin's fake input follow vk::sessionLayout() where the compositor gives no keymap.
 std::unique_ptr<InputSink> makeInputSink(const DesktopSession& session,
                                          std::string* kind = nullptr);
 // True when host-played input of a sink of that kind misses native Wayland programs in this
-// session: in a Wayland session only the uinput device reaches them (XTest reaches XWayland
-// programs only, the null sink nothing).
+// session: in a Wayland session only the compositor's own ways and the uinput device reach them
+// (XTest reaches XWayland programs only, the null sink nothing).
 bool missesWaylandPrograms(bool waylandSession, std::string_view kind);
 // What the user is told then, once: what is missing and how to get it.
 std::string waylandInputAdvice();

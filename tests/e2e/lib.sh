@@ -549,3 +549,99 @@ session_program() {
 }
 # said_in LOG TEXT N: the program's log LOG holds TEXT at least N times.
 said_in() { [ "$(grep -c -- "$2" "$1")" -ge "$3" ]; }
+
+# ---- Host-played input reaching a native Wayland client (wlr_input.sh, kwin_input.sh)
+
+# macro_value NAME STEP...: the value of one macro in Macro.dat, NAME (ASCII), played once, with
+# the steps given as CODE:ACTION:DELAY (virtual-key code in hex, 1 press or 2 release, delay in
+# ms), in the file format the program reads and writes.
+macro_value() {
+  local name=$1 value="" i code action delay
+  shift
+  for ((i = 0; i < 20; ++i)); do
+    if [ "$i" -lt "${#name}" ]; then
+      value+=$(printf '%03d000' "'${name:i:1}")
+    else
+      value+="000000"
+    fi
+  done
+  value+=$(printf '000001000%03d' "$#")
+  for step in "$@"; do
+    IFS=: read -r code action delay <<<"$step"
+    value+=$(printf '%03d%03d%03d%03d' $((16#$code)) "$action" $((delay % 256)) $((delay / 256)))
+  done
+  for ((i = $#; i < 255; ++i)); do
+    value+="000000000000"
+  done
+  printf '%s' "$value"
+}
+
+# The macro the input tests play, and what a client logs of it (the key presses' keysyms and the
+# pointer button, in order) on the US and the German layout: Z and Y (the German keyboard has
+# them at each other's places), the keys of ;: /? and - (odiaeresis, ssharp and minus there),
+# Shift+2, a left click, then A. The shortcut button is Ctrl+A.
+INPUT_MACRO_STEPS=(5A:1:20 5A:2:20 59:1:20 59:2:20 BA:1:20 BA:2:20 BF:1:20 BF:2:20 BD:1:20
+  BD:2:20 A0:1:20 32:1:20 32:2:20 A0:2:20 F0:1:20 F0:2:20 41:1:20 41:2:20)
+declare -A INPUT_MACRO_SEEN=(
+  [us]='z y semicolon slash minus Shift_L at button-272 a'
+  [de]='z y odiaeresis ssharp minus Shift_L quotedbl button-272 a'
+)
+INPUT_SHORTCUT_SEEN='Control_L a'
+
+# input_setup: config.ini's profile 1 with the macro on button 6, Ctrl+A on button 5 and, on
+# button 4, a second macro that holds Shift down for a minute; Macro.dat holding both macros.
+input_setup() {
+  "$CTL" ini set "$T/bin/config.ini" Config1 K6 41 || e2e_abort "could not set K6"
+  "$CTL" ini set "$T/bin/config.ini" Config1 K5 33 || e2e_abort "could not set K5"
+  "$CTL" ini set "$T/bin/config.ini" Config1 K4 42 || e2e_abort "could not set K4"
+  printf '[Macros]\r\nmacroNum=2\r\n0=%s\r\n1=%s\r\n' \
+    "$(macro_value keys "${INPUT_MACRO_STEPS[@]}")" "$(macro_value held A0:1:60000 A0:2:0)" \
+    >"$T/bin/Macro.dat"
+  check "the test's macros as riveloctl reads them" "macroNum 2" \
+    "$("$CTL" macros "$T/bin/Macro.dat" | head -n 1)"
+}
+
+# input_held_then_end LOG END...: plays the macro that holds Shift, waits for the client to get
+# the press, then ends the program by END (a command); the client must get the release.
+input_held_then_end() {
+  local log=$1 mark
+  shift
+  mark=$(log_lines "$log")
+  mouse_do "press 4" "$sim"
+  mouse_do "release 4" "$sim"
+  input_pressed() { [ "$(input_downs "$log" "$mark")" = Shift_L ]; }
+  wait_for "$E2E_WAIT" "Shift held by the second macro" input_pressed
+  "$@"
+  input_released() { [ "$(input_ups "$log" "$mark")" -ge 1 ]; }
+  wait_for "$E2E_WAIT" "Shift released when the program ended" input_released
+}
+
+# input_focused LOG: the client's last word on the keyboard focus is that it has it.
+input_focused() { [ "$(grep '^keyboard ' "$1" | tail -n 1)" = "keyboard enter" ]; }
+
+# input_downs LOG MARK: the presses logged after line MARK ("key NAME down", "button N down"),
+# space-separated as in INPUT_MACRO_SEEN.
+input_downs() {
+  tail -n +"$(($2 + 1))" "$1" | awk '$3 == "down" {
+    name = $2; if ($1 == "button") name = "button-" $2
+    printf "%s%s", sep, name; sep = " " }'
+}
+# input_ups LOG MARK: how many releases were logged after line MARK.
+input_ups() { tail -n +"$(($2 + 1))" "$1" | grep -c '^[a-z]* [^ ]* up'; }
+
+# input_play LOG BUTTON WHAT WANT: presses BUTTON of the simulated mouse and checks that LOG gets
+# the presses WANT in order, each released; then waits until the program (on the test's bus) says
+# it plays nothing.
+input_play() {
+  local log=$1 button=$2 what=$3 want=$4 mark n
+  mark=$(log_lines "$log")
+  read -ra n <<<"$want"
+  mouse_do "press $button" "$sim"
+  mouse_do "release $button" "$sim"
+  input_played() { [ "$(input_ups "$log" "$mark")" -ge "${#n[@]}" ]; }
+  wait_for "$E2E_WAIT" "$what in the client" input_played
+  check "$what" "$want" "$(input_downs "$log" "$mark")"
+  # Played to its end (its last pause too): a press while it plays would be dropped.
+  input_idle() { [ "$(bus_property MacroPlaying)" = "b false" ]; }
+  wait_for "$E2E_WAIT" "the end of $what" input_idle
+}

@@ -1,15 +1,21 @@
 // A Wayland toplevel with the application ID and title it is given, painted in one colour, until
 // it is ended: a program for the compositor to give the focus to (wlr_focus.sh, kwin_session.sh).
-// With LATER_TITLE, SIGUSR1 changes the title to it.
+// With LATER_TITLE, SIGUSR1 changes the title to it. With RIVELO_WL_INPUT_LOG=FILE it also logs to
+// FILE, a line each, the keys it gets (their keysyms under the keymap and modifiers the compositor
+// sends, with the key's evdev code: "key z down 44", "key quotedbl up 3") and its pointer buttons
+// ("button 272 down"), and when the keyboard and the pointer come and go ("keyboard enter",
+// "pointer leave") (the input paths' tests).
 // Usage: rivelo_wl_window APP_ID TITLE [LATER_TITLE]
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/mman.h>
@@ -22,6 +28,13 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
 struct Client {
+    wl_seat* seat = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    wl_pointer* pointer = nullptr;
+    std::FILE* log = nullptr;
+    xkb_context* xkb = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;
@@ -29,6 +42,106 @@ struct Client {
     wl_buffer* buffer = nullptr;
     bool configured = false;
 };
+
+void say(Client* c, const char* text) {
+    std::fputs(text, c->log);
+    std::fputc('\n', c->log);
+    std::fflush(c->log);
+}
+
+void keymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
+    auto* c = static_cast<Client*>(data);
+    void* text = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1
+                     ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)
+                     : MAP_FAILED;
+    close(fd);
+    if (text == MAP_FAILED) {
+        return;
+    }
+    xkb_keymap* km = xkb_keymap_new_from_buffer(
+        c->xkb, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
+        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, size);
+    if (km == nullptr) {
+        say(c, "keymap unreadable");
+        return;
+    }
+    if (c->state != nullptr) {
+        xkb_state_unref(c->state);
+        xkb_keymap_unref(c->keymap);
+    }
+    c->keymap = km;
+    c->state = xkb_state_new(km);
+}
+void keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {
+    say(static_cast<Client*>(data), "keyboard enter");
+}
+void keyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+    say(static_cast<Client*>(data), "keyboard leave");
+}
+void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+         std::uint32_t state) {
+    auto* c = static_cast<Client*>(data);
+    char name[64] = "none";
+    if (c->state != nullptr) {
+        xkb_keysym_get_name(xkb_state_key_get_one_sym(c->state, key + 8), name, sizeof name);
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "key %s %s %u", name,
+                  state == WL_KEYBOARD_KEY_STATE_PRESSED ? "down" : "up", key);
+    say(c, line);
+}
+void modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+               std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+    auto* c = static_cast<Client*>(data);
+    if (c->state != nullptr) {
+        xkb_state_update_mask(c->state, depressed, latched, locked, 0, 0, group);
+    }
+}
+void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+const wl_keyboard_listener kKeyboard{&keymap, &keyboardEnter, &keyboardLeave,
+                                     &key,    &modifiers,     &repeatInfo};
+
+void pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {
+    say(static_cast<Client*>(data), "pointer enter");
+}
+void pointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+    say(static_cast<Client*>(data), "pointer leave");
+}
+void pointerMotion(void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
+void pointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+                   std::uint32_t state) {
+    char line[64];
+    std::snprintf(line, sizeof line, "button %u %s", button,
+                  state == WL_POINTER_BUTTON_STATE_PRESSED ? "down" : "up");
+    say(static_cast<Client*>(data), line);
+}
+void pointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+void pointerFrame(void*, wl_pointer*) {}
+void pointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
+void pointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+void pointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+void pointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+const wl_pointer_listener kPointer{&pointerEnter,       &pointerLeave,    &pointerMotion,
+                                   &pointerButton,      &pointerAxis,     &pointerFrame,
+                                   &pointerAxisSource,  &pointerAxisStop, &pointerAxisDiscrete,
+                                   &pointerAxisValue120};
+
+// A keyboard and a pointer as soon as the seat has them (a compositor without input devices gets
+// them when a virtual device is made).
+void capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
+    auto* c = static_cast<Client*>(data);
+    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && c->keyboard == nullptr) {
+        c->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(c->keyboard, &kKeyboard, c);
+    }
+    if ((caps & WL_SEAT_CAPABILITY_POINTER) != 0 && c->pointer == nullptr) {
+        c->pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(c->pointer, &kPointer, c);
+    }
+}
+void seatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeat{&capabilities, &seatName};
 
 void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
             std::uint32_t) {
@@ -38,6 +151,10 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
             wl_registry_bind(registry, name, &wl_compositor_interface, 4));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         c->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && c->log != nullptr &&
+               c->seat == nullptr) {
+        c->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        wl_seat_add_listener(c->seat, &kSeat, c);
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         c->wmBase =
             static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
@@ -112,6 +229,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     Client c;
+    if (const char* path = std::getenv("RIVELO_WL_INPUT_LOG")) {
+        c.log = std::fopen(path, "a");
+        c.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (c.log == nullptr || c.xkb == nullptr) {
+            std::fprintf(stderr, "rivelo_wl_window: cannot log input to %s\n", path);
+            return 1;
+        }
+    }
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistry, &c);
     wl_display_roundtrip(display);

@@ -54,6 +54,10 @@ bus_name=${app_id}1
 desktop_entry=$usr/share/applications/$app_id.desktop
 desktop-file-validate "$desktop_entry" || fail "desktop-file-validate"
 grep -qx 'Actions=show;quit;' "$desktop_entry" || fail "the desktop entry's actions"
+# KWin's fake input for the program: asked for in the entry, whose Exec names the installed path.
+grep -qx 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input' "$desktop_entry" &&
+  [ "$(grep -m1 '^Exec=' "$desktop_entry")" = Exec=/usr/bin/rivelo ] ||
+  fail "the desktop entry does not ask KWin for fake input for /usr/bin/rivelo"
 # English, with the Chinese of a zh_CN desktop.
 for line in 'Name=Rivelo' 'Name[zh_CN]=Brenic宏编程游戏鼠' 'Name=Show window' 'Name[zh_CN]=显示界面' \
   'Name=Exit driver' 'Name[zh_CN]=退出驱动'; do

@@ -159,22 +159,39 @@ TEST(VirtualKeys, MouseButtonCodes) {
     EXPECT_EQ(vk::stepMouseButton(0xFF), MouseButton::Middle);
 }
 
-TEST(InputPath, WaylandPrefersTheVirtualDevice) {
+TEST(InputPath, EachDesktopGetsItsOwnPathFirst) {
     using P = platform::InputPath;
-    EXPECT_EQ(platform::inputPathOrder(true, true), (std::vector<P>{P::Uinput, P::XTest}));
-    EXPECT_EQ(platform::inputPathOrder(false, true), (std::vector<P>{P::XTest, P::Uinput}));
-    EXPECT_EQ(platform::inputPathOrder(true, false), std::vector<P>{P::XTest});
-    EXPECT_EQ(platform::inputPathOrder(false, false), std::vector<P>{P::XTest});
+    struct Case {
+        const char* what;
+        platform::InputPathFacts facts; // wayland, virtual keyboard, KWin, /dev/uinput writable
+        std::vector<P> order;
+    };
+    const Case cases[] = {
+        {"X11", {false, false, false, false}, {P::XTest}},
+        {"X11 with uinput", {false, false, false, true}, {P::XTest, P::Uinput}},
+        // An X11 session of KDE, or one whose X server a wlroots compositor runs: still XTest.
+        {"X11 on KDE", {false, true, true, true}, {P::XTest, P::Uinput}},
+        {"wlroots", {true, true, false, false}, {P::WlrVirtual, P::XTest}},
+        {"wlroots with uinput", {true, true, false, true}, {P::WlrVirtual, P::Uinput, P::XTest}},
+        {"KWin", {true, false, true, false}, {P::KwinFakeInput, P::XTest}},
+        {"KWin with uinput", {true, false, true, true}, {P::KwinFakeInput, P::Uinput, P::XTest}},
+        {"other Wayland with uinput", {true, false, false, true}, {P::Uinput, P::XTest}},
+        {"other Wayland", {true, false, false, false}, {P::XTest}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::inputPathOrder(c.facts), c.order) << c.what;
+    }
 }
 
-TEST(InputPath, OnlyUinputReachesNativeWaylandPrograms) {
+TEST(InputPath, WhichPathsReachNativeWaylandPrograms) {
     struct Case {
         bool wayland;
         const char* kind;
         bool misses;
     };
     for (const Case c :
-         {Case{true, "uinput", false}, Case{true, "xtest", true}, Case{true, "none", true},
+         {Case{true, "uinput", false}, Case{true, "wlr-virtual", false},
+          Case{true, "kwin-fake-input", false}, Case{true, "xtest", true}, Case{true, "none", true},
           Case{false, "xtest", false}, Case{false, "none", false}, Case{false, "uinput", false}}) {
         EXPECT_EQ(platform::missesWaylandPrograms(c.wayland, c.kind), c.misses)
             << c.wayland << " " << c.kind;

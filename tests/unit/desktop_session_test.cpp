@@ -32,8 +32,10 @@ TEST(DesktopSession, OneRuleDecidesWaylandForInputFocusAndPointerSpeed) {
         const DesktopSession session = desktopSessionOf(facts);
         EXPECT_EQ(session.wayland, c.wayland);
         // Synthetic input tries the uinput device first on Wayland only.
-        EXPECT_EQ(platform::inputPathOrder(session.wayland, true).front() ==
-                      platform::InputPath::Uinput,
+        platform::InputPathFacts input;
+        input.wayland = session.wayland;
+        input.uinputWritable = true;
+        EXPECT_EQ(platform::inputPathOrder(input).front() == platform::InputPath::Uinput,
                   c.wayland);
         EXPECT_EQ(focusDesktopFor(session, false) == FocusDesktop::GnomeShell, c.wayland);
         EXPECT_EQ(platform::pointerDesktopFor(session) == platform::PointerDesktop::Gnome,
