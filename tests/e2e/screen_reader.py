@@ -42,6 +42,16 @@ def program_window(deadline):
     return None
 
 
+def role_name(role):
+    """A role as the tests name it (the AT-SPI 2.46 name, whatever the library's own)."""
+    return {
+        pyatspi.ROLE_PAGE_TAB: "page tab",
+        pyatspi.ROLE_RADIO_BUTTON: "radio button",
+        pyatspi.ROLE_COMBO_BOX: "combo box",
+        pyatspi.ROLE_PUSH_BUTTON: "push button",
+    }.get(role, str(role))
+
+
 def main():
     face, press = sys.argv[1], sys.argv[2]
     names = NAMES[face]
@@ -50,17 +60,20 @@ def main():
         print("no window of the program with its areas on the accessibility bus")
         return 1
     children = [window.getChildAtIndex(i) for i in range(window.childCount)]
-    found = {(c.getRoleName(), c.name): c for c in children if c is not None}
-    wanted = [("page tab", t) for t in names["tabs"]]
-    wanted += [("radio button", names["profile"].format(p)) for p in range(1, 6)]
-    wanted += [("combo box", names["field"].format(b)) for b in range(1, 8)]
-    wanted += [("radio button", names["level"].format(level)) for level in range(1, 5)]
-    wanted += [("push button", b) for b in names["buttons"]]
-    failed = [f"not found: {role} \"{name}\"" for role, name in wanted if (role, name) not in found]
+    # By the role itself: its name is the library's (AT-SPI 2.46 says "push button", later ones
+    # "button").
+    found = {(c.getRole(), c.name): c for c in children if c is not None}
+    wanted = [(pyatspi.ROLE_PAGE_TAB, t) for t in names["tabs"]]
+    wanted += [(pyatspi.ROLE_RADIO_BUTTON, names["profile"].format(p)) for p in range(1, 6)]
+    wanted += [(pyatspi.ROLE_COMBO_BOX, names["field"].format(b)) for b in range(1, 8)]
+    wanted += [(pyatspi.ROLE_RADIO_BUTTON, names["level"].format(level)) for level in range(1, 5)]
+    wanted += [(pyatspi.ROLE_PUSH_BUTTON, b) for b in names["buttons"]]
+    missing = [(role, name) for role, name in wanted if (role, name) not in found]
+    failed = [f"not found: {role_name(role)} \"{name}\"" for role, name in missing]
     for line in failed:
         print(line)
     if press:
-        button = found.get(("push button", press))
+        button = found.get((pyatspi.ROLE_PUSH_BUTTON, press))
         if button is None:
             print(f"no button \"{press}\" to press")
             return 1
