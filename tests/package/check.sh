@@ -192,7 +192,8 @@ ln -s ../../../../class/misc "$uinput/subsystem"
 udev=$(chroot "$root" env SYSTEMD_DEVICE_VERIFY_SYSFS=0 \
   udevadm test --action=add /sys/devices/virtual/misc/uinput 2>&1) ||
   { echo "$udev" >&2; fail "udevadm test on /dev/uinput"; }
-grep -q "^TAGS=.*:uaccess:" <<<"$udev" || { echo "$udev" >&2; fail "/dev/uinput is not tagged uaccess"; }
+# (udev 252 prints the properties at the line's start, 257 indented below "Properties:".)
+grep -qE "^ *TAGS=.*:uaccess:" <<<"$udev" || { echo "$udev" >&2; fail "/dev/uinput is not tagged uaccess"; }
 grep -q "71-rivelo-uinput.rules" <<<"$udev" || { echo "$udev" >&2; fail "the uinput rule was not read"; }
 # The seat's rules that act on the tag come after ours.
 last=$(ls "$root$rules" "$root/etc/udev/rules.d" 2>/dev/null | grep -E '^7[0-9]-.*seat-late' |
