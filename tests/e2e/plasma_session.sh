@@ -10,17 +10,23 @@
 # Usage: plasma_session.sh BIN_DIR
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-e2e_need plasmashell kded5 dbus-monitor
+e2e_need plasmashell dbus-monitor
+# Plasma 5's module host is kded5 (a Qt 5 program), Plasma 6's kded6, each with a bus name of its
+# own; the one installed says which Plasma this is.
+plasma=6
+command -v kded6 >/dev/null || plasma=5
+kded=kded$plasma
+e2e_need "$kded"
 e2e_start_bus
 # What plasmashell starts through the bus: the activity manager, kded (the StatusNotifier
 # watcher), its own notification server's name.
-for service in org.kde.ActivityManager org.kde.kded5 org.kde.plasma.Notifications; do
+for service in org.kde.ActivityManager "org.kde.$kded" org.kde.plasma.Notifications; do
   [ -f "/usr/share/dbus-1/services/$service.service" ] ||
     e2e_skip "no $service.service (Plasma's services are not installed)"
   cp "/usr/share/dbus-1/services/$service.service" "$T/services/"
 done
 e2e_start_kwin
-export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+export KDE_FULL_SESSION=true KDE_SESSION_VERSION=$plasma
 dbus-update-activation-environment WAYLAND_DISPLAY="$WAYLAND_DISPLAY" QT_QPA_PLATFORM=wayland \
   XDG_CURRENT_DESKTOP=KDE
 e2e_spawn plasma env QT_QPA_PLATFORM=wayland plasmashell --no-respawn
@@ -30,8 +36,8 @@ owned() {
 }
 wait_for 60 "Plasma's notification server" owned org.freedesktop.Notifications
 # Plasma's session loads the watcher with kded's modules; here it is asked for.
-gdbus call --session --dest org.kde.kded5 --object-path /kded \
-  --method org.kde.kded5.loadModule statusnotifierwatcher >/dev/null
+gdbus call --session --dest "org.kde.$kded" --object-path /kded \
+  --method "org.kde.$kded.loadModule" statusnotifierwatcher >/dev/null
 watcher() { # PROPERTY
   gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null

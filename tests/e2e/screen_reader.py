@@ -102,7 +102,7 @@ def popup(name, deadline):
             if app is None or app.name not in ("org.rivelo.Rivelo", "rivelo"):
                 continue
             for window in app:
-                if (window is not None and window.getRoleName() == "popup menu"
+                if (window is not None and window.getRole() == pyatspi.ROLE_POPUP_MENU
                         and window.name == name
                         and window.getState().contains(pyatspi.STATE_SHOWING)):
                     return window
@@ -122,7 +122,7 @@ def press(accessible):
 def menu_tour(names, found, heard):
     """Profile 2 from the bus, then button 5 given copy through the menus; the failures."""
     failed = []
-    profile2 = found.get(("radio button", names["profile"].format(2)))
+    profile2 = found.get((pyatspi.ROLE_RADIO_BUTTON, names["profile"].format(2)))
     subprocess.run(["gdbus", "call", "--session", "--dest", "org.rivelo.Rivelo1", "--object-path",
                     "/org/rivelo/Rivelo1", "--method", "org.rivelo.Rivelo1.ApplyProfile", "2"],
                    check=True, stdout=subprocess.DEVNULL, timeout=30)
@@ -132,7 +132,7 @@ def menu_tour(names, found, heard):
         failed.append(f"profile 2 applied on the bus: no checked state heard ({heard.said()})")
     if profile2 is None or not profile2.getState().contains(pyatspi.STATE_CHECKED):
         failed.append("profile 2 applied on the bus is not checked")
-    field = found.get(("combo box", names["field"].format(5)))
+    field = found.get((pyatspi.ROLE_COMBO_BOX, names["field"].format(5)))
     if field is None:
         return failed + ["no field of button 5"]
     problem = press(field)
@@ -142,7 +142,7 @@ def menu_tour(names, found, heard):
     if menu is None:
         return failed + [f"no popup menu \"{names['menu']}\" after pressing button 5's field"]
     rows = [menu.getChildAtIndex(i) for i in range(menu.childCount)]
-    if len(rows) != 10 or any(r is None or r.getRoleName() != "menu item" for r in rows):
+    if len(rows) != 10 or any(r is None or r.getRole() != pyatspi.ROLE_MENU_ITEM for r in rows):
         return failed + [f"the function menu's rows: {[(r.getRoleName(), r.name) for r in rows]}"]
     if rows[9].name != names["shortcuts"]:
         failed.append(f"the function menu's last row is \"{rows[9].name}\"")
@@ -178,6 +178,15 @@ def placed(window, children, origin):
                           f"{x},{y} {w}x{h}")
     return failed
 
+def role_name(role):
+    """A role as the tests name it (the AT-SPI 2.46 name, whatever the library's own)."""
+    return {
+        pyatspi.ROLE_PAGE_TAB: "page tab",
+        pyatspi.ROLE_RADIO_BUTTON: "radio button",
+        pyatspi.ROLE_COMBO_BOX: "combo box",
+        pyatspi.ROLE_PUSH_BUTTON: "push button",
+    }.get(role, str(role))
+
 
 def main():
     face, press_last, origin = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -188,19 +197,22 @@ def main():
         print("no window of the program with its areas on the accessibility bus")
         return 1
     children = [window.getChildAtIndex(i) for i in range(window.childCount)]
-    found = {(c.getRoleName(), c.name): c for c in children if c is not None}
-    wanted = [("page tab", t) for t in names["tabs"]]
-    wanted += [("radio button", names["profile"].format(p)) for p in range(1, 6)]
-    wanted += [("combo box", names["field"].format(b)) for b in range(1, 8)]
-    wanted += [("radio button", names["level"].format(level)) for level in range(1, 5)]
-    wanted += [("push button", b) for b in names["buttons"]]
-    failed = [f"not found: {role} \"{name}\"" for role, name in wanted if (role, name) not in found]
+    # By the role itself: its name is the library's (AT-SPI 2.46 says "push button", later ones
+    # "button").
+    found = {(c.getRole(), c.name): c for c in children if c is not None}
+    wanted = [(pyatspi.ROLE_PAGE_TAB, t) for t in names["tabs"]]
+    wanted += [(pyatspi.ROLE_RADIO_BUTTON, names["profile"].format(p)) for p in range(1, 6)]
+    wanted += [(pyatspi.ROLE_COMBO_BOX, names["field"].format(b)) for b in range(1, 8)]
+    wanted += [(pyatspi.ROLE_RADIO_BUTTON, names["level"].format(level)) for level in range(1, 5)]
+    wanted += [(pyatspi.ROLE_PUSH_BUTTON, b) for b in names["buttons"]]
+    missing = [(role, name) for role, name in wanted if (role, name) not in found]
+    failed = [f"not found: {role_name(role)} \"{name}\"" for role, name in missing]
     failed += placed(window, children, origin)
     failed += menu_tour(names, found, heard)
     for line in failed:
         print(line)
     if press_last:
-        button = found.get(("push button", press_last))
+        button = found.get((pyatspi.ROLE_PUSH_BUTTON, press_last))
         if button is None:
             print(f"no button \"{press_last}\" to press")
             return 1

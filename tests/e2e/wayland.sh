@@ -39,9 +39,11 @@ cfg=$T/bin/config.ini
 startup=$("$CTL" reports --config "$cfg" | padded)
 exit_report=$(echo '07 20 00 00' | padded)
 
-frames() { grep -c 'wl_surface@[0-9]*\.attach(wl_buffer' "$T/$1.err"; }
+# WAYLAND_DEBUG's requests name an object interface@id up to libwayland 1.22, interface#id from 1.23
+# (Debian 13) on.
+frames() { grep -c 'wl_surface[@#][0-9]*\.attach(wl_buffer' "$T/$1.err"; }
 frames_at_least() { [ "$(frames "$1")" -ge "$2" ]; }
-titled() { grep -q "xdg_toplevel@[0-9]*\.set_title(\"$E2E_TITLE\")" "$T/$1.err"; }
+titled() { grep -q "xdg_toplevel[@#][0-9]*\.set_title(\"$E2E_TITLE\")" "$T/$1.err"; }
 
 # ---- Start, paint, a second copy, SIGTERM.
 sim=$T/sim
@@ -60,14 +62,14 @@ awk -v title="$E2E_TITLE" '
     return split(s, a, " ")
   }
   { i = index($0, "-> "); if (i == 0) next; r = substr($0, i + 3) }
-  r ~ /^xdg_wm_base@[0-9]+\.get_xdg_surface\(/ { numbers(r, n); xs[n[2]] = n[3]; next }
-  r ~ /^xdg_surface@[0-9]+\.get_toplevel\(/ { numbers(r, n); top[n[2]] = xs[n[1]]; next }
-  r ~ /^xdg_toplevel@[0-9]+\.set_title\(/ && index(r, "(\"" title "\")") {
+  r ~ /^xdg_wm_base[@#][0-9]+\.get_xdg_surface\(/ { numbers(r, n); xs[n[2]] = n[3]; next }
+  r ~ /^xdg_surface[@#][0-9]+\.get_toplevel\(/ { numbers(r, n); top[n[2]] = xs[n[1]]; next }
+  r ~ /^xdg_toplevel[@#][0-9]+\.set_title\(/ && index(r, "(\"" title "\")") {
     numbers(substr(r, 1, index(r, ".")), n); surface = top[n[1]]; next }
-  r ~ /^wl_compositor@[0-9]+\.create_region\(/ { numbers(r, n); rects[n[2]] = ""; next }
-  r ~ /^wl_region@[0-9]+\.add\(/ {
+  r ~ /^wl_compositor[@#][0-9]+\.create_region\(/ { numbers(r, n); rects[n[2]] = ""; next }
+  r ~ /^wl_region[@#][0-9]+\.add\(/ {
     numbers(r, n); rects[n[1]] = rects[n[1]] n[2] " " n[3] " " n[4] " " n[5] "\n"; next }
-  r ~ /^wl_surface@[0-9]+\.set_input_region\(/ {
+  r ~ /^wl_surface[@#][0-9]+\.set_input_region\(/ {
     c = numbers(r, n); input[n[1]] = c < 2 ? "infinite\n" : rects[n[2]]; next }
   END { if (surface == "" || !(surface in input)) print "infinite"; else printf "%s", input[surface] }
 ' "$T/rivelo.err" >"$T/region.txt"
@@ -138,7 +140,7 @@ sim=$T/sim-tray
 WAYLAND_DEBUG=client e2e_spawn tray "$T/bin/rivelo" --tray --simulated-mouse="$sim"
 pid=$SPAWNED
 wait_for "$E2E_WAIT" "the start-up reports (--tray)" log_has "$sim/reports.log" 9
-minimised() { grep -q 'xdg_toplevel@[0-9]*\.set_minimized()' "$T/tray.err"; }
+minimised() { grep -q 'xdg_toplevel[@#][0-9]*\.set_minimized()' "$T/tray.err"; }
 wait_for "$E2E_WAIT" "the window minimised" minimised
 running "$pid" || e2e_abort "the program started with --tray ended by itself"
 kill -TERM "$pid"

@@ -8,9 +8,11 @@
 #
 #   tests/package/check.sh build/rivelo_<version>_amd64.deb
 #
-# The fresh root is made by mmdebstrap from Debian's mirror with the package's dependencies (and
-# udev, to test the rules with) already in it, and kept as a tarball in build/package-root/ (named after the list of
-# dependencies), so later runs unpack it instead of downloading. A screenshot of the window is
+# The package is checked for the Debian release this runs on (where it was built: its dependencies
+# are that release's), with that release's validators and lintian, and installed into a fresh root
+# of that release, made by mmdebstrap from Debian's mirror with the package's dependencies (and
+# udev, to test the rules with) already in it, and kept as a tarball in build/package-root/ (named
+# after the release and the list of dependencies), so later runs unpack it instead of downloading. A screenshot of the window is
 # left in build/package-root/window.png.
 set -euo pipefail
 # Making a root, chroot and mounts need root.
@@ -38,6 +40,9 @@ fail() {
 step() { printf 'package: %s\n' "$*"; }
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$release" ] || fail "no release codename in /etc/os-release"
+step "for Debian $release: Depends: $(dpkg-deb -f "$deb" Depends)"
 
 # --- The faces the window paints with: the Song face (Chinese) and the Latin sans (English).
 for font in fonts-arphic-uming fonts-dejavu-core; do
@@ -148,12 +153,12 @@ step "lintian: no errors"
 depends=$( (dpkg-deb -f "$deb" Depends | tr ',' '\n'; echo udev) |
   sed -e 's/|.*//' -e 's/(.*)//' -e 's/ //g' | grep . | sort -u | paste -sd, -)
 key=$(printf '%s' "$depends" | sha256sum | cut -c1-16)
-base=$cache/bookworm-$key.tar
+base=$cache/$release-$key.tar
 if [ ! -f "$base" ]; then
   step "making a fresh Debian root with $depends (cached as $base)"
   start=$(now)
-  rm -f "$cache"/bookworm-*.tar
-  mmdebstrap --quiet --variant=minbase --mode=root --format=tar --include="passwd,$depends" bookworm \
+  rm -f "$cache/$release"-*.tar
+  mmdebstrap --quiet --variant=minbase --mode=root --format=tar --include="passwd,$depends" "$release" \
     "$base.part" http://deb.debian.org/debian || fail "mmdebstrap could not make a Debian root"
   mv "$base.part" "$base"
   step "fresh root made in $(seconds "$start" "$(now)") s"
@@ -191,7 +196,8 @@ ln -s ../../../../class/misc "$uinput/subsystem"
 udev=$(chroot "$root" env SYSTEMD_DEVICE_VERIFY_SYSFS=0 \
   udevadm test --action=add /sys/devices/virtual/misc/uinput 2>&1) ||
   { echo "$udev" >&2; fail "udevadm test on /dev/uinput"; }
-grep -q "^TAGS=.*:uaccess:" <<<"$udev" || { echo "$udev" >&2; fail "/dev/uinput is not tagged uaccess"; }
+# (udev 252 prints the properties at the line's start, 257 indented below "Properties:".)
+grep -qE "^ *TAGS=.*:uaccess:" <<<"$udev" || { echo "$udev" >&2; fail "/dev/uinput is not tagged uaccess"; }
 grep -q "71-rivelo-uinput.rules" <<<"$udev" || { echo "$udev" >&2; fail "the uinput rule was not read"; }
 # The seat's rules that act on the tag come after ours.
 last=$(ls "$root$rules" "$root/etc/udev/rules.d" 2>/dev/null | grep -E '^7[0-9]-.*seat-late' |
@@ -212,7 +218,16 @@ grep -qx "mode: installed" <<<"$paths" || fail "riveloctl paths: $paths"
 grep -qx "config: /home/ann/.config/rivelo/config.ini" <<<"$paths" || fail "riveloctl paths: $paths"
 grep -qx "skins: /usr/share/rivelo/skins" <<<"$paths" || fail "riveloctl paths: $paths"
 [ ! -e "$root/home/ann/.config/rivelo" ] || fail "riveloctl paths made files"
-step "new user: $version; riveloctl paths: installed, files in ~/.config/rivelo"
+# No mouse in the root: the listing and the discovery's word on it, and no crash; the simulated
+# mouse's two channels marked.
+rc=0
+devices=$(as_ann riveloctl devices 2>&1) || rc=$?
+[ "$rc" = 1 ] && grep -q '^path  *vid:pid' <<<"$devices" ||
+  fail "riveloctl devices without a mouse (exit status $rc): $devices"
+devices=$(as_ann riveloctl devices --simulated-mouse) || fail "riveloctl devices --simulated-mouse"
+grep -q 'read channel' <<<"$devices" && grep -q 'write channel' <<<"$devices" ||
+  fail "riveloctl devices --simulated-mouse: $devices"
+step "new user: $version; riveloctl paths: installed, files in ~/.config/rivelo; riveloctl devices"
 
 # --- The first start of the window: on a private Xvfb of this machine, reached from the root
 # through its abstract socket.
