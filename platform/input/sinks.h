@@ -1,9 +1,13 @@
 #pragma once
-// The Linux input sinks: XTest on an X11 display, a uinput virtual device through libevdev (works
-// under Wayland too, where /dev/uinput is writable), and a null sink when neither is there.
+// The Linux input sinks: XTest on an X11 display, the desktop's remote-desktop portal (GNOME, KDE),
+// a uinput virtual device through libevdev (the last resort: only where the user installed the
+// rule that opens /dev/uinput), and a null sink when none is there.
 #include "base/desktop_session.h"
 #include "macro/key_layout.h"
+#include "platform/input/portal_input_sink.h"
+#include "ports/file_store.h"
 #include "ports/input_sink.h"
+#include "ports/remote_desktop_portal.h"
 
 #include <atomic>
 #include <functional>
@@ -69,22 +73,41 @@ private:
     std::atomic_flag warned_;
 };
 
-enum class InputPath { XTest, Uinput };
+// Whether the user installed the rule that opens /dev/uinput to the user at the seat (the
+// package rivelo-uinput, or the file copied by hand): kUinputRuleName in one of udev's rule
+// folders.
+inline constexpr const char* kUinputRuleName = "71-rivelo-uinput.rules";
+bool uinputRuleInstalled();
+// The rule is installed and /dev/uinput is writable: only then is the device ever opened.
+bool uinputAllowed();
 
-// The order in which the input paths are tried: under Wayland the virtual device comes first
-// (XTest reaches only X11 programs there); otherwise XTest first. A path whose device is not
-// writable is not tried.
-std::vector<InputPath> inputPathOrder(bool waylandSession, bool uinputWritable);
+enum class InputPath { XTest, Portal, Uinput };
+
+// The order in which the input paths are tried, best first. X11: XTest. GNOME on Wayland: the
+// remote-desktop portal; KDE on Wayland: the portal as well. Then, on Wayland, the uinput device
+// where it is allowed, and XTest last (it reaches XWayland programs only). uinput is never in the
+// order where it is not allowed.
+std::vector<InputPath> inputPathOrder(const DesktopSession& session, bool uinputAllowed);
+
+// What the portal path needs: the portal (made only when the path is tried), where its restore
+// token is kept, and who is told of its state.
+struct PortalPathOptions {
+    std::function<std::unique_ptr<RemoteDesktopPortal>()> makePortal; // none: no portal path
+    FileStore* store = nullptr;
+    std::string tokenPath;
+    PortalInputSink::Listener listener;
+};
 
 // The sink for this session, trying the paths in order; the null sink when none works. kind, when
-// given, receives "xtest", "uinput" or "none". The uinput device follows vk::sessionLayout().
-std::unique_ptr<InputSink> makeInputSink(const DesktopSession& session,
-                                         std::string* kind = nullptr);
+// given, receives "xtest", "portal", "uinput" or "none". The portal and the uinput device follow
+// vk::sessionLayout().
+std::unique_ptr<InputSink> makeInputSink(const DesktopSession& session, std::string* kind = nullptr,
+                                         const PortalPathOptions& portal = {});
 // True when host-played input of a sink of that kind misses native Wayland programs in this
-// session: in a Wayland session only the uinput device reaches them (XTest reaches XWayland
-// programs only, the null sink nothing).
+// session: in a Wayland session only the portal and the uinput device reach them (XTest reaches
+// XWayland programs only, the null sink nothing).
 bool missesWaylandPrograms(bool waylandSession, std::string_view kind);
-// What the user is told then, once: what is missing and how to get it.
-std::string waylandInputAdvice();
+// What the user is told then, once: what is missing and what to install or allow on this desktop.
+std::string waylandInputAdvice(const DesktopSession& session);
 
 } // namespace rivelo::platform

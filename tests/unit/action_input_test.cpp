@@ -159,31 +159,61 @@ TEST(VirtualKeys, MouseButtonCodes) {
     EXPECT_EQ(vk::stepMouseButton(0xFF), MouseButton::Middle);
 }
 
-TEST(InputPath, WaylandPrefersTheVirtualDevice) {
+TEST(InputPath, EachDesktopGetsItsPathAndUinputOnlyWhereAllowed) {
     using P = platform::InputPath;
-    EXPECT_EQ(platform::inputPathOrder(true, true), (std::vector<P>{P::Uinput, P::XTest}));
-    EXPECT_EQ(platform::inputPathOrder(false, true), (std::vector<P>{P::XTest, P::Uinput}));
-    EXPECT_EQ(platform::inputPathOrder(true, false), std::vector<P>{P::XTest});
-    EXPECT_EQ(platform::inputPathOrder(false, false), std::vector<P>{P::XTest});
+    struct Case {
+        const char* desktop;
+        bool wayland;
+        bool uinputAllowed;
+        std::vector<P> order;
+    };
+    const Case cases[] = {
+        {"GNOME", false, false, {P::XTest}},
+        {"GNOME", false, true, {P::XTest, P::Uinput}}, // an X server without XTEST
+        {"ubuntu:GNOME", true, false, {P::Portal, P::XTest}},
+        {"GNOME", true, true, {P::Portal, P::Uinput, P::XTest}},
+        {"KDE", true, false, {P::Portal, P::XTest}},
+        {"sway", true, false, {P::XTest}},
+        {"", true, true, {P::Uinput, P::XTest}},
+    };
+    for (const Case& c : cases) {
+        DesktopSession session;
+        session.wayland = c.wayland;
+        session.currentDesktop = c.desktop;
+        EXPECT_EQ(platform::inputPathOrder(session, c.uinputAllowed), c.order)
+            << c.desktop << (c.wayland ? " wayland" : " x11") << " uinput " << c.uinputAllowed;
+    }
 }
 
-TEST(InputPath, OnlyUinputReachesNativeWaylandPrograms) {
+TEST(InputPath, OnlyThePortalAndUinputReachNativeWaylandPrograms) {
     struct Case {
         bool wayland;
         const char* kind;
         bool misses;
     };
     for (const Case c :
-         {Case{true, "uinput", false}, Case{true, "xtest", true}, Case{true, "none", true},
-          Case{false, "xtest", false}, Case{false, "none", false}, Case{false, "uinput", false}}) {
+         {Case{true, "uinput", false}, Case{true, "portal", false}, Case{true, "xtest", true},
+          Case{true, "none", true}, Case{false, "xtest", false}, Case{false, "none", false},
+          Case{false, "uinput", false}}) {
         EXPECT_EQ(platform::missesWaylandPrograms(c.wayland, c.kind), c.misses)
             << c.wayland << " " << c.kind;
     }
-    // What the user is told says what is missing and how to get it.
-    const std::string advice = platform::waylandInputAdvice();
-    EXPECT_NE(advice.find("/dev/uinput"), std::string::npos);
+    // What the user is told says what is missing and how to get it on that desktop.
+    DesktopSession other;
+    other.wayland = true;
+    other.currentDesktop = "weston";
+    const std::string advice = platform::waylandInputAdvice(other);
+    EXPECT_NE(advice.find("rivelo-uinput"), std::string::npos);
     EXPECT_NE(advice.find("71-rivelo-uinput.rules"), std::string::npos);
     EXPECT_NE(advice.find("udevadm trigger"), std::string::npos);
+    EXPECT_NE(advice.find("any program"), std::string::npos);
+    DesktopSession gnome = other;
+    gnome.currentDesktop = "GNOME";
+    EXPECT_NE(platform::waylandInputAdvice(gnome).find("xdg-desktop-portal-gnome"),
+              std::string::npos);
+    DesktopSession kde = other;
+    kde.currentDesktop = "KDE";
+    EXPECT_NE(platform::waylandInputAdvice(kde).find("xdg-desktop-portal-kde"), std::string::npos);
 }
 
 TEST(InputPath, TheNullSinkWarnsOnce) {

@@ -31,9 +31,8 @@ TEST(DesktopSession, OneRuleDecidesWaylandForInputFocusAndPointerSpeed) {
         facts.currentDesktop = "GNOME";
         const DesktopSession session = desktopSessionOf(facts);
         EXPECT_EQ(session.wayland, c.wayland);
-        // Synthetic input tries the uinput device first on Wayland only.
-        EXPECT_EQ(platform::inputPathOrder(session.wayland, true).front() ==
-                      platform::InputPath::Uinput,
+        // Synthetic input tries the portal first on Wayland only.
+        EXPECT_EQ(platform::inputPathOrder(session, true).front() == platform::InputPath::Portal,
                   c.wayland);
         EXPECT_EQ(focusDesktopFor(session, false) == FocusDesktop::GnomeShell, c.wayland);
         EXPECT_EQ(platform::pointerDesktopFor(session) == platform::PointerDesktop::Gnome,
