@@ -178,6 +178,7 @@ struct RiveloApplication::Impl {
     std::string inputKind;
     std::string inputState;  // the path's state, as riveloctl input shows it
     std::string inputAdvice; // what to install or allow, where the path misses Wayland programs
+    std::string inputSaid;   // which path plays macros, as stderr says it
     BusService* inputBus = nullptr;   // where the input path is published
     std::unique_ptr<KeyCapture> keys; // none: the window captures its own keys
     std::unique_ptr<platform::LinuxHostShell> shell;
@@ -352,10 +353,10 @@ void RiveloApplication::Impl::openPorts() {
     if (platform::missesWaylandPrograms(session.wayland, inputKind)) {
         inputAdvice = platform::waylandInputAdvice(session);
     }
-    std::fprintf(stderr, "rivelo: host-played keys and buttons go through %s\n",
-                 inputKind == "xtest" ? "XTest (the X server)"
-                 : inputKind == "portal"
-                     ? "the desktop's remote-desktop portal (asked at first use)"
+    inputSaid = std::string("host-played keys and buttons go through ") +
+                (inputKind == "xtest"    ? "XTest (the X server)"
+                 : inputKind == "portal" ? "the desktop's remote-desktop portal (the desktop asks "
+                                           "once, at the first macro or shortcut key)"
                  : inputKind == "uinput" ? "a uinput virtual device"
                                          : "nothing: no input path works");
     power = std::make_unique<LogindPowerEvents>();
@@ -463,14 +464,15 @@ std::optional<int> RiveloApplication::Impl::openWindow(BusService& bus) {
     dlg.showNotice(skinNotice);
     // Said once: on the status line (no box) and, with the commands, on stderr. On X11 XTest
     // reaches every program and nothing is said.
+    if (session.wayland && inputKind == "portal") {
+        dlg.showNotice({kNoticeInputPortal, inputSaid});
+    } else if (session.wayland && inputKind == "uinput") {
+        dlg.showNotice({kNoticeInputUinput, inputSaid});
+    } else {
+        std::fprintf(stderr, "rivelo: %s\n", inputSaid.c_str());
+    }
     if (!inputAdvice.empty()) {
         dlg.showNotice({kNoticeNoWaylandInput, inputAdvice});
-    } else if (session.wayland && inputKind == "portal") {
-        dlg.showNotice({kNoticeInputPortal,
-                        std::string(kNoticeInputPortal) +
-                            " (the desktop asks once, at the first macro or shortcut key)"});
-    } else if (session.wayland && inputKind == "uinput") {
-        dlg.showNotice({kNoticeInputUinput, kNoticeInputUinput});
     }
     // The simulated mouse's window also waits for the first frame. Asked for before the rest of
     // the start-up, which therefore comes first (the filter installed last runs first).
