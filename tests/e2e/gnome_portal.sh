@@ -11,8 +11,11 @@
 # - riveloctl input shows the path and "allowed";
 # - a second start offers the restore token the first one stored (0600) where the portal hands one
 #   out (RemoteDesktop version 2); where it does not (xdg-desktop-portal 1.16, Debian 12), the
-#   second start is asked again, once, and nothing else changes.
-# Usage: gnome_portal.sh BIN_DIR (RIVELO_WL_KEY_LOG: the logging client)
+#   second start is asked again, once, and nothing else changes;
+# - a third start whose dialog the user refuses says so on the status line, shows "refused", and
+#   never asks again however often the button is pressed; no key reaches the client.
+# Usage: gnome_portal.sh BIN_DIR (RIVELO_WL_KEY_LOG: the logging client; with RIVELO_E2E_SHOTS=DIR,
+# a screenshot of the Shell's screen with the refusal on the window's status line is put there)
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 e2e_need gnome-shell gdbus gsettings dbus-daemon
@@ -240,4 +243,45 @@ fi
 macro_reaches_the_client
 check "Quit (second start)" "()" "$(bus_call Quit)"
 wait_for "$E2E_WAIT" "the second start's end" not_running "$RIVELO_PID"
+
+# ---- A refusal: said once, remembered, never asked again. (With a restore token the portal
+# would not ask: the token is put aside for this start.)
+[ -f "$token" ] && mv "$token" "$T/token.kept"
+start_program 3
+mark=$(key_lines)
+play
+wait_for "$E2E_WAIT" "the consent dialog (third start)" dialog_up
+refuse_dialog() {
+  local now
+  for _ in $(seq 12); do
+    now=$(in_dialog) || return 1
+    if [ "$now" = cancel ]; then
+      key space
+      return 0
+    fi
+    key Tab
+    sleep 0.3
+  done
+  return 1
+}
+refuse_dialog || e2e_abort "could not refuse the consent dialog"
+wait_for "$E2E_WAIT" "the refusal known" state_is refused
+wait_for "$E2E_WAIT" "the dialog closed (third start)" no_dialog
+for _ in 1 2 3; do
+  play
+done
+sleep 1
+no_dialog || e2e_fail "the portal was asked again after a refusal"
+check "riveloctl input after the refusal" "path: portal
+state: refused" "$("$CTL" input)"
+check "said once: refused" 1 "$(grep -c "the desktop refused host-played keys" "$T/rivelo3.err")"
+check "keys after the refusal" "" "$(keys_since "$mark")"
+if [ -n "${RIVELO_E2E_SHOTS:-}" ]; then
+  mkdir -p "$RIVELO_E2E_SHOTS"
+  gdbus call --session --dest org.gnome.Shell.Screenshot --object-path /org/gnome/Shell/Screenshot \
+    --method org.gnome.Shell.Screenshot.Screenshot false false \
+    "$RIVELO_E2E_SHOTS/gnome_portal_refused.png" >/dev/null || e2e_say "no screenshot"
+fi
+check "Quit (third start)" "()" "$(bus_call Quit)"
+wait_for "$E2E_WAIT" "the third start's end" not_running "$RIVELO_PID"
 e2e_end

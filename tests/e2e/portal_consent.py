@@ -6,6 +6,7 @@ Usage: portal_consent.py SECONDS
 Prints, once the dialog is there (within SECONDS), what has the keyboard focus in it:
   interaction checked|unchecked   the "Allow remote interaction" switch
   accept sensitive|insensitive    the accepting button ("Share")
+  cancel                          the refusing button ("Cancel")
   other                           anything else
 Status 0 when the dialog was found, 1 otherwise.
 """
@@ -17,6 +18,7 @@ import pyatspi
 # The words xdg-desktop-portal-gnome uses (the test runs it in English); a button's name may
 # carry its mnemonic ("_Share Share").
 ACCEPT = ("Share", "Allow", "Accept")
+CANCEL = ("Cancel", "Deny")
 INTERACTION = "Allow remote interaction"
 
 
@@ -49,6 +51,8 @@ def focused(app):
             return "accept " + (
                 "sensitive" if states.contains(pyatspi.STATE_SENSITIVE) else "insensitive"
             )
+        if role == pyatspi.ROLE_PUSH_BUTTON and any(w in CANCEL for w in words):
+            return "cancel"
         return "other"
     return "other"
 

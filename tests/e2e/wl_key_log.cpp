@@ -1,5 +1,7 @@
 // A Wayland toplevel that logs the keyboard events it gets, one line each on stdout: "enter" when
-// it gets the keyboard focus, "key CODE down" and "key CODE up" with the evdev key code, "leave".
+// it gets the keyboard focus, "key CODE down" and "key CODE up" with the evdev key code, "leave";
+// and on stderr each key event's time as the compositor stamped it ("MS key CODE down"), for the
+// timing of the keys played (bench/portal_timing.sh).
 // A native client for the input paths' tests (gnome_portal.sh): what a program of the desktop
 // receives from the keys the program plays.
 // Usage: rivelo_wl_key_log APP_ID TITLE
@@ -42,9 +44,11 @@ void enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {
 void leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
     say("leave\n");
 }
-void key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code,
+void key(void*, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uint32_t code,
          std::uint32_t state) {
-    say(state == WL_KEYBOARD_KEY_STATE_PRESSED ? "key %u down\n" : "key %u up\n", code);
+    const bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    say(down ? "key %u down\n" : "key %u up\n", code);
+    std::fprintf(stderr, "%u key %u %s\n", time, code, down ? "down" : "up");
 }
 void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                std::uint32_t) {}
