@@ -54,9 +54,23 @@ public:
         done_ = std::move(done);
         restoreToken_ = QString::fromStdString(token);
         step_ = Step::CreateSession;
-        const QString sessionToken = nextToken();
-        ask(QStringLiteral("CreateSession"), {},
-            {{QStringLiteral("session_handle_token"), sessionToken}});
+        // The interface's version first: persistence and restore tokens came with version 2.
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get.setArguments({kRemoteDesktop, QStringLiteral("version")});
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, watcher](QDBusPendingCallWatcher*) {
+                    watcher->deleteLater();
+                    const QDBusPendingReply<QDBusVariant> reply = *watcher;
+                    version_ = reply.isError() ? 1u : reply.value().variant().toUInt();
+                    if (step_ != Step::CreateSession) {
+                        return;
+                    }
+                    ask(QStringLiteral("CreateSession"), {},
+                        {{QStringLiteral("session_handle_token"), nextToken()}});
+                });
     }
 
     void sendKey(int code, bool down) {
@@ -112,10 +126,12 @@ public slots:
             bus_.connect(kService, session, kSession, QStringLiteral("Closed"), this,
                          SLOT(sessionClosed(QVariantMap)));
             step_ = Step::SelectDevices;
-            QVariantMap options{{QStringLiteral("types"), kKeyboard | kPointer},
-                                {QStringLiteral("persist_mode"), kPersistUntilRevoked}};
-            if (!restoreToken_.isEmpty()) {
-                options.insert(QStringLiteral("restore_token"), restoreToken_);
+            QVariantMap options{{QStringLiteral("types"), kKeyboard | kPointer}};
+            if (version_ >= 2) {
+                options.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
+                if (!restoreToken_.isEmpty()) {
+                    options.insert(QStringLiteral("restore_token"), restoreToken_);
+                }
             }
             ask(QStringLiteral("SelectDevices"), QVariant::fromValue(QDBusObjectPath(session)),
                 options);
@@ -263,6 +279,7 @@ private:
     Step step_ = Step::Idle;
     Done done_;
     QString restoreToken_;
+    uint version_ = 1; // the portal's RemoteDesktop version
     QString request_;
     unsigned tokens_ = 0;
     // The session, read by the threads that send events.

@@ -1,8 +1,9 @@
 #pragma once
 // The remote-desktop portal over the session bus (org.freedesktop.portal.RemoteDesktop):
-// CreateSession, SelectDevices (keyboard and pointer, persist_mode 2 with the restore token
-// offered), Start, each answered by the Response signal of its org.freedesktop.portal.Request
-// object; then NotifyKeyboardKeycode and NotifyPointerButton into the session.
+// CreateSession, SelectDevices (keyboard and pointer; from the interface's version 2 on,
+// persist_mode 2 with the restore token offered), Start, each answered by the Response signal of
+// its org.freedesktop.portal.Request object; then NotifyKeyboardKeycode and NotifyPointerButton
+// into the session.
 //
 // The asking runs on the thread that made the object, by its Qt event loop (start() hands it
 // over from any thread and returns at once); the events are sent from the calling thread without

@@ -58,8 +58,12 @@ private:
 class StandInPortal final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.RemoteDesktop")
+    Q_PROPERTY(uint version READ version)
 public:
     explicit StandInPortal(const QDBusConnection& bus) : bus_(bus) {}
+
+    uint interfaceVersion = 2;
+    uint version() const { return interfaceVersion; }
 
     uint startResponse = 0;  // 0 granted, 1 refused, 2 ended otherwise
     uint devicesGranted = 3; // keyboard and pointer
@@ -154,7 +158,9 @@ protected:
     }
     void serve() {
         ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-        ASSERT_TRUE(desktop.registerObject(kPortalPath, &*portal, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(desktop.registerObject(kPortalPath, &*portal,
+                                           QDBusConnection::ExportAllSlots |
+                                               QDBusConnection::ExportAllProperties));
     }
     // Starts and waits for the answer.
     std::optional<RemoteDesktopPortal::Answer> ask(RemoteDesktopDBus& rd,
@@ -209,14 +215,27 @@ TEST_F(RemoteDesktopOverDBus, AsksForKeyboardAndPointerWithTheTokenAndPlaysIntoT
     EXPECT_EQ(portal->events.size(), 4);
 }
 
-TEST_F(RemoteDesktopOverDBus, NoTokenIsOfferedWhenThereIsNone) {
+TEST_F(RemoteDesktopOverDBus, PersistenceIsAskedOfPortalsThatHaveIt) {
+    struct Case {
+        uint version;
+        const char* token;
+        bool persist;
+        bool offered;
+    };
     serve();
-    RemoteDesktopDBus rd(client);
-    const auto answer = ask(rd, "");
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->outcome, RemoteDesktopPortal::Outcome::Granted);
-    EXPECT_FALSE(portal->selectOptions.contains(QStringLiteral("restore_token")));
-    EXPECT_EQ(portal->selectOptions.value(QStringLiteral("persist_mode")).toUInt(), 2u);
+    // Version 1 knows neither persistence nor tokens; no token: none offered.
+    for (const Case c :
+         {Case{1, "t", false, false}, Case{2, "", true, false}, Case{2, "t", true, true}}) {
+        SCOPED_TRACE(c.version);
+        portal->interfaceVersion = c.version;
+        RemoteDesktopDBus rd(client);
+        const auto answer = ask(rd, c.token);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->outcome, RemoteDesktopPortal::Outcome::Granted);
+        EXPECT_EQ(portal->selectOptions.contains(QStringLiteral("persist_mode")), c.persist);
+        EXPECT_EQ(portal->selectOptions.contains(QStringLiteral("restore_token")), c.offered);
+        EXPECT_EQ(portal->selectOptions.value(QStringLiteral("types")).toUInt(), 3u);
+    }
 }
 
 TEST_F(RemoteDesktopOverDBus, RefusalsAndFailuresAreToldApart) {
