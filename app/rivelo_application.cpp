@@ -23,6 +23,7 @@
 #include "platform/input/sinks.h"
 #include "platform/input/x11_key_capture.h"
 #include "platform/input/x11_layout.h"
+#include "platform/portal/remote_desktop_dbus.h"
 #include "platform/power/logind_power_events.h"
 #include "platform/shell/linux_host_shell.h"
 #include "platform/shell/thread_priority.h"
@@ -30,6 +31,7 @@
 #include "ports/clock.h"
 #include "rivelo_app_id.h"
 #include "services/focus_desktop.h"
+#include "settings/ini_file.h"
 #include "settings/profile_file.h"
 #include "window/after_first_paint.h"
 #include "window/first_paint_mark.h"
@@ -119,6 +121,8 @@ std::unique_ptr<FocusSource> makeFocusSource(BusService& bus, MainWindow& window
 
 // The name of the one running copy.
 constexpr const char* kInstanceKey = "RiveloApplication";
+// The remote-desktop portal's restore token, beside the user's settings (mode 0600).
+constexpr const char* kPortalTokenFile = "remote-desktop.token";
 
 } // namespace
 
@@ -172,6 +176,10 @@ struct RiveloApplication::Impl {
     std::unique_ptr<PowerEvents> power;
     std::unique_ptr<InputSink> input;
     std::string inputKind;
+    std::string inputState;  // the path's state, as riveloctl input shows it
+    std::string inputAdvice; // what to install or allow, where the path misses Wayland programs
+    std::string inputSaid;   // which path plays macros, as stderr says it
+    BusService* inputBus = nullptr;   // where the input path is published
     std::unique_ptr<KeyCapture> keys; // none: the window captures its own keys
     std::unique_ptr<platform::LinuxHostShell> shell;
     std::shared_future<std::optional<int>> pointerSpeed;
@@ -207,6 +215,9 @@ struct RiveloApplication::Impl {
     void finishStart(BusService& bus, Later& later);
     void addLanguageItems();
     void addRulesItem(Later& later);
+    // The portal path's state changed (on the UI thread): said on the status line, on the bus.
+    void portalStateChanged(platform::PortalState state, const std::string& detail);
+    void publishInput();
 };
 
 std::optional<int> RiveloApplication::Impl::readOptions() {
@@ -326,7 +337,30 @@ void RiveloApplication::Impl::openPorts() {
     // X11 display's (XWayland mirrors the Wayland desktop's keymap), else the US places.
     vk::installLayoutSource(
         [source = std::make_shared<platform::X11LayoutSource>()] { return source->current(); });
-    input = platform::makeInputSink(session, &inputKind);
+    platform::PortalPathOptions portal;
+    portal.makePortal = [] { return std::make_unique<RemoteDesktopDBus>(); };
+    portal.store = ini::fileStore();
+    portal.tokenPath = paths.programFolder + "/" + kPortalTokenFile;
+    portal.listener = [this](platform::PortalState state, const std::string& detail) {
+        QMetaObject::invokeMethod(
+            &app, [this, state, detail] { portalStateChanged(state, detail); },
+            Qt::QueuedConnection);
+    };
+    input = platform::makeInputSink(session, &inputKind, portal);
+    inputState = inputKind == "portal" ? platform::portalStateName(platform::PortalState::Unasked)
+                 : inputKind == "none" ? "unavailable"
+                                       : "ready";
+    if (platform::missesWaylandPrograms(session.wayland, inputKind)) {
+        inputAdvice = platform::waylandInputAdvice(session);
+    }
+    inputSaid = std::string("host-played keys and buttons go through ") +
+                (inputKind == "xtest"    ? "XTest (the X server)"
+                 : inputKind == "portal" ? "the desktop's remote-desktop portal (the desktop asks "
+                                           "once, at the first macro or shortcut key)"
+                 : inputKind == "uinput"      ? "a uinput virtual device"
+                 : inputKind == "wlr-virtual" ? "the compositor's virtual keyboard and pointer"
+                 : inputKind == "kwin-fake-input" ? "KWin's fake input"
+                                                  : "nothing: no input path works");
     power = std::make_unique<LogindPowerEvents>();
     // On X11 the recorder grabs the keyboard of the whole desktop; elsewhere (Wayland) the
     // window records the keys it receives.
@@ -335,6 +369,47 @@ void RiveloApplication::Impl::openPorts() {
         keys = std::make_unique<platform::X11KeyCapture>([qapp](std::function<void()> fn) {
             QMetaObject::invokeMethod(qapp, std::move(fn), Qt::QueuedConnection);
         });
+    }
+}
+
+void RiveloApplication::Impl::publishInput() {
+    if (inputBus != nullptr) {
+        inputBus->setInput(inputKind, inputState, inputAdvice);
+    }
+}
+
+void RiveloApplication::Impl::portalStateChanged(platform::PortalState state,
+                                                 const std::string& detail) {
+    inputState = platform::portalStateName(state);
+    publishInput();
+    const auto say = [this](const char* brief, const std::string& full) {
+        if (window) {
+            window->showNotice({brief, full});
+        } else {
+            std::fprintf(stderr, "rivelo: %s\n", full.c_str());
+        }
+    };
+    switch (state) {
+    case platform::PortalState::Asking:
+        say(kNoticePortalAsking, "the desktop asks whether rivelo may play keys and buttons; the "
+                                 "key that asked was not played");
+        break;
+    case platform::PortalState::Ready:
+        std::fprintf(stderr, "rivelo: the desktop allowed host-played keys and buttons\n");
+        break;
+    case platform::PortalState::Refused:
+        say(kNoticePortalRefused, "the desktop refused host-played keys and buttons; macros and "
+                                  "shortcut keys do nothing until rivelo starts again");
+        break;
+    case platform::PortalState::Failed:
+        say(kNoticePortalFailed, "the remote-desktop portal gave no session (" + detail +
+                                     "); macros and shortcut keys do nothing until rivelo "
+                                     "starts again");
+        break;
+    case platform::PortalState::Unasked:
+        say(kNoticePortalEnded, "the desktop ended the remote-desktop session; the next macro or "
+                                "shortcut key asks again");
+        break;
     }
 }
 
@@ -348,6 +423,8 @@ void RiveloApplication::Impl::makeWindow(BusService& bus) {
     ports.autostart = autostart.get();
     ports.pointerSpeedAtStart = [speed = pointerSpeed] { return speed.get(); };
     window = std::make_unique<MainWindow>(paths, ports);
+    inputBus = &bus;
+    publishInput(); // before the bus first takes the values: the path never changes afterwards
     window->setRaiser(windowRaiserFor(session, bus));
     // Started with the desktop (the tray start: autostart, bus activation) the program waits for
     // a mouse that is not there yet; started by the user it says so and ends, and the bus answers
@@ -387,9 +464,21 @@ std::optional<int> RiveloApplication::Impl::openWindow(BusService& bus) {
         return dlg.exitCode();
     }
     dlg.showNotice(skinNotice);
-    // Said once: on the status line (no box) and, with the commands, on stderr.
-    if (platform::missesWaylandPrograms(session.wayland, inputKind)) {
-        dlg.showNotice({kNoticeNoWaylandInput, platform::waylandInputAdvice()});
+    // Said once: on the status line (no box) and, with the commands, on stderr. On X11 XTest
+    // reaches every program and nothing is said.
+    static const std::map<std::string, const char*> kInputNotices{
+        {"portal", kNoticeInputPortal},
+        {"uinput", kNoticeInputUinput},
+        {"wlr-virtual", kNoticeInputVirtualKeyboard},
+        {"kwin-fake-input", kNoticeInputKwin}};
+    if (const auto notice = kInputNotices.find(inputKind);
+        session.wayland && notice != kInputNotices.end()) {
+        dlg.showNotice({notice->second, inputSaid});
+    } else {
+        std::fprintf(stderr, "rivelo: %s\n", inputSaid.c_str());
+    }
+    if (!inputAdvice.empty()) {
+        dlg.showNotice({kNoticeNoWaylandInput, inputAdvice});
     }
     // The simulated mouse's window also waits for the first frame. Asked for before the rest of
     // the start-up, which therefore comes first (the filter installed last runs first).

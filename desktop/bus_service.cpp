@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <cstdio>
+#include <utility>
 
 namespace rivelo {
 namespace {
@@ -453,7 +454,18 @@ ApiState BusService::snapshot() const {
     if (api_ == nullptr || window_ == nullptr) {
         return {};
     }
-    return api_->snapshot(window_->mousePresent());
+    ApiState s = api_->snapshot(window_->mousePresent());
+    s.inputPath = inputPath_;
+    s.inputState = inputState_;
+    s.inputAdvice = inputAdvice_;
+    return s;
+}
+
+void BusService::setInput(std::string path, std::string state, std::string advice) {
+    inputPath_ = std::move(path);
+    inputState_ = std::move(state);
+    inputAdvice_ = std::move(advice);
+    checkChanges();
 }
 
 void BusService::checkChanges() {

@@ -65,6 +65,11 @@ public:
     // taken only from the connection that owns the source's reporterName() at that moment.
     void setFocusSource(BusFocusSource* source) { focusSource_ = source; }
 
+    // How host-played input goes out, its state, and what to install or allow where it misses
+    // native Wayland programs (the properties InputPath, InputState, InputAdvice). Announced at
+    // once when the window is attached.
+    void setInput(std::string path, std::string state, std::string advice);
+
     // QDBusVirtualObject
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -97,6 +102,9 @@ private:
     std::unique_ptr<ProgramApi> api_;
     ApiChangeTracker changes_;
     BusFocusSource* focusSource_ = nullptr;
+    std::string inputPath_;
+    std::string inputState_;
+    std::string inputAdvice_;
 
     using Clock = std::chrono::steady_clock;
     struct Pick {

@@ -15,6 +15,9 @@ const std::vector<ApiPropertySpec>& apiProperties() {
         {ApiProperty::Running, "Running", "b"},
         {ApiProperty::MacroPlaying, "MacroPlaying", "b"},
         {ApiProperty::Version, "Version", "s"},
+        {ApiProperty::InputPath, "InputPath", "s"},
+        {ApiProperty::InputState, "InputState", "s"},
+        {ApiProperty::InputAdvice, "InputAdvice", "s"},
     };
     return specs;
 }
@@ -51,6 +54,18 @@ ApiValue apiValue(const ApiState& state, ApiProperty p) {
     case ApiProperty::Version:
         v.kind = ApiValue::Kind::String;
         v.s = state.version;
+        break;
+    case ApiProperty::InputPath:
+        v.kind = ApiValue::Kind::String;
+        v.s = state.inputPath;
+        break;
+    case ApiProperty::InputState:
+        v.kind = ApiValue::Kind::String;
+        v.s = state.inputState;
+        break;
+    case ApiProperty::InputAdvice:
+        v.kind = ApiValue::Kind::String;
+        v.s = state.inputAdvice;
         break;
     }
     return v;

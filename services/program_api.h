@@ -25,8 +25,11 @@ enum class ApiProperty {
     Running,       // b: no confirmation from the mouse is awaited
     MacroPlaying,  // b: a macro plays
     Version,       // s: the program's version
+    InputPath,     // s: how host-played keys go out: "xtest", "portal", "uinput" or "none"
+    InputState,    // s: that path's state ("ready"; the portal's: "not asked yet", "allowed" …)
+    InputAdvice,   // s: what to install or allow where the path misses native Wayland programs
 };
-inline constexpr int kApiPropertyCount = 7;
+inline constexpr int kApiPropertyCount = 10;
 
 struct ApiPropertySpec {
     ApiProperty property;
@@ -46,6 +49,9 @@ struct ApiState {
     bool running = true;
     bool macroPlaying = false;
     std::string version;
+    std::string inputPath;
+    std::string inputState;
+    std::string inputAdvice;
 
     bool operator==(const ApiState&) const = default;
 };

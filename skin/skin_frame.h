@@ -156,9 +156,21 @@ std::string statusLineText(bool settingsConfirmed, int blinkButton, bool blinkLi
 std::string statusLineOf(const ViewState& view, const DriverState& driver,
                          const AnimationState& animation);
 // The notice of a Wayland session where host-played keys and buttons cannot reach native Wayland
-// programs (no writable /dev/uinput): what is missing and how to get it.
+// programs (no portal, no uinput rule): riveloctl input, like the program's stderr, says what to
+// install or allow on that desktop.
 inline constexpr const char* kNoticeNoWaylandInput =
-    "宏按键到不了 Wayland 程序：请装 uinput 的 udev 规则";
+    "宏按键到不了 Wayland 程序：见 riveloctl input";
+// Which path plays the macros of a Wayland session, said once at start.
+inline constexpr const char* kNoticeInputPortal = "宏按键经桌面的远程桌面门户发送";
+inline constexpr const char* kNoticeInputUinput = "宏按键经 uinput 虚拟设备发送";
+inline constexpr const char* kNoticeInputVirtualKeyboard = "宏按键经合成器的虚拟键盘发送";
+inline constexpr const char* kNoticeInputKwin = "宏按键经 KWin 的模拟输入发送";
+// The remote-desktop portal's answers: its dialog is up (the press that asked was not played),
+// the user refused (not asked again in this run), it failed, the desktop ended the session.
+inline constexpr const char* kNoticePortalAsking = "请在桌面的对话框中允许宏按键，再按一次";
+inline constexpr const char* kNoticePortalRefused = "桌面拒绝了宏按键，本次运行不再询问";
+inline constexpr const char* kNoticePortalFailed = "远程桌面门户失败，宏按键无效";
+inline constexpr const char* kNoticePortalEnded = "桌面结束了宏按键的会话";
 // DPI shown for a slider stop: 0 → 3200, 1 → 1200, 2 → 1600, 3 → 2000, 4 → 2400, others 1200.
 int dpiValueForStop(int stop);
 // The text of a button's function field: the name of the macro it plays for the codes that play

@@ -1,9 +1,13 @@
 #pragma once
-// The Linux input sinks: XTest on an X11 display, a uinput virtual device through libevdev (works
-// under Wayland too, where /dev/uinput is writable), and a null sink when neither is there.
+// The Linux input sinks: XTest on an X11 display, the desktop's remote-desktop portal (GNOME, KDE),
+// a uinput virtual device through libevdev (the last resort: only where the user installed the
+// rule that opens /dev/uinput), and a null sink when none is there.
 #include "base/desktop_session.h"
 #include "macro/key_layout.h"
+#include "platform/input/portal_input_sink.h"
+#include "ports/file_store.h"
 #include "ports/input_sink.h"
+#include "ports/remote_desktop_portal.h"
 
 #include <atomic>
 #include <functional>
@@ -69,32 +73,53 @@ private:
     std::atomic_flag warned_;
 };
 
-enum class InputPath { XTest, Uinput, WlrVirtual, KwinFakeInput };
+// Whether the user installed the rule that opens /dev/uinput to the user at the seat (the
+// package rivelo-uinput, or the file copied by hand): kUinputRuleName in one of udev's rule
+// folders.
+inline constexpr const char* kUinputRuleName = "71-rivelo-uinput.rules";
+bool uinputRuleInstalled();
+// The rule is installed and /dev/uinput is writable: only then is the device ever opened.
+bool uinputAllowed();
+
+enum class InputPath { XTest, WlrVirtual, KwinFakeInput, Portal, Uinput };
 
 // What the choice of a path rests on.
 struct InputPathFacts {
     bool wayland = false;         // the session's programs are Wayland clients
     bool virtualKeyboard = false; // the compositor offers zwp_virtual_keyboard_manager_v1 (wlroots)
     bool kwin = false;            // KDE's session, or the compositor offers org_kde_kwin_fake_input
-    bool uinputWritable = false;  // /dev/uinput can be opened for writing
+    bool portalDesktop = false;   // GNOME or KDE: a desktop with a remote-desktop portal
+    bool uinputAllowed = false;   // uinputAllowed()
 };
 
-// The order in which the input paths are tried, best first. X11: XTest, then the uinput device.
-// Wayland: the compositor's own ways first (a wlroots compositor's virtual keyboard and pointer,
-// KWin's fake input), then the uinput device, then XTest (it reaches XWayland programs only). A
-// path whose device is not writable is not tried.
+// The order in which the input paths are tried, best first. X11: XTest (the uinput device after
+// it, where allowed, for an X server without XTEST). Wayland: the compositor's own ways first (a
+// wlroots compositor's virtual keyboard and pointer, KWin's fake input), then the desktop's
+// remote-desktop portal (GNOME, and KDE where fake input is refused), then the uinput device where
+// it is allowed, and XTest last (it reaches XWayland programs only). uinput is never in the order
+// where it is not allowed.
 std::vector<InputPath> inputPathOrder(const InputPathFacts& facts);
 
+// What the portal path needs: the portal (made only when the path is tried), where its restore
+// token is kept, and who is told of its state.
+struct PortalPathOptions {
+    std::function<std::unique_ptr<RemoteDesktopPortal>()> makePortal; // none: no portal path
+    FileStore* store = nullptr;
+    std::string tokenPath;
+    PortalInputSink::Listener listener;
+};
+
 // The sink for this session, trying the paths in order; the null sink when none works. kind, when
-// given, receives "xtest", "uinput", "wlr-virtual", "kwin-fake-input" or "none". The uinput
-// device and KWin's fake input follow vk::sessionLayout() where the compositor gives no keymap.
-std::unique_ptr<InputSink> makeInputSink(const DesktopSession& session,
-                                         std::string* kind = nullptr);
+// given, receives "xtest", "wlr-virtual", "kwin-fake-input", "portal", "uinput" or "none". The
+// portal, the uinput device and KWin's fake input follow vk::sessionLayout() where the compositor
+// gives no keymap.
+std::unique_ptr<InputSink> makeInputSink(const DesktopSession& session, std::string* kind = nullptr,
+                                         const PortalPathOptions& portal = {});
 // True when host-played input of a sink of that kind misses native Wayland programs in this
-// session: in a Wayland session only the compositor's own ways and the uinput device reach them
-// (XTest reaches XWayland programs only, the null sink nothing).
+// session: in a Wayland session only the compositor's own ways, the portal and the uinput device
+// reach them (XTest reaches XWayland programs only, the null sink nothing).
 bool missesWaylandPrograms(bool waylandSession, std::string_view kind);
-// What the user is told then, once: what is missing and how to get it.
-std::string waylandInputAdvice();
+// What the user is told then, once: what is missing and what to install or allow on this desktop.
+std::string waylandInputAdvice(const DesktopSession& session);
 
 } // namespace rivelo::platform

@@ -13,7 +13,24 @@
 #include <mutex>
 #include <optional>
 
+#include <unistd.h>
+
 namespace rivelo::platform {
+
+bool uinputRuleInstalled() {
+    for (const char* folder :
+         {"/etc/udev/rules.d/", "/usr/lib/udev/rules.d/", "/lib/udev/rules.d/"}) {
+        if (::access((std::string(folder) + kUinputRuleName).c_str(), F_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool uinputAllowed() {
+    // Asked without opening the device.
+    return uinputRuleInstalled() && ::access("/dev/uinput", W_OK) == 0;
+}
 
 struct UinputSink::Impl {
     libevdev* dev = nullptr;

@@ -114,9 +114,49 @@
         <translation>Skin unusable; the shipped skin is used</translation>
     </message>
     <message>
-        <source>宏按键到不了 Wayland 程序：请装 uinput 的 udev 规则</source>
+        <source>宏按键到不了 Wayland 程序：见 riveloctl input</source>
         <extracomment>Status line</extracomment>
-        <translation>Macro keys cannot reach Wayland programs: install the uinput udev rule</translation>
+        <translation>Macro keys cannot reach Wayland programs: see riveloctl input</translation>
+    </message>
+    <message>
+        <source>宏按键经桌面的远程桌面门户发送</source>
+        <extracomment>Status line</extracomment>
+        <translation>Macro keys go through the desktop's remote desktop portal</translation>
+    </message>
+    <message>
+        <source>宏按键经 uinput 虚拟设备发送</source>
+        <extracomment>Status line</extracomment>
+        <translation>Macro keys go through a uinput virtual device</translation>
+    </message>
+    <message>
+        <source>宏按键经合成器的虚拟键盘发送</source>
+        <extracomment>Status line: a wlroots compositor's virtual keyboard and pointer</extracomment>
+        <translation>Macro keys go through the compositor's virtual keyboard</translation>
+    </message>
+    <message>
+        <source>宏按键经 KWin 的模拟输入发送</source>
+        <extracomment>Status line</extracomment>
+        <translation>Macro keys go through KWin's fake input</translation>
+    </message>
+    <message>
+        <source>请在桌面的对话框中允许宏按键，再按一次</source>
+        <extracomment>Status line</extracomment>
+        <translation>Allow the macro keys in the desktop's dialog, then press again</translation>
+    </message>
+    <message>
+        <source>桌面拒绝了宏按键，本次运行不再询问</source>
+        <extracomment>Status line</extracomment>
+        <translation>The desktop refused the macro keys; not asked again this run</translation>
+    </message>
+    <message>
+        <source>远程桌面门户失败，宏按键无效</source>
+        <extracomment>Status line</extracomment>
+        <translation>The remote desktop portal failed: macro keys do nothing</translation>
+    </message>
+    <message>
+        <source>桌面结束了宏按键的会话</source>
+        <extracomment>Status line</extracomment>
+        <translation>The desktop ended the macro keys' session</translation>
     </message>
     <message>
         <source>此桌面无法按窗口切换配置</source>

@@ -63,10 +63,16 @@ check "riveloctl status" 0 "$RC"
 check "status lines" "ActiveProfile: 2
 Connected: yes
 DpiLevel: $(($("$CTL" ini get "$cfg" Config2 DPI_LEVEL) + 1))
+InputPath: xtest
+InputState: ready
 MacroPlaying: no
 ProfileCount: 5
 Version: 1.0" "$(grep -v '^Running: \(yes\|no\)$' "$T/status.out" | sort)"
 grep -q '^Running: \(yes\|no\)$' "$T/status.out" || e2e_fail "status: no Running line"
+ctl input input
+check "riveloctl input" 0 "$RC"
+check "riveloctl input: the path on this X server" "path: xtest
+state: ready" "$(cat "$T/input.out")"
 ctl dpi dpi 1
 check "riveloctl dpi 1" 0 "$RC"
 ctl status2 status
@@ -78,7 +84,7 @@ grep -q 'no DPI level 9' "$T/dpi9.err" || e2e_fail "riveloctl dpi 9: no reason g
 ctl profile0 profile 0
 check "riveloctl profile 0" 1 "$RC"
 grep -q 'no profile 0' "$T/profile0.err" || e2e_fail "riveloctl profile 0: no reason given"
-for bad in "profile" "profile x" "profile 1 2" "dpi -1" "status now" "quit 1"; do
+for bad in "profile" "profile x" "profile 1 2" "dpi -1" "status now" "input x" "quit 1"; do
   ctl usage $bad
   check "riveloctl $bad" 2 "$RC"
 done

@@ -73,7 +73,9 @@ TEST_F(UiLanguage, EveryFixedTextHasItsEnglish) {
                            step_menu::kDelete,    kAutostartMenuItem,  kNoticesMenuItem,
                            kVirtualMouseMenuItem, kAboutMenuItem,      kAboutCaption,
                            kAboutVersionLine,     kProfileFilesFilter, kMacroFilesFilter,
-                           kAllFilesFilter,       kVirtualMouseTitle};
+                           kAllFilesFilter,       kVirtualMouseTitle,  kNoticeInputPortal,
+                           kNoticeInputUinput,    kNoticeInputVirtualKeyboard, kNoticeInputKwin, kNoticePortalAsking, kNoticePortalRefused,
+                           kNoticePortalFailed,   kNoticePortalEnded};
     for (const char* t : texts) {
         EXPECT_EQ(uiText(t), QString::fromUtf8(t)) << "Chinese: " << t;
     }

@@ -159,24 +159,29 @@ TEST(VirtualKeys, MouseButtonCodes) {
     EXPECT_EQ(vk::stepMouseButton(0xFF), MouseButton::Middle);
 }
 
-TEST(InputPath, EachDesktopGetsItsOwnPathFirst) {
+TEST(InputPath, EachDesktopGetsItsOwnPathFirstAndUinputOnlyWhereAllowed) {
     using P = platform::InputPath;
     struct Case {
         const char* what;
-        platform::InputPathFacts facts; // wayland, virtual keyboard, KWin, /dev/uinput writable
+        // wayland, virtual keyboard, KWin, a desktop with a portal, uinput allowed
+        platform::InputPathFacts facts;
         std::vector<P> order;
     };
     const Case cases[] = {
-        {"X11", {false, false, false, false}, {P::XTest}},
-        {"X11 with uinput", {false, false, false, true}, {P::XTest, P::Uinput}},
+        {"X11", {false, false, false, true, false}, {P::XTest}},
+        {"X11 with uinput", {false, false, false, false, true}, {P::XTest, P::Uinput}},
         // An X11 session of KDE, or one whose X server a wlroots compositor runs: still XTest.
-        {"X11 on KDE", {false, true, true, true}, {P::XTest, P::Uinput}},
-        {"wlroots", {true, true, false, false}, {P::WlrVirtual, P::XTest}},
-        {"wlroots with uinput", {true, true, false, true}, {P::WlrVirtual, P::Uinput, P::XTest}},
-        {"KWin", {true, false, true, false}, {P::KwinFakeInput, P::XTest}},
-        {"KWin with uinput", {true, false, true, true}, {P::KwinFakeInput, P::Uinput, P::XTest}},
-        {"other Wayland with uinput", {true, false, false, true}, {P::Uinput, P::XTest}},
-        {"other Wayland", {true, false, false, false}, {P::XTest}},
+        {"X11 on KDE", {false, true, true, true, true}, {P::XTest, P::Uinput}},
+        {"wlroots", {true, true, false, false, false}, {P::WlrVirtual, P::XTest}},
+        {"wlroots with uinput", {true, true, false, false, true},
+         {P::WlrVirtual, P::Uinput, P::XTest}},
+        {"KWin", {true, false, true, true, false}, {P::KwinFakeInput, P::Portal, P::XTest}},
+        {"KWin with uinput", {true, false, true, true, true},
+         {P::KwinFakeInput, P::Portal, P::Uinput, P::XTest}},
+        {"GNOME", {true, false, false, true, false}, {P::Portal, P::XTest}},
+        {"GNOME with uinput", {true, false, false, true, true}, {P::Portal, P::Uinput, P::XTest}},
+        {"other Wayland with uinput", {true, false, false, false, true}, {P::Uinput, P::XTest}},
+        {"other Wayland", {true, false, false, false, false}, {P::XTest}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::inputPathOrder(c.facts), c.order) << c.what;
@@ -190,17 +195,28 @@ TEST(InputPath, WhichPathsReachNativeWaylandPrograms) {
         bool misses;
     };
     for (const Case c :
-         {Case{true, "uinput", false}, Case{true, "wlr-virtual", false},
+         {Case{true, "uinput", false}, Case{true, "portal", false}, Case{true, "wlr-virtual", false},
           Case{true, "kwin-fake-input", false}, Case{true, "xtest", true}, Case{true, "none", true},
           Case{false, "xtest", false}, Case{false, "none", false}, Case{false, "uinput", false}}) {
         EXPECT_EQ(platform::missesWaylandPrograms(c.wayland, c.kind), c.misses)
             << c.wayland << " " << c.kind;
     }
-    // What the user is told says what is missing and how to get it.
-    const std::string advice = platform::waylandInputAdvice();
-    EXPECT_NE(advice.find("/dev/uinput"), std::string::npos);
+    // What the user is told says what is missing and how to get it on that desktop.
+    DesktopSession other;
+    other.wayland = true;
+    other.currentDesktop = "weston";
+    const std::string advice = platform::waylandInputAdvice(other);
+    EXPECT_NE(advice.find("rivelo-uinput"), std::string::npos);
     EXPECT_NE(advice.find("71-rivelo-uinput.rules"), std::string::npos);
     EXPECT_NE(advice.find("udevadm trigger"), std::string::npos);
+    EXPECT_NE(advice.find("any program"), std::string::npos);
+    DesktopSession gnome = other;
+    gnome.currentDesktop = "GNOME";
+    EXPECT_NE(platform::waylandInputAdvice(gnome).find("xdg-desktop-portal-gnome"),
+              std::string::npos);
+    DesktopSession kde = other;
+    kde.currentDesktop = "KDE";
+    EXPECT_NE(platform::waylandInputAdvice(kde).find("xdg-desktop-portal-kde"), std::string::npos);
 }
 
 TEST(InputPath, TheNullSinkWarnsOnce) {

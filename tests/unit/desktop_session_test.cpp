@@ -31,11 +31,12 @@ TEST(DesktopSession, OneRuleDecidesWaylandForInputFocusAndPointerSpeed) {
         facts.currentDesktop = "GNOME";
         const DesktopSession session = desktopSessionOf(facts);
         EXPECT_EQ(session.wayland, c.wayland);
-        // Synthetic input tries the uinput device first on Wayland only.
+        // Synthetic input tries the portal first on Wayland only.
         platform::InputPathFacts input;
         input.wayland = session.wayland;
-        input.uinputWritable = true;
-        EXPECT_EQ(platform::inputPathOrder(input).front() == platform::InputPath::Uinput,
+        input.portalDesktop = session.gnome();
+        input.uinputAllowed = true;
+        EXPECT_EQ(platform::inputPathOrder(input).front() == platform::InputPath::Portal,
                   c.wayland);
         EXPECT_EQ(focusDesktopFor(session, false) == FocusDesktop::GnomeShell, c.wayland);
         EXPECT_EQ(platform::pointerDesktopFor(session) == platform::PointerDesktop::Gnome,

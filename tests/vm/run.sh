@@ -100,6 +100,10 @@ cp "$cache"/kernel/modules/*.ko "$cache/kernel/modules.order" "$root/lib/modules
 cp "$ctl" "$root/bin/riveloctl"
 cp "$mouse" "$root/bin/vm_mouse"
 cp "$bindir/config.ini" "$bindir/Macro.dat" "$root/etc/rivelo/"
+# The user installed the uinput rule (riveloctl listen opens /dev/uinput only then); the VM runs
+# as root with no udev, so only its presence matters.
+mkdir -p "$root/etc/udev/rules.d"
+cp "$(dirname "$0")/../../resources/71-rivelo-uinput.rules" "$root/etc/udev/rules.d/"
 for lib in $(for f in "$ctl" "$mouse"; do ldd "$f"; done | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }' | sort -u); do
   mkdir -p "$root$(dirname "$lib")"
   cp -L "$lib" "$root$lib"

@@ -55,11 +55,16 @@ int run(const std::vector<std::string>& args) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::unique_ptr<HidBackend> hid = makeHidapiBackend();
-    // Keys go out through a uinput device (physical key positions, any display server or none);
-    // without /dev/uinput they are dropped with one line on stderr.
+    // Keys go out through a uinput device (physical key positions, any display server or none),
+    // only where the user installed the rule that opens /dev/uinput; otherwise they are dropped
+    // with one line on stderr.
     std::string inputKind = "uinput";
-    std::string inputError;
-    std::unique_ptr<InputSink> input = platform::UinputSink::open(&inputError);
+    std::string inputError = std::string("the uinput rule ") + platform::kUinputRuleName +
+                             " is not installed or /dev/uinput is not writable";
+    std::unique_ptr<InputSink> input;
+    if (platform::uinputAllowed()) {
+        input = platform::UinputSink::open(&inputError);
+    }
     if (!input) {
         input = std::make_unique<platform::NullSink>(inputError);
         inputKind = "none";

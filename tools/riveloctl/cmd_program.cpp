@@ -1,6 +1,7 @@
-// riveloctl status, profile, dpi, stop, show, quit: the running program, through its session-bus
-// interface. profile, dpi and show start the program (hidden) when it does not run; the others
-// only talk to a running one. Exit status: 0 done, 1 refused (the reason on stderr), 2 usage.
+// riveloctl status, input, profile, dpi, stop, show, quit: the running program, through its
+// session-bus interface. profile, dpi and show start the program (hidden) when it does not run; the
+// others only talk to a running one. Exit status: 0 done, 1 refused (the reason on stderr), 2
+// usage.
 #include "tools/riveloctl/bus_client.h"
 #include "tools/riveloctl/command.h"
 
@@ -44,6 +45,7 @@ int callWith(const Command& c, const char* method, const std::vector<std::string
 }
 
 int runStatus(const std::vector<std::string>& args);
+int runInput(const std::vector<std::string>& args);
 int runProfile(const std::vector<std::string>& args);
 int runDpi(const std::vector<std::string>& args);
 int runStop(const std::vector<std::string>& args);
@@ -51,14 +53,18 @@ int runShow(const std::vector<std::string>& args);
 int runQuit(const std::vector<std::string>& args);
 
 const Command kStatus{"status", "status                 (the running program's state)", &runStatus};
+const Command kInput{"input",
+                     "input                  (how the running program plays keys, and its state)",
+                     &runInput};
 const Command kProfile{"profile", "profile N              (the running program sends profile N)",
                        &runProfile};
 const Command kDpi{"dpi", "dpi N                  (DPI level N in use)", &runDpi};
 const Command kStop{"stop", "stop                   (a playing macro stops)", &runStop};
 const Command kShow{"show", "show                   (the program's window)", &runShow};
 const Command kQuit{"quit", "quit                   (the program ends)", &runQuit};
-const Registrar registrars[]{Registrar{kStatus}, Registrar{kProfile}, Registrar{kDpi},
-                             Registrar{kStop},   Registrar{kShow},    Registrar{kQuit}};
+const Registrar registrars[]{Registrar{kStatus}, Registrar{kInput}, Registrar{kProfile},
+                             Registrar{kDpi},    Registrar{kStop},  Registrar{kShow},
+                             Registrar{kQuit}};
 
 int runStatus(const std::vector<std::string>& args) {
     if (!args.empty()) {
@@ -71,7 +77,37 @@ int runStatus(const std::vector<std::string>& args) {
         return refused(a);
     }
     for (const auto& [name, value] : values) {
-        std::printf("%s: %s\n", name.c_str(), value.c_str());
+        if (name != "InputAdvice") { // lines of advice: riveloctl input shows them
+            std::printf("%s: %s\n", name.c_str(), value.c_str());
+        }
+    }
+    return 0;
+}
+
+// path: xtest | portal | uinput | none; state: the path's; then, where the path misses native
+// Wayland programs, what to install or allow.
+int runInput(const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        return usageError(kInput);
+    }
+    BusClient bus;
+    std::vector<std::pair<std::string, std::string>> values;
+    const BusAnswer a = bus.properties(values);
+    if (!a.ok) {
+        return refused(a);
+    }
+    const auto valueOf = [&values](const char* name) {
+        for (const auto& [n, v] : values) {
+            if (n == name) {
+                return v;
+            }
+        }
+        return std::string();
+    };
+    std::printf("path: %s\nstate: %s\n", valueOf("InputPath").c_str(),
+                valueOf("InputState").c_str());
+    if (const std::string advice = valueOf("InputAdvice"); !advice.empty()) {
+        std::printf("%s\n", advice.c_str());
     }
     return 0;
 }
