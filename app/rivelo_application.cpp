@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -357,8 +358,8 @@ void RiveloApplication::Impl::openPorts() {
                 (inputKind == "xtest"    ? "XTest (the X server)"
                  : inputKind == "portal" ? "the desktop's remote-desktop portal (the desktop asks "
                                            "once, at the first macro or shortcut key)"
-                 : inputKind == "uinput"      ? "a uinput virtual device"
-                 : inputKind == "wlr-virtual" ? "the compositor's virtual keyboard and pointer"
+                 : inputKind == "uinput" ? "a uinput virtual device"
+                 : inputKind == "wlr-virtual"     ? "the compositor's virtual keyboard and pointer"
                  : inputKind == "kwin-fake-input" ? "KWin's fake input"
                                                   : "nothing: no input path works");
     power = std::make_unique<LogindPowerEvents>();
