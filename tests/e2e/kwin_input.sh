@@ -54,6 +54,7 @@ session_program ""
 wait_for "$E2E_WAIT" "the start-up reports" log_has "$sim/reports.log" "$per_send"
 said "fake input cannot be used" && e2e_fail "fake input refused: $(grep 'fake input' \
   "$T/rivelo.err")"
+said "go through KWin's fake input" || e2e_fail "the program does not say which path plays its macros"
 # The first press after the send is the mouse's confirmation.
 mouse_do "press 6" "$sim"
 mouse_do "release 6" "$sim"

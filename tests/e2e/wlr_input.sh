@@ -72,8 +72,10 @@ swaymsg '[app_id="org.rivelo.test.keys"] fullscreen enable' >/dev/null ||
 swaymsg 'seat - cursor set 640 400' >/dev/null || e2e_fail "swaymsg cursor set"
 wait_for "$E2E_WAIT" "the pointer on the client" grep -q '^pointer enter$' "$log"
 
-said 'virtual keyboard' && e2e_fail "the virtual keyboard was refused: $(grep 'virtual keyboard' \
-  "$T/rivelo.err")"
+said 'virtual keyboard cannot be used' && e2e_fail "the virtual keyboard was refused: $(grep \
+  'virtual keyboard' "$T/rivelo.err")"
+said "go through the compositor's virtual keyboard" ||
+  e2e_fail "the program does not say which path plays its macros"
 said 'reach no native Wayland program' && e2e_fail "the program says its input misses Wayland"
 
 # ---- US, then German.
