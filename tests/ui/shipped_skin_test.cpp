@@ -134,9 +134,9 @@ TEST_F(ShippedSkin, LabelsFitTheirAreas) {
     // The longest status line and every function name fit where they are shown.
     EXPECT_LE(fm.horizontalAdvance(QString::fromUtf8("配置完成，请点击鼠标第[7]键运行驱动")),
               skin.mainAreas[1].width);
-    for (const char* notice :
-         {kNoticeNoWaylandInput, kNoticeInputPortal, kNoticeInputUinput, kNoticeInputVirtualKeyboard, kNoticeInputKwin, kNoticePortalAsking,
-          kNoticePortalRefused, kNoticePortalFailed, kNoticePortalEnded}) {
+    for (const char* notice : {kNoticeNoWaylandInput, kNoticeInputPortal, kNoticeInputUinput,
+                               kNoticeInputVirtualKeyboard, kNoticeInputKwin, kNoticePortalAsking,
+                               kNoticePortalRefused, kNoticePortalFailed, kNoticePortalEnded}) {
         EXPECT_LE(fm.horizontalAdvance(QString::fromUtf8(notice)), skin.mainAreas[1].width)
             << notice;
     }

@@ -173,10 +173,12 @@ TEST(InputPath, EachDesktopGetsItsOwnPathFirstAndUinputOnlyWhereAllowed) {
         // An X11 session of KDE, or one whose X server a wlroots compositor runs: still XTest.
         {"X11 on KDE", {false, true, true, true, true}, {P::XTest, P::Uinput}},
         {"wlroots", {true, true, false, false, false}, {P::WlrVirtual, P::XTest}},
-        {"wlroots with uinput", {true, true, false, false, true},
+        {"wlroots with uinput",
+         {true, true, false, false, true},
          {P::WlrVirtual, P::Uinput, P::XTest}},
         {"KWin", {true, false, true, true, false}, {P::KwinFakeInput, P::Portal, P::XTest}},
-        {"KWin with uinput", {true, false, true, true, true},
+        {"KWin with uinput",
+         {true, false, true, true, true},
          {P::KwinFakeInput, P::Portal, P::Uinput, P::XTest}},
         {"GNOME", {true, false, false, true, false}, {P::Portal, P::XTest}},
         {"GNOME with uinput", {true, false, false, true, true}, {P::Portal, P::Uinput, P::XTest}},
@@ -195,9 +197,10 @@ TEST(InputPath, WhichPathsReachNativeWaylandPrograms) {
         bool misses;
     };
     for (const Case c :
-         {Case{true, "uinput", false}, Case{true, "portal", false}, Case{true, "wlr-virtual", false},
-          Case{true, "kwin-fake-input", false}, Case{true, "xtest", true}, Case{true, "none", true},
-          Case{false, "xtest", false}, Case{false, "none", false}, Case{false, "uinput", false}}) {
+         {Case{true, "uinput", false}, Case{true, "portal", false},
+          Case{true, "wlr-virtual", false}, Case{true, "kwin-fake-input", false},
+          Case{true, "xtest", true}, Case{true, "none", true}, Case{false, "xtest", false},
+          Case{false, "none", false}, Case{false, "uinput", false}}) {
         EXPECT_EQ(platform::missesWaylandPrograms(c.wayland, c.kind), c.misses)
             << c.wayland << " " << c.kind;
     }
