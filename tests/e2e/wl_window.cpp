@@ -122,10 +122,23 @@ void pointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void pointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void pointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
 void pointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener kPointer{&pointerEnter,       &pointerLeave,    &pointerMotion,
-                                   &pointerButton,      &pointerAxis,     &pointerFrame,
-                                   &pointerAxisSource,  &pointerAxisStop, &pointerAxisDiscrete,
-                                   &pointerAxisValue120};
+// By member: a newer libwayland's listener has members past these (events of pointer versions this
+// client does not bind), left empty.
+wl_pointer_listener pointerListener() {
+    wl_pointer_listener l{};
+    l.enter = &pointerEnter;
+    l.leave = &pointerLeave;
+    l.motion = &pointerMotion;
+    l.button = &pointerButton;
+    l.axis = &pointerAxis;
+    l.frame = &pointerFrame;
+    l.axis_source = &pointerAxisSource;
+    l.axis_stop = &pointerAxisStop;
+    l.axis_discrete = &pointerAxisDiscrete;
+    l.axis_value120 = &pointerAxisValue120;
+    return l;
+}
+const wl_pointer_listener kPointer = pointerListener();
 
 // A keyboard and a pointer as soon as the seat has them (a compositor without input devices gets
 // them when a virtual device is made).
