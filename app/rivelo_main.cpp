@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__GLIBC__)
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
     // keeps later ones in the heap, which then stays as large as its busiest moment.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    // The session bus may end under the program (a logout, a restarted bus; the program follows a
+    // new one). A blocking call that Qt's D-Bus sends as the connection closes reaches the D-Bus
+    // library with no pending call, and a library built to stop on such a misuse (Debian 13's)
+    // would end the program there; with its checks only warning, the call fails as calls on a
+    // closed connection do. A user's own setting is kept.
+    setenv("DBUS_FATAL_WARNINGS", "0", 0);
     rivelo::RiveloApplication app(argc, argv);
     return app.run();
 }
