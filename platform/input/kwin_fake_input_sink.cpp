@@ -46,7 +46,6 @@ struct KwinFakeInputSink::Impl {
     std::bitset<256> pressed;
     std::bitset<3> buttons;
     std::bitset<256> warned;
-    bool saidBroken = false;
     std::mutex mu;
 
     ~Impl() {
@@ -118,17 +117,8 @@ struct KwinFakeInputSink::Impl {
         buttons.set(static_cast<std::size_t>(button), down);
     }
 
-    bool usable() {
-        if (!wl.broken()) {
-            return true;
-        }
-        if (!saidBroken) {
-            saidBroken = true;
-            std::fprintf(stderr, "rivelo: KWin closed the fake input's connection; host-played "
-                                 "keys and buttons go nowhere\n");
-        }
-        return false;
-    }
+    // Events go nowhere once the compositor has closed the connection: said once.
+    bool usable() { return wl.usable("KWin closed the fake input"); }
 };
 
 KwinFakeInputSink::KwinFakeInputSink(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -238,6 +239,18 @@ bool WaylandSeat::flush() {
 
 bool WaylandSeat::broken() const {
     return wl_display_get_error(display_) != 0;
+}
+
+bool WaylandSeat::usable(const char* closedBy) {
+    if (!broken()) {
+        return true;
+    }
+    if (!saidBroken_) {
+        saidBroken_ = true;
+        std::fprintf(stderr, "rivelo: %s's connection; host-played keys and buttons go nowhere\n",
+                     closedBy);
+    }
+    return false;
 }
 
 } // namespace rivelo::platform

@@ -60,6 +60,10 @@ public:
     bool flush();
     // The compositor ended the connection (a protocol error, say).
     bool broken() const;
+    // Events can still be sent; once the connection is broken, false, and the first time
+    // "rivelo: <what> closed ...'s connection; host-played keys and buttons go nowhere" on stderr
+    // (`closedBy`: who closed it and what, "the compositor closed the virtual keyboard").
+    bool usable(const char* closedBy);
 
     // The last keymap the compositor gave the seat's keyboard: its text (empty when it gave none:
     // a seat without a keyboard), the layout group in effect, and how many keymaps came.
@@ -85,6 +89,7 @@ private:
     std::vector<Global> globals_;
     mutable std::mutex mu_; // the keymap, written by the reading thread
     Keymap keymap_;
+    bool saidBroken_ = false;
     ReaderThread reader_;
 };
 

@@ -46,7 +46,6 @@ struct WlrVirtualInputSink::Impl {
     std::bitset<256> pressed; // evdev keys held
     std::bitset<3> buttons;   // mouse buttons held
     std::bitset<256> warned;
-    bool saidBroken = false;
     std::mutex mu;
 
     ~Impl() {
@@ -190,17 +189,7 @@ struct WlrVirtualInputSink::Impl {
     }
 
     // Events go nowhere once the compositor has closed the connection: said once.
-    bool usable() {
-        if (!wl.broken()) {
-            return true;
-        }
-        if (!saidBroken) {
-            saidBroken = true;
-            std::fprintf(stderr, "rivelo: the compositor closed the virtual keyboard's connection; "
-                                 "host-played keys and buttons go nowhere\n");
-        }
-        return false;
-    }
+    bool usable() { return wl.usable("the compositor closed the virtual keyboard"); }
 };
 
 WlrVirtualInputSink::WlrVirtualInputSink(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
